@@ -6,9 +6,15 @@ PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
             libsimdjson-dev qemu-system-x86 valgrind
 BUILD := build
 BUILD_SAN := build-sanitize
+BUILD_FUZZ := build-fuzz
+# Seconds per fuzz target: FUZZ_SECONDS for `make fuzz` (0: no limit; pick one target with
+# FUZZ_TARGETS), FUZZ_TEST_SECONDS within `make test`.
+FUZZ_SECONDS ?= 600
+FUZZ_TEST_SECONDS ?= 20
+FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test clean fuzz fuzz-build bench
 
 all: build
 
@@ -35,10 +41,32 @@ build: deps $(BUILD)/build.ninja
 run: build
 	./$(BUILD)/earlyio boot
 
-test: build $(BUILD_SAN)/build.ninja
+test: build $(BUILD_SAN)/build.ninja fuzz-build
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+	fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_TEST_SECONDS) $(FUZZ_TARGETS)
+
+# Fuzz targets: libFuzzer needs clang, so they have a build of their own (fuzz/ as a project).
+$(BUILD_FUZZ)/build.ninja: | deps
+	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+
+fuzz-build: $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# Benchmarks on the plain-memory backend, with callgrind's instruction counts, as one table;
+# then any batch benchmark binaries.
+bench: build
+	bench/count_instructions.sh $(BUILD)/bench/earlyio_count_instructions \
+	  $(BUILD)/bench/instructions.txt >/dev/null
+	./$(BUILD)/bench/earlyio_bench --instructions=$(BUILD)/bench/instructions.txt
+	@for b in $$(find $(BUILD)/bench/batch -maxdepth 1 -type f -perm -u+x 2>/dev/null | sort); do \
+	  echo; echo "$$b"; "$$b" || exit 1; \
+	done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

@@ -1,0 +1,33 @@
+// State of the plain-memory backend: the 4 GiB reservation, the port array, the PEI answers.
+#include <sys/mman.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "plain_board.h"
+
+uint8_t* PlainMemory = nullptr;
+uint8_t PlainPorts[PLAIN_PORT_COUNT + 3];
+PlainPeiState PlainPei;
+uint32_t PlainFatalStops = 0;
+
+void PlainBackendStart() {
+  if (PlainMemory == nullptr) {
+    constexpr size_t kSpace = size_t{1} << 32;
+    void* space = mmap(nullptr, kSpace, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (space == MAP_FAILED) {
+      std::perror("plain backend: cannot reserve 4 GiB of register space");
+      std::exit(1);
+    }
+    PlainMemory = static_cast<uint8_t*>(space);
+  }
+  std::memset(PlainPorts, 0, sizeof PlainPorts);
+  PlainPei = PlainPeiState{};
+  PlainFatalStops = 0;
+}
+
+void FatalStop(uint32_t /*host*/, const char* /*format*/, ...) {
+  ++PlainFatalStops;
+}

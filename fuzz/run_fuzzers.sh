@@ -1,0 +1,37 @@
+#!/bin/sh
+# Runs each fuzz target of a clang fuzz build for a number of seconds: first its regression
+# inputs, then libFuzzer from the committed seed corpus and the build's own growing corpus.
+# A finding stops the run with the input saved under BUILD/findings/TARGET/.
+#
+#   run_fuzzers.sh BUILD SECONDS [TARGET...]     (SECONDS 0: no limit)
+set -eu
+build=$1
+seconds=$2
+shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+targets=${*:-"csr_translate_fuzz pcie_access_fuzz lpc_decode_fuzz"}
+
+for target in $targets; do
+  binary=$build/$target
+  corpus=$build/corpus/$target
+  findings=$build/findings/$target
+  log=$build/logs/$target.log
+  mkdir -p "$corpus" "$findings" "$build/logs"
+  regressions=$here/regressions/$target
+  if [ -d "$regressions" ] && [ -n "$(ls -A "$regressions")" ]; then
+    "$binary" "$regressions"/* >"$log" 2>&1 || {
+      cat "$log" >&2
+      echo "$target: a regression input fails" >&2
+      exit 1
+    }
+  fi
+  if "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" "$corpus" "$here/corpus/$target" >"$log" 2>&1; then
+    summary=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 | sed 's/^#\([0-9]*\)[[:space:]]*DONE[[:space:]]*/\1 runs, /')
+    echo "$target: ${seconds}s, ${summary:-done}, no finding"
+  else
+    tail -n 40 "$log" >&2
+    echo "$target: FINDING, input saved in $findings/ (log: $log)" >&2
+    exit 1
+  fi
+done
