@@ -26,7 +26,6 @@ class CsrAccessTest : public CsrBoardTest {
         pcu2_(board_.AddScratchFunction(0, 0x31, 30, 3)) {}
 
   static uint32_t Pcu0(uint32_t reg) { return kSocket0Base + Cfg(0x11, 30, 3, reg); }
-  Accesses RegisterAccesses() const { return AccessesIn(kPcieBaseLow, kWindowSize); }
 
   sim::PciFunction& pcu0_;
   sim::PciFunction& pcu2_;
@@ -52,7 +51,7 @@ TEST_F(CsrAccessTest, ReadAndWriteReachTheRegisterAtTheWidthOfTheSize) {
     std::memset(buffer, 0xA5, sizeof buffer);
     CsrAddress record = {Csr(BOX_PCU, 3, c.size, 0x080), 0, 0, 0, 0x00000F00, kHost};
     EXPECT_EQ(RegisterAccessTable.Read[ADDR_CSR](&record, buffer), EFI_SUCCESS);
-    EXPECT_EQ(RegisterAccesses(), c.read);
+    EXPECT_EQ(WindowAccesses(), c.read);
     size_t moved = size_t{1} << c.size;
     EXPECT_EQ(std::memcmp(buffer, bytes, moved), 0);
     for (size_t i = moved; i < 8; ++i) {
@@ -66,7 +65,7 @@ TEST_F(CsrAccessTest, ReadAndWriteReachTheRegisterAtTheWidthOfTheSize) {
   CsrAddress record = {Csr(BOX_PCU, 3, 1, 0x0A2), 0, 2, 0, 0, kHost};
   EXPECT_EQ(RegisterAccessTable.Write[ADDR_CSR](&record, const_cast<uint16_t*>(&value)),
             EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(),
+  EXPECT_EQ(WindowAccesses(),
             (Accesses{Store(kPcieBaseLow + Cfg(0x31, 30, 3, 0x0A2), 16, 0xBEEF)}));
   EXPECT_EQ(pcu2_.Read(0xA2, 16), 0xBEEFu);
   EXPECT_EQ(Get64Reads(), 1u);  // socket 2's base is the token's
@@ -79,7 +78,7 @@ TEST_F(CsrAccessTest, ModifyTranslatesOnceAndMergesEightBytesForSizeThree) {
   const uint8_t or_data[8] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0};
   CsrAddress record = {Csr(BOX_PCU, 3, 3, 0x090), 0, 0, 0, 0x00000100, kHost};
   EXPECT_EQ(RegisterAccessTable.Modify[ADDR_CSR](&record, and_mask, or_data), EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(),
+  EXPECT_EQ(WindowAccesses(),
             (Accesses{Load(Pcu0(0x90), 32, 0x04030201), Load(Pcu0(0x94), 32, 0x08070605),
                       Store(Pcu0(0x90), 32, 0x04030201), Store(Pcu0(0x94), 32, 0xF8070600)}));
   EXPECT_EQ(AttributeWidth(record.Attribute), 3u);

@@ -63,7 +63,7 @@ class RegisterBoardTest : public ::testing::Test {
   // The token-10 table's Length and entries, written behind the module's back.
   void SetProvidedTableLength(uint32_t length) { board_.Poke32(kSegmentTable + 4, length); }
   void SetProvidedEntry(uint32_t segment, uint32_t low, uint32_t high, uint16_t segment_field) {
-    uint32_t entry = kSegmentTable + SegmentEntryOffset(segment);
+    uint32_t entry = kSegmentTable + 16 + 16 * segment;
     board_.Poke32(entry, low);
     board_.Poke32(entry + 4, high);
     board_.Poke16(entry + 8, segment_field);
