@@ -34,8 +34,8 @@ constexpr uint8_t OP_NO_HOST = 0x80;      // the record names no host block
 constexpr uint8_t OP_NULL_BUFFER = 0x40;  // block transfers: a null buffer
 constexpr uint8_t OP_NULL_AND = 0x20;     // modify: no AND mask
 constexpr uint8_t OP_NULL_OR = 0x10;      // modify: no OR data
-constexpr uint8_t OP_FULL_COUNT = 0x08;   // block transfers: Count as given, else below 512
-constexpr uint16_t kSmallCount = 512;     // keeps most runs short
+constexpr uint8_t OP_FULL_COUNT = 0x08;   // block transfers: Count as given, else below 64
+constexpr uint16_t kSmallCount = 64;      // keeps most runs short
 
 constexpr uint32_t kFifoKind = 1;
 constexpr uint32_t kFillKind = 2;
