@@ -96,10 +96,10 @@ void PutLoaded(uint8_t* element, uint32_t width, const uint32_t* values) {
   }
 }
 
-// A caller's buffer of exactly `size` bytes at `misalignment` past an 8-byte boundary; the
-// bytes before it are a canary.
+// A caller's buffer of exactly `size` bytes at `misalignment` past an 8-byte boundary: the
+// allocation ends where the buffer ends, so AddressSanitizer catches any access past it, and
+// the bytes before it are a canary.
 struct Buffer {
-  std::vector<uint8_t> storage;  // not used for the bytes: they live in `block`
   uint8_t* block = nullptr;
   uint8_t* data = nullptr;
   uint32_t misalignment = 0;
