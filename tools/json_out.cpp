@@ -15,31 +15,27 @@ void JsonOut::Reserve(size_t n) {
   }
 }
 
-JsonOut& JsonOut::Raw(std::string_view text) {
-  Reserve(text.size());
-  std::memcpy(buffer_.data() + used_, text.data(), text.size());
-  used_ += text.size();
-  return *this;
-}
-
-JsonOut& JsonOut::Char(char c) {
-  Reserve(1);
-  buffer_[used_++] = c;
-  return *this;
-}
-
 JsonOut& JsonOut::Uint(uint64_t value) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  Reserve(n);
-  while (n > 0) {
-    buffer_[used_++] = digits[--n];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  while (value >= 100) {
+    uint64_t pair = value % 100;
+    value /= 100;
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * pair, 2);
   }
-  return *this;
+  if (value >= 10) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * value, 2);
+  } else {
+    *--p = static_cast<char>('0' + value);
+  }
+  return Raw(std::string_view(p, static_cast<size_t>(end - p)));
 }
 
 JsonOut& JsonOut::String(std::string_view text) {

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include <cstring>
 #include <ostream>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,21 @@ class JsonOut {
   JsonOut& operator=(const JsonOut&) = delete;
 
   // Text as it stands.
-  JsonOut& Raw(std::string_view text);
-  JsonOut& Char(char c);
+  JsonOut& Raw(std::string_view text) {
+    if (used_ + text.size() > buffer_.size()) {
+      Reserve(text.size());
+    }
+    std::memcpy(buffer_.data() + used_, text.data(), text.size());
+    used_ += text.size();
+    return *this;
+  }
+  JsonOut& Char(char c) {
+    if (used_ + 1 > buffer_.size()) {
+      Reserve(1);
+    }
+    buffer_[used_++] = c;
+    return *this;
+  }
   JsonOut& Uint(uint64_t value);
   JsonOut& Bool(bool value) { return Raw(value ? "true" : "false"); }
   // A JSON string: quotes, and escapes for quotes, backslashes and control characters.
