@@ -97,7 +97,13 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
     *error = NotANumber(name, "\"" + std::string(text) + "\"");
     return false;
   }
-  *error = NotANumber(name, value.raw_json_token());
+  if (type == simdjson::ondemand::json_type::array) {
+    *error = NotANumber(name, "a list");
+  } else if (type == simdjson::ondemand::json_type::object) {
+    *error = NotANumber(name, "an object");
+  } else {
+    *error = NotANumber(name, value.raw_json_token());
+  }
   return false;
 }
 
@@ -106,8 +112,7 @@ bool ReadBoolField(simdjson::ondemand::value value, std::string_view name, bool*
   if (value.get_bool().get(*out) == simdjson::SUCCESS) {
     return true;
   }
-  *error = std::string(name) + ": " + std::string(value.raw_json_token()) +
-           " is not true or false";
+  *error = std::string(name) + ": " + std::string(value.raw_json_token()) + " is not true or false";
   return false;
 }
 

@@ -44,8 +44,7 @@ bool BatchLines::Fill() {
 bool BatchLines::Next(std::string_view* line) {
   for (;;) {
     const char* start = buffer_.data() + begin_;
-    const char* newline =
-        static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
+    const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - begin_));
     if (newline != nullptr) {
       size_t length = static_cast<size_t>(newline - start);
       begin_ += length + 1;

@@ -24,8 +24,8 @@ namespace earlyio {
 // written nothing.
 // *fatal is set when the request ended in fatal stops.
 using BatchLineHandler =
-    std::function<bool(simdjson::ondemand::parser& parser, std::string_view line,
-                       size_t capacity, JsonOut& out, std::string* error, bool* fatal)>;
+    std::function<bool(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                       JsonOut& out, std::string* error, bool* fatal)>;
 
 // Runs every line of `in` through `handler`, one output line per input line; a line that fails
 // becomes {"error": "line N: ..."}. Returns 2 if any line failed, else 3 if any ended in fatal

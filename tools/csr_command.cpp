@@ -21,7 +21,8 @@ constexpr uint64_t kRegisterMax = 0xFFF;
 constexpr uint64_t kReservedMax = 0xFFFF;
 constexpr uint64_t kWordMax = 0xFFFFFFFF;
 
-constexpr const char* kBoxHelp = "a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
+constexpr const char* kBoxHelp =
+    "a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
 constexpr const char* kSizeHelp = "8, 16, 32 or 64 (or the size code 0 to 3)";
 
 // Keys of a batch line, by fields or raw.
@@ -44,17 +45,16 @@ struct KeySpec {
 };
 
 constexpr KeySpec kKeys[KEY_COUNT] = {
-    {"box", kByteMax},      {"instance", kByteMax},    {"fb", kByteMax},
-    {"socket", kByteMax},   {"offset", kRegisterMax},  {"size", UINT64_MAX},
+    {"box", kByteMax},          {"instance", kByteMax},   {"fb", kByteMax},
+    {"socket", kByteMax},       {"offset", kRegisterMax}, {"size", UINT64_MAX},
     {"reserved", kReservedMax}, {"csr_offset", kWordMax}, {"location", kWordMax},
 };
 
 constexpr uint32_t Bit(CsrKey key) {
   return 1u << key;
 }
-constexpr uint32_t kFieldKeys = Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) |
-                                Bit(KEY_SOCKET) | Bit(KEY_OFFSET) | Bit(KEY_SIZE) |
-                                Bit(KEY_RESERVED);
+constexpr uint32_t kFieldKeys = Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) |
+                                Bit(KEY_OFFSET) | Bit(KEY_SIZE) | Bit(KEY_RESERVED);
 constexpr uint32_t kFieldRequired =
     Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) | Bit(KEY_OFFSET);
 constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
@@ -123,9 +123,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
       return false;
     }
     seen |= 1u << k;
-    bool ok = k == KEY_BOX ? ReadBoxField(field.value(), &values[k], error)
-                           : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max,
-                                             &values[k], error);
+    bool ok = k == KEY_BOX
+                  ? ReadBoxField(field.value(), &values[k], error)
+                  : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k], error);
     if (!ok) {
       return false;
     }
@@ -134,8 +134,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     return false;
   }
   if ((seen & kFieldKeys) != 0 && (seen & kRawKeys) != 0) {
-    *error = "a line gives either box, instance, fb, socket and offset, or csr_offset and "
-             "location, not both";
+    *error =
+        "a line gives either box, instance, fb, socket and offset, or csr_offset and "
+        "location, not both";
     return false;
   }
   if ((seen & kRawKeys) != 0) {
@@ -156,9 +157,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     *error = "size: " + std::to_string(values[KEY_SIZE]) + " is not " + kSizeHelp;
     return false;
   }
-  *csr_offset = CsrOffsetWord(static_cast<uint32_t>(values[KEY_BOX]),
-                              static_cast<uint32_t>(values[KEY_FB]), size_code,
-                              static_cast<uint32_t>(values[KEY_OFFSET]));
+  *csr_offset =
+      CsrOffsetWord(static_cast<uint32_t>(values[KEY_BOX]), static_cast<uint32_t>(values[KEY_FB]),
+                    size_code, static_cast<uint32_t>(values[KEY_OFFSET]));
   *location = CsrLocationWord(static_cast<uint32_t>(values[KEY_INSTANCE]),
                               static_cast<uint32_t>(values[KEY_SOCKET]),
                               static_cast<uint32_t>(values[KEY_RESERVED]));
@@ -208,18 +209,17 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   return r;
 }
 
-void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location,
-                  const CsrAnswer& a, bool cache_enabled, std::ostream& out) {
+void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, const CsrAnswer& a,
+                  bool cache_enabled, std::ostream& out) {
   static constexpr const char* kWidths[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
-  out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance "
-      << r.instance << ", functional block " << r.fb << ", socket " << r.socket << ", offset "
-      << Hex(r.offset, 3) << ", " << kWidths[r.size_code];
+  out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance " << r.instance
+      << ", functional block " << r.fb << ", socket " << r.socket << ", offset " << Hex(r.offset, 3)
+      << ", " << kWidths[r.size_code];
   if (r.reserved != 0) {
     out << ", reserved " << Hex(r.reserved, 4);
   }
   out << "\n";
-  out << "record     CsrOffset " << Hex(csr_offset, 8) << ", location " << Hex(location, 8)
-      << "\n";
+  out << "record     CsrOffset " << Hex(csr_offset, 8) << ", location " << Hex(location, 8) << "\n";
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
@@ -265,8 +265,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   return stops.empty() ? kExitOk : kExitFatalStop;
 }
 
-int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
-                std::istream& in) {
+int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   Topology topology;
   try {
     topology = TopologyFor(options.topology);
@@ -275,21 +274,20 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
-  return RunBatchFile(
-      options.batch, in, out, err, "csr",
-      [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
-                  JsonOut& json, std::string* error, bool* fatal) {
-        uint32_t csr_offset, location;
-        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
-          return false;
-        }
-        platform.ClearRecords();
-        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
-        const auto& stops = platform.board().fatal_stops;
-        WriteCsrAnswer(json, answer, stops);
-        *fatal = !stops.empty();
-        return true;
-      });
+  return RunBatchFile(options.batch, in, out, err, "csr",
+                      [&platform](simdjson::ondemand::parser& parser, std::string_view line,
+                                  size_t capacity, JsonOut& json, std::string* error, bool* fatal) {
+                        uint32_t csr_offset, location;
+                        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
+                          return false;
+                        }
+                        platform.ClearRecords();
+                        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
+                        const auto& stops = platform.board().fatal_stops;
+                        WriteCsrAnswer(json, answer, stops);
+                        *fatal = !stops.empty();
+                        return true;
+                      });
 }
 
 }  // namespace
@@ -348,9 +346,8 @@ void AddCsrCommand(CLI::App& app, int& status) {
       "Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout); 3 the "
       "translation ended in fatal stops (their messages on stderr).");
   csr->callback([options, values, opts, &status] {
-    std::optional<std::string>* fields[7] = {&options->box,    &options->instance,
-                                             &options->fb,     &options->socket,
-                                             &options->offset, &options->size,
+    std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,
+                                             &options->socket,  &options->offset,   &options->size,
                                              &options->reserved};
     for (int i = 0; i < 7; ++i) {
       if (opts[i]->count() > 0) {

@@ -27,8 +27,7 @@ struct BlockRun {
 };
 
 std::string Range(uint32_t first, uint32_t last) {
-  return first == last ? std::to_string(first)
-                       : std::to_string(first) + "-" + std::to_string(last);
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 // The readable table of one box type's entries [begin, end): instances whose block runs are
@@ -61,8 +60,8 @@ void PrintBox(const MapEntry* begin, const MapEntry* end, std::ostream& out) {
       char line[96];
       std::snprintf(line, sizeof line, "    %-9s %-5s %02x:%02x.%x     0x%08x\n",
                     Range(instances[i].first, instances[j - 1].first).c_str(),
-                    Range(run.fb_first, run.fb_last).c_str(), run.bus, run.device,
-                    run.function, run.page);
+                    Range(run.fb_first, run.fb_last).c_str(), run.bus, run.device, run.function,
+                    run.page);
       out << line;
     }
     i = j;
@@ -76,8 +75,7 @@ void PrintText(const std::vector<MapEntry>& entries, std::ostream& out) {
   }
   for (size_t i = 0; i < entries.size();) {
     uint8_t socket = entries[i].socket;
-    out << (i == 0 ? "" : "\n") << "Socket " << int(socket) << " (segment " << int(socket)
-        << ")\n";
+    out << (i == 0 ? "" : "\n") << "Socket " << int(socket) << " (segment " << int(socket) << ")\n";
     while (i < entries.size() && entries[i].socket == socket) {
       size_t j = i;
       while (j < entries.size() && entries[j].socket == socket &&
@@ -138,9 +136,8 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
           CsrAnswer a = platform.TranslateCsr(CsrOffsetWord(box, fb, kMapSizeCode, 0),
                                               CsrLocationWord(instance, s, 0));
           if (platform.board().fatal_stops.empty()) {
-            entries.push_back(MapEntry{s, static_cast<uint8_t>(box),
-                                       static_cast<uint8_t>(instance), static_cast<uint8_t>(fb),
-                                       static_cast<uint8_t>(a.bus),
+            entries.push_back(MapEntry{s, static_cast<uint8_t>(box), static_cast<uint8_t>(instance),
+                                       static_cast<uint8_t>(fb), static_cast<uint8_t>(a.bus),
                                        static_cast<uint8_t>(a.device),
                                        static_cast<uint8_t>(a.function), a.address});
           }

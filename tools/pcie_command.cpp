@@ -70,8 +70,8 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     return false;
   }
   if (!have_segment || !have_offset) {
-    *error = std::string("missing") + (have_segment ? "" : " segment") +
-             (have_offset ? "" : " offset");
+    *error =
+        std::string("missing") + (have_segment ? "" : " segment") + (have_offset ? "" : " offset");
     return false;
   }
   return true;
@@ -91,8 +91,9 @@ void PrintPcieText(const PcieRequest& r, uint32_t address, std::ostream& out) {
   out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " (" << bdf
       << ")\n";
   out << "base from  "
-      << (r.host ? "the host block" : "the PCD segment table or the built-in table (no host "
-                                      "block)")
+      << (r.host ? "the host block"
+                 : "the PCD segment table or the built-in table (no host "
+                   "block)")
       << "\n";
   out << "base       " << Hex(address - offset, 8) << "\n";
   out << "address    " << Hex(address, 8) << "\n";
@@ -168,8 +169,7 @@ void AddPcieCommand(CLI::App& app, int& status) {
       "The flat address of a register in PCI Express configuration space (segment and "
       "bus/device/function/register offset), with the module's own PcieGetAddress on the "
       "simulated board");
-  CLI::Option* segment =
-      pcie->add_option("--segment", (*values)[0], "Segment, 0 to 0xffff");
+  CLI::Option* segment = pcie->add_option("--segment", (*values)[0], "Segment, 0 to 0xffff");
   CLI::Option* offset = pcie->add_option(
       "--offset", (*values)[1],
       "Configuration offset, bus << 20 | device << 15 | function << 12 | register, up to "

@@ -82,10 +82,9 @@ CsrAnswer SimulatedPlatform::TranslateCsr(uint32_t csr_offset, uint32_t location
   CsrAnswer answer;
   RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &answer.address);
   answer.attribute = record.Attribute;
-  answer.cache_hit = host_[HOST_XLAT_CACHE_ENABLE] != 0 &&
-                     key == Word(host_, HOST_XLAT_CACHE_KEY) &&
-                     where == Word(host_, HOST_XLAT_CACHE_LOCATION) &&
-                     page == Word(host_, HOST_XLAT_CACHE_BASE);
+  answer.cache_hit =
+      host_[HOST_XLAT_CACHE_ENABLE] != 0 && key == Word(host_, HOST_XLAT_CACHE_KEY) &&
+      where == Word(host_, HOST_XLAT_CACHE_LOCATION) && page == Word(host_, HOST_XLAT_CACHE_BASE);
   if (!answer.cache_hit) {
     PcieAddress segment = {0, record.SocketId, 0, 0, kHostBlockAddress};
     answer.segment = record.SocketId;

@@ -96,8 +96,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
       for (size_t s = 0; s < rows.size(); ++s) {
         const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
         for (size_t i = 0; i < row.size(); ++i) {
-          t.stack_bus[s][i] =
-              static_cast<uint8_t>(Number(row[i], 0xFF, Index(Index(where, s), i)));
+          t.stack_bus[s][i] = static_cast<uint8_t>(Number(row[i], 0xFF, Index(Index(where, s), i)));
         }
       }
     } else if (key == "segment_base") {

@@ -34,8 +34,8 @@ std::string TempPath(const char* name) {
 
 const std::string& CsrRequestFile() {
   static const std::string path = [] {
-    static const char* const kBoxes[] = {"CHA0", "cha1", "BOX_CHA2", "chabc", "PCU",
-                                         "VCU",  "M2MEM", "TYPE7",  "TYPE8", "KTI",
+    static const char* const kBoxes[] = {"CHA0",     "cha1",       "BOX_CHA2", "chabc", "PCU",
+                                         "VCU",      "M2MEM",      "TYPE7",    "TYPE8", "KTI",
                                          "IIO_PCIE", "box_iio_cb", "UBOX"};
     std::string file = TempPath("earlyio_bench_csr.jsonl");
     std::ofstream out(file, std::ios::binary);
@@ -53,8 +53,7 @@ const std::string& CsrRequestFile() {
       } else if (kind < 65) {
         page_offset = rng.Next(3) << 24 | rng.Next(2) << 16 | 2 << 13;
         page_location = rng.Next(8) | rng.Next(2) << 8;
-        std::snprintf(line, sizeof line,
-                      "{\"csr_offset\": \"0x%08x\", \"location\": \"0x%08x\"}\n",
+        std::snprintf(line, sizeof line, "{\"csr_offset\": \"0x%08x\", \"location\": \"0x%08x\"}\n",
                       page_offset | rng.Next(0x400) * 4, page_location);
       } else if (kind < 93) {
         // Another register of the page before: a cache hit.
@@ -84,9 +83,8 @@ const std::string& PcieRequestFile() {
     Lcg rng;
     char line[96];
     for (int i = 0; i < kRequests; ++i) {
-      std::snprintf(line, sizeof line,
-                    "{\"segment\": %u, \"offset\": \"0x%08x\", \"host\": %s}\n", rng.Next(4),
-                    rng.Next(0x10000000), rng.Next(2) ? "true" : "false");
+      std::snprintf(line, sizeof line, "{\"segment\": %u, \"offset\": \"0x%08x\", \"host\": %s}\n",
+                    rng.Next(4), rng.Next(0x10000000), rng.Next(2) ? "true" : "false");
       out << line;
     }
     return file;

@@ -20,8 +20,8 @@ TEST(BatchLines, LinesAcrossAndBeyondBlocks) {
     EXPECT_GE(lines.Capacity(line), line.size() + earlyio::BatchLines::Padding());
     got.emplace_back(line);
   }
-  EXPECT_EQ(got, (std::vector<std::string>{"a", "bbbbbbbbbbbbbb", "", "cccccccccc", long_line,
-                                           "last"}));
+  EXPECT_EQ(got,
+            (std::vector<std::string>{"a", "bbbbbbbbbbbbbb", "", "cccccccccc", long_line, "last"}));
   EXPECT_EQ(lines.number(), 6u);
 }
 

@@ -214,8 +214,8 @@ Expected Translate(sim::Board& board, test::HostBlock& host, uint32_t csr_offset
   e.stops = board.fatal_stops;
   uint8_t box = static_cast<uint8_t>(csr_offset >> 24);
   uint8_t fb = static_cast<uint8_t>(csr_offset >> 16);
-  e.bus = LookupBoxBus(host.host(), record.SocketId, box, record.BoxInstance, fb,
-                       host.topology()) & 0xFF;
+  e.bus = LookupBoxBus(host.host(), record.SocketId, box, record.BoxInstance, fb, host.topology()) &
+          0xFF;
   e.device = LookupBoxDevice(host.host(), box, record.BoxInstance, fb, host.topology()) & 0x1F;
   e.function = LookupBoxFunction(host.host(), box, record.BoxInstance, fb, host.topology()) & 7;
   return e;
@@ -275,8 +275,8 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
     EXPECT_EQ(line["attribute"], e.attribute);
     EXPECT_EQ(line["cache_hit"], e.hit);
     if (e.hit) {
-      EXPECT_FALSE(line.contains("bus") || line.contains("device") ||
-                   line.contains("function") || line.contains("segment"));
+      EXPECT_FALSE(line.contains("bus") || line.contains("device") || line.contains("function") ||
+                   line.contains("segment"));
     } else {
       EXPECT_EQ(line["bus"], e.bus);
       EXPECT_EQ(line["device"], e.device);
@@ -344,6 +344,8 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
        "instance: -1 is not a number"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
        "instance: 1.0 is not a number"},
+      {R"({"box": 1, "instance": [1], "fb": 1, "socket": 0, "offset": 4})",
+       "instance: a list is not a number"},
       {R"({"box": 1, "instance": "1x", "fb": 1, "socket": 0, "offset": 4})",
        "instance: \"1x\" is not a number"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "bogus": 1})",
@@ -370,9 +372,9 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
   }
   CommandRun r = Csr(Batch(), input);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "earlyio csr: 18 of 36 lines not understood\n");
+  EXPECT_EQ(r.err, "earlyio csr: 19 of 38 lines not understood\n");
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 36u);
+  ASSERT_EQ(lines.size(), 38u);
   for (size_t i = 0; i < std::size(cases); ++i) {
     json error = json::parse(lines[2 * i]);
     std::string expected = "line " + std::to_string(2 * i + 1) + ": " + cases[i].error;
@@ -384,7 +386,8 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
 }
 
 TEST(CsrCommand, ProgramExitStatusesAndHelp) {
-  test::ProgramRun ok = test::RunProgram("csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104");
+  test::ProgramRun ok =
+      test::RunProgram("csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104");
   EXPECT_EQ(ok.status, 0) << ok.err;
   EXPECT_NE(ok.out.find("address    0x81043104"), std::string::npos);
 
@@ -393,7 +396,8 @@ TEST(CsrCommand, ProgramExitStatusesAndHelp) {
   EXPECT_EQ(fatal.status, 3);
   EXPECT_EQ(fatal.err, "earlyio csr: fatal stop: Invalid CHA Box Instance Number 28.\n");
 
-  test::ProgramRun bad = test::RunProgram("csr --box CHA0 --instance 0 --fb 0 --socket 0 --offset 0 --size 12");
+  test::ProgramRun bad =
+      test::RunProgram("csr --box CHA0 --instance 0 --fb 0 --socket 0 --offset 0 --size 12");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
 

@@ -39,14 +39,16 @@ TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
                                                  earlyio::CsrLocationWord(e.instance, e.socket, 0));
     ASSERT_TRUE(platform.board().fatal_stops.empty()) << int(e.box) << "/" << int(e.instance);
     ASSERT_EQ(a.address, e.page);
-    ASSERT_EQ(a.address, (e.socket == 0 ? 0x80000000u : 0x90000000u) +
-                             (uint32_t{e.bus} << 20 | uint32_t{e.device} << 15 |
-                              uint32_t{e.function} << 12));
+    ASSERT_EQ(a.address,
+              (e.socket == 0 ? 0x80000000u : 0x90000000u) +
+                  (uint32_t{e.bus} << 20 | uint32_t{e.device} << 15 | uint32_t{e.function} << 12));
   }
   // Ordered by socket, box, instance and block, with nothing twice.
-  EXPECT_TRUE(std::is_sorted(entries.begin(), entries.end(), [](const MapEntry& a, const MapEntry& b) {
-    return std::tie(a.socket, a.box, a.instance, a.fb) < std::tie(b.socket, b.box, b.instance, b.fb);
-  }));
+  EXPECT_TRUE(
+      std::is_sorted(entries.begin(), entries.end(), [](const MapEntry& a, const MapEntry& b) {
+        return std::tie(a.socket, a.box, a.instance, a.fb) <
+               std::tie(b.socket, b.box, b.instance, b.fb);
+      }));
 
   EXPECT_TRUE(Listed(entries, 0, BOX_CHA0, 27, 0));
   EXPECT_FALSE(Listed(entries, 0, BOX_CHA0, 28, 0)) << "CHA instances stop above 27";
@@ -54,8 +56,8 @@ TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
   EXPECT_FALSE(Listed(entries, 1, BOX_IIO_VTD, 6, 0));
   EXPECT_FALSE(Listed(entries, 0, BOX_IIO_PCIE_NTB, 0, 0)) << "NTB has no instance 0";
   EXPECT_FALSE(Listed(entries, 0, BOX_FPGA, 0, 0)) << "no FPGA socket";
-  EXPECT_FALSE(std::any_of(entries.begin(), entries.end(),
-                           [](const MapEntry& e) { return e.socket > 1; }));
+  EXPECT_FALSE(
+      std::any_of(entries.begin(), entries.end(), [](const MapEntry& e) { return e.socket > 1; }));
 
   std::vector<MapEntry> none = MapTopology(topology, uint8_t{2});
   EXPECT_TRUE(none.empty()) << "socket 2 is not present";

@@ -62,7 +62,7 @@ TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
       {Request("2", "0x100", true, table), 0xD0000100},
       {Request("3", "0x100", true, table), 0xC0000100},  // beyond the table's Length
       {Request("0", "0x3ffff000", false, table), 0xAFFFF000},
-      {Request("2", "0x0fffffff", false, "") , 0x8FFFFFFF},
+      {Request("2", "0x0fffffff", false, ""), 0x8FFFFFFF},
   };
   for (const Case& c : cases) {
     CommandRun r = Pcie(c.options);

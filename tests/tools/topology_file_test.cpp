@@ -27,7 +27,7 @@ TEST(TopologyFile, FillsHostBlockPcdTokensAndSegmentTable) {
     "cache_enable": false,
     "pcie_base": "0x1234567880000000",
     "segment_table": [["0xA0000000", 0], [0, 1]]})",
-                                                   "t.json"));
+                                               "t.json"));
   sim::Board& b = platform.board();
   EXPECT_EQ(b.Peek8(kTopology + 0x02), 1);  // socket 0, stack 0
   EXPECT_EQ(b.Peek8(kTopology + 0x07), 6);  // socket 0, stack 5
