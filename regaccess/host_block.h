@@ -18,11 +18,11 @@ constexpr uint32_t HOST_XLAT_CACHE_ENABLE = 0x48418;  // u8
 // CsrTopology fields, from the topology's own start.
 constexpr uint32_t TOPOLOGY_STACK_BUS = 0x02;  // u8 [socket][6]
 constexpr uint32_t TOPOLOGY_STACKS_PER_SOCKET = 6;
-constexpr uint32_t TOPOLOGY_SOCKET_ROWS = 3;  // complete StackBus rows before CPUType
-constexpr uint32_t TOPOLOGY_CPU_TYPE = 0x16;              // u8
-constexpr uint32_t TOPOLOGY_SOCKET_PRESENT_MAP = 0x18;    // u32
-constexpr uint32_t TOPOLOGY_FPGA_PRESENT_MAP = 0x1C;      // u32
-constexpr uint32_t TOPOLOGY_INSTANCE_GROUP_SIZE = 0x26;   // u8
+constexpr uint32_t TOPOLOGY_SOCKET_ROWS = 3;             // complete StackBus rows before CPUType
+constexpr uint32_t TOPOLOGY_CPU_TYPE = 0x16;             // u8
+constexpr uint32_t TOPOLOGY_SOCKET_PRESENT_MAP = 0x18;   // u32
+constexpr uint32_t TOPOLOGY_FPGA_PRESENT_MAP = 0x1C;     // u32
+constexpr uint32_t TOPOLOGY_INSTANCE_GROUP_SIZE = 0x26;  // u8
 
 inline uint32_t HostSegmentBaseHigh(uint32_t host, uint32_t segment) {
   return MmioRead32(host + HOST_SEGMENT_BASE_HIGH + 4 * segment);

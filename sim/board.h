@@ -94,8 +94,7 @@ class Board {
                            uint16_t vendor, uint16_t device_id);
   PciFunction* FindFunction(uint16_t segment, uint8_t bus, uint8_t device, uint8_t function);
   // A function with every byte above the 64-byte header writable, for tests.
-  PciFunction& AddScratchFunction(uint16_t segment, uint8_t bus, uint8_t device,
-                                  uint8_t function);
+  PciFunction& AddScratchFunction(uint16_t segment, uint8_t bus, uint8_t device, uint8_t function);
   PciFunction& Lpc() { return *FindFunction(0, 0, 31, 0); }
   // Memory-mapped configuration window for a segment at base, covering `buses` buses.
   void AddConfigWindow(uint32_t base, uint16_t segment, uint32_t buses = 256);

@@ -20,7 +20,9 @@ struct Access {
 };
 
 // Builders that read like the sequence a test expects.
-inline Access In(uint16_t port, int width, uint32_t value) { return {Op::In, port, width, value}; }
+inline Access In(uint16_t port, int width, uint32_t value) {
+  return {Op::In, port, width, value};
+}
 inline Access Out(uint16_t port, int width, uint32_t value) {
   return {Op::Out, port, width, value};
 }
@@ -30,8 +32,12 @@ inline Access Load(uint32_t address, int width, uint32_t value) {
 inline Access Store(uint32_t address, int width, uint32_t value) {
   return {Op::Store, address, width, value};
 }
-inline Access IrqDisable() { return {Op::IrqDisable}; }
-inline Access IrqEnable() { return {Op::IrqEnable}; }
+inline Access IrqDisable() {
+  return {Op::IrqDisable};
+}
+inline Access IrqEnable() {
+  return {Op::IrqEnable};
+}
 
 const char* OpName(Op op);
 // One line as `earlyio boot --trace` prints it, e.g. "out   0xcf8  32  0x8000f880".

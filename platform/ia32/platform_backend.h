@@ -65,8 +65,12 @@ IA32_ACCESS uint32_t ReadFlags() {
   __asm__ __volatile__("pushfl; popl %0" : "=r"(flags) : : "memory");
   return flags;
 }
-IA32_ACCESS void DisableInterrupts() { __asm__ __volatile__("cli" : : : "memory"); }
-IA32_ACCESS void EnableInterrupts() { __asm__ __volatile__("sti" : : : "memory"); }
+IA32_ACCESS void DisableInterrupts() {
+  __asm__ __volatile__("cli" : : : "memory");
+}
+IA32_ACCESS void EnableInterrupts() {
+  __asm__ __volatile__("sti" : : : "memory");
+}
 
 IA32_ACCESS void ReadIdtr(IdtrImage* image) {
   __asm__ __volatile__("sidt %0" : "=m"(*image) : : "memory");

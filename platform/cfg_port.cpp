@@ -1,0 +1,80 @@
+#include "platform/cfg_port.h"
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr uint16_t CFG_ADDRESS_PORT = 0xCF8;
+constexpr uint16_t CFG_DATA_PORT = 0xCFC;
+
+// Address word fields: enable, bus/device/function, double-word register offset.
+constexpr uint32_t CFG_WORD_ENABLE = 0x80000000;
+constexpr uint32_t CFG_WORD_BUS_DEVICE_FUNCTION = 0x00FFFF00;
+constexpr uint32_t CFG_WORD_REGISTER = 0x000000FC;
+// Offset bit 1: the upper half of the data port for 16-bit accesses.
+constexpr uint32_t CFG_OFFSET_UPPER_WORD = 0x2;
+
+uint32_t CfgAddressWord(CfgAddress address) {
+  return CFG_WORD_ENABLE | ((address >> 4) & CFG_WORD_BUS_DEVICE_FUNCTION) |
+         (address & CFG_WORD_REGISTER);
+}
+
+uint16_t CfgDataPort16(CfgAddress address) {
+  return static_cast<uint16_t>(CFG_DATA_PORT + (address & CFG_OFFSET_UPPER_WORD));
+}
+
+// What a configuration access saved on the way in and puts back on the way out.
+struct CfgSaved {
+  uint32_t Flags;
+  uint32_t AddressPort;
+};
+
+// Interrupts off, port 0xCF8 pointed at the register.
+CfgSaved CfgOpen(CfgAddress address) {
+  CfgSaved saved;
+  saved.Flags = ReadFlags();
+  DisableInterrupts();
+  saved.AddressPort = IoRead32(CFG_ADDRESS_PORT);
+  IoWrite32(CFG_ADDRESS_PORT, CfgAddressWord(address));
+  return saved;
+}
+
+// Port 0xCF8 back to its previous address, the interrupt flag back to its previous state.
+void CfgClose(CfgSaved saved) {
+  IoWrite32(CFG_ADDRESS_PORT, saved.AddressPort);
+  if ((saved.Flags & FLAGS_INTERRUPT_ENABLE) != 0) {
+    EnableInterrupts();
+  } else {
+    DisableInterrupts();
+  }
+}
+
+}  // namespace
+
+uint16_t CfgPortRead16(CfgAddress address) {
+  CfgSaved saved = CfgOpen(address);
+  uint16_t value = IoRead16(CfgDataPort16(address));
+  CfgClose(saved);
+  return value;
+}
+
+uint16_t CfgPortWrite16(CfgAddress address, uint16_t value) {
+  CfgSaved saved = CfgOpen(address);
+  IoWrite16(CfgDataPort16(address), value);
+  CfgClose(saved);
+  return value;
+}
+
+uint32_t CfgPortRead32(CfgAddress address) {
+  CfgSaved saved = CfgOpen(address);
+  uint32_t value = IoRead32(CFG_DATA_PORT);
+  CfgClose(saved);
+  return value;
+}
+
+uint32_t CfgPortWrite32(CfgAddress address, uint32_t value) {
+  CfgSaved saved = CfgOpen(address);
+  IoWrite32(CFG_DATA_PORT, value);
+  CfgClose(saved);
+  return value;
+}

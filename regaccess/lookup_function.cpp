@@ -1,0 +1,130 @@
+// Function of a CPU box within its device: mostly an entry of BoxFunctionTable, which some box
+// types shift or select by their instance.
+#include "platform/platform.h"
+#include "regaccess/box_lookup.h"
+#include "regaccess/host_block.h"
+#include "regaccess/instance_group.h"
+
+namespace {
+
+constexpr char kInvalidBoxType[] = "\nInvalid Box Type %d. \n";
+constexpr char kInvalidDfx[] = "\nInvalid IIO DFX Box Instance Number %d. \n";
+constexpr char kInvalidFpga[] = "\nInvalid FPGA Box Instance Number %d. \n";
+constexpr char kInvalidFunction[] =
+    "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
+    "Instance %d. \n";
+
+constexpr uint32_t NO_FUNCTION = 0xFF;
+constexpr uint32_t LAST_FUNCTION = 7;
+constexpr uint32_t CPU_INDEX = 0;
+constexpr uint32_t LAST_CHA_INSTANCE = 27;
+constexpr uint32_t CHA_FUNCTIONS = 8;
+constexpr uint32_t LAST_DFX_INSTANCE = 20;
+constexpr uint32_t DFX_PORTS_PER_STACK = 4;
+
+// Entry of the CPU type's plane. Only CPU type 0 has a plane, and a row has eight columns:
+// anything else is a missing function.
+uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
+  if (cpu_type != 0 || column >= BOX_FUNCTION_COLUMNS) {
+    return NO_FUNCTION;
+  }
+  return BoxFunctionTable[row][column];
+}
+
+// The DFX box: the table entry for functional blocks 1 to 5; for block 0 the instance picks the
+// port. Returns false with *function 0 after a refusal.
+bool DfxFunction(uint32_t host, uint8_t cpu_type, uint8_t box_instance, uint8_t functional_block,
+                 uint32_t* function) {
+  *function = 0;
+  if (box_instance > LAST_DFX_INSTANCE) {
+    FatalStop(host, kInvalidDfx, static_cast<uint32_t>(box_instance));
+    return false;
+  }
+  uint32_t entry = Entry(cpu_type, BOX_IIO_DFX, functional_block);
+  if (entry == NO_FUNCTION) {
+    FatalStop(host, kInvalidDfx, static_cast<uint32_t>(box_instance));
+    return false;
+  }
+  if (functional_block != 0) {
+    *function = entry;
+  } else if (box_instance != 0) {
+    *function = (box_instance - 1u) % DFX_PORTS_PER_STACK;
+  }
+  return true;
+}
+
+}  // namespace
+
+uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
+                           uint8_t functional_block, uint32_t topology) {
+  if (box_type >= BOX_TYPE_COUNT) {
+    FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
+    return 0;
+  }
+  uint8_t cpu_type = TopologyCpuType(topology);
+  uint32_t group_size = 0;
+  uint32_t function;
+  switch (box_type) {
+    case BOX_CHA0:
+    case BOX_CHA1:
+    case BOX_CHA2:
+      // Other CPU types and instances were refused by the device lookup already.
+      if (cpu_type != 0 || box_instance > LAST_CHA_INSTANCE) {
+        return 0;
+      }
+      return box_instance % CHA_FUNCTIONS;
+    case BOX_TYPE7:
+      if (functional_block > 1) {
+        return 4;
+      }
+      if (!ReadInstanceGroupSize(host, topology, &group_size)) {
+        return 0;
+      }
+      function = Entry(cpu_type, box_type, box_instance % group_size) + functional_block;
+      break;
+    case BOX_TYPE8:
+      if (!ReadInstanceGroupSize(host, topology, &group_size)) {
+        return 0;
+      }
+      function = Entry(cpu_type, box_type, box_instance % group_size) +
+                 (functional_block == 2 ? 3 : functional_block);
+      break;
+    case BOX_TYPE11:
+      if (!ReadInstanceGroupSize(host, topology, &group_size)) {
+        return 0;
+      }
+      function = Entry(cpu_type, box_type, box_instance % group_size) + functional_block;
+      break;
+    case BOX_KTI:
+      function = Entry(cpu_type, box_type, functional_block) + (box_instance >= 9 ? 4 : 0);
+      break;
+    case BOX_TYPE10:
+      function = Entry(cpu_type, box_type, functional_block) + (box_instance == 1 ? 4 : 0);
+      break;
+    case BOX_TYPE12:
+      function = Entry(cpu_type, box_type, functional_block) +
+                 (box_instance == 2 || box_instance == 4 ? 4 : 0);
+      break;
+    case BOX_IIO_DFX:
+      if (!DfxFunction(host, cpu_type, box_instance, functional_block, &function)) {
+        return 0;
+      }
+      break;
+    case BOX_FPGA:
+      if (box_instance != 0) {
+        FatalStop(host, kInvalidFpga, static_cast<uint32_t>(box_instance));
+      }
+      return 0;
+    default:  // box types read by functional block alone
+      function = Entry(cpu_type, box_type, functional_block);
+      break;
+  }
+
+  // Sums are not wrapped to 8 bits: a missing function plus an addend stays above 7.
+  if (function > LAST_FUNCTION) {
+    FatalStop(host, kInvalidFunction, static_cast<uint32_t>(functional_block),
+              static_cast<uint32_t>(cpu_type), CPU_INDEX, static_cast<uint32_t>(box_type),
+              static_cast<uint32_t>(box_instance));
+  }
+  return function;
+}

@@ -1,0 +1,149 @@
+// `earlyio boot`: the JSON document is an interface that tools parse, and bad input must stop
+// with one line naming the file, the key and the value.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/wait.h>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/boot_command.h"
+
+namespace {
+
+using nlohmann::json;
+
+struct BootResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + name;
+  std::ofstream(path) << text;
+  return path;
+}
+
+BootResult Boot(const earlyio::BootOptions& options) {
+  std::ostringstream out, err;
+  int status = earlyio::RunBoot(options, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(BootCommand, JsonReportOnTheDefaultBoard) {
+  BootResult r = Boot({.json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["status"], 0);
+  EXPECT_EQ(doc["lpc"], json::parse(R"({"io_decode": 0, "io_enable": 5120,
+                                        "gen_range": [2561, 0, 0, 0]})"));
+  EXPECT_EQ(doc["mirrors"], json::parse(R"({"io_decode": 0, "io_enable": 5120,
+                                            "gen_range": [2561, null, null, null]})"));
+  EXPECT_EQ(doc["superio"], json::parse(R"({"config_mode": false,
+      "global": {"0x24": 0, "0x2a": 0},
+      "ldn": {"5": {"0x30": 1, "0x60": 0, "0x61": 96, "0x62": 0, "0x63": 100,
+                    "0x70": 1, "0x72": 12, "0xf0": 131}}})"));
+  EXPECT_EQ(doc["cpu"], json::parse(R"({"interrupts_enabled": false, "cf8": 0})"));
+  EXPECT_FALSE(doc.contains("trace"));
+}
+
+TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
+  std::string board = WriteFile("boot_board.json", R"({
+    "cpu": {"interrupts_enabled": true, "cf8": "0x80000000"},
+    "lpc": {"io_decode": "0x0000", "io_enable": "0x0000", "gen_range": [0, 0, 0, 0]},
+    "superio": {"0x24": "0xff", "0x2a": "0xff"}})");
+  BootResult r = Boot({.board_file = board, .trace = true, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json doc = json::parse(r.out);
+  json expected_start = json::parse(R"([
+    {"op": "irq_disable"},
+    {"op": "in",  "port": 3320, "width": 32, "value": 2147483648},
+    {"op": "out", "port": 3320, "width": 32, "value": 2147547264},
+    {"op": "in",  "port": 3324, "width": 16, "value": 0},
+    {"op": "out", "port": 3320, "width": 32, "value": 2147483648},
+    {"op": "irq_enable"},
+    {"op": "irq_disable"},
+    {"op": "in",  "port": 3320, "width": 32, "value": 2147483648},
+    {"op": "out", "port": 3320, "width": 32, "value": 2147547264},
+    {"op": "out", "port": 3324, "width": 16, "value": 0},
+    {"op": "out", "port": 3320, "width": 32, "value": 2147483648},
+    {"op": "irq_enable"},
+    {"op": "store", "address": 4260308848, "width": 16, "value": 0}])");
+  const json& trace = doc["trace"];
+  ASSERT_GT(trace.size(), expected_start.size());
+  for (size_t i = 0; i < expected_start.size(); ++i) {
+    EXPECT_EQ(trace[i], expected_start[i]) << "trace element " << i;
+  }
+  EXPECT_EQ(trace.back(), json::parse(R"({"op": "out", "port": 46, "width": 8, "value": 170})"));
+  EXPECT_EQ(doc["superio"]["global"], json::parse(R"({"0x24": 191, "0x2a": 254})"));
+  EXPECT_EQ(doc["cpu"], json::parse(R"({"interrupts_enabled": true, "cf8": 2147483648})"));
+}
+
+TEST(BootCommand, TextReportShowsRegistersSuperIoAndCpu) {
+  BootResult r = Boot({.trace = true});
+  ASSERT_EQ(r.status, 0);
+  for (const char* line :
+       {"EarlyIoInitEntry returned 0x00000000 (success)",
+        "LPC_IO_ENABLE    0x82    0x0000      0x1400      0x1400 (16-bit, 3 stores)",
+        "0: ports 0x0a00-0x0a03", "I/O bases 0x0060 and 0x0064, interrupts 1 and 12, active",
+        "configuration mode left: yes", "interrupt flag as before: yes",
+        "out   0xcf8  32  0x8000f880"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  }
+}
+
+TEST(BootCommand, BadBoardFilesStopWithOneLineNamingFileKeyAndValue) {
+  struct Case {
+    const char* text;
+    const char* expect;  // must appear in the message
+  };
+  const Case cases[] = {
+      {R"({"lpc": {"io_decode": "0x10000"}})", "lpc.io_decode: 0x10000 is out of range"},
+      {R"({"lpc": {"io_enable": 65536}})", "lpc.io_enable: 65536 is out of range"},
+      {R"({"lpc": {"gen_range": [1, 2, 3, 4, 5]}})", "lpc.gen_range: [1,2,3,4,5]"},
+      {R"({"lpc": {"gen_range": ["0x1", "zz"]}})", "lpc.gen_range[1]: 'zz' is not a number"},
+      {R"({"cpu": {"cf8": "0x100000000"}})", "cpu.cf8: 0x100000000 is out of range"},
+      {R"({"cpu": {"interrupts_enabled": 1}})", "cpu.interrupts_enabled: 1 is not true"},
+      {R"({"cpu": {"speed": 1}})", "cpu.speed: unknown key"},
+      {R"({"board": {}})", "board: unknown key"},
+      {R"({"superio": {"0x30": 1}})", "superio.0x30: unknown key"},
+      {R"({"superio": {"0x24": 256}})", "superio.0x24: 256 is out of range"},
+      {R"({"lpc": )", "not valid JSON"},
+  };
+  for (const Case& c : cases) {
+    std::string path = WriteFile("bad_board.json", c.text);
+    BootResult r = Boot({.board_file = path, .json = true});
+    EXPECT_EQ(r.status, 2) << c.text;
+    EXPECT_TRUE(r.out.empty()) << c.text;
+    EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+  BootResult missing = Boot({.board_file = "/nonexistent/board.json"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("/nonexistent/board.json: cannot be read"), std::string::npos);
+}
+
+#ifdef EARLYIO_BINARY
+TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
+  std::string out = ::testing::TempDir() + "boot_out.txt";
+  std::string bad = WriteFile("bad_cli_board.json", R"({"lpc": {"io_decode": 70000}})");
+  for (const std::string& args :
+       {"boot --board " + bad, std::string("boot --no-such-option"), std::string("")}) {
+    std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" + out + " 2>/dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+    std::ifstream in(out);
+    EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof()) << args;
+  }
+  std::string command = std::string(EARLYIO_BINARY) + " boot >" + out;
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "tools/board_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/input_error.h"
+
+namespace earlyio {
+
+namespace {
+
+using nlohmann::json;
+
+// A key's value: a JSON number or a decimal/"0x" string, within `max`.
+uint32_t Number(const json& value, uint32_t max, const std::string& where) {
+  if (value.is_number_unsigned()) {
+    uint64_t n = value.get<uint64_t>();
+    if (n > max) {
+      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
+                       std::to_string(max) + ")");
+    }
+    return static_cast<uint32_t>(n);
+  }
+  if (value.is_string()) {
+    return static_cast<uint32_t>(ParseNumber(value.get<std::string>(), max, where));
+  }
+  throw InputError(where + ": " + value.dump() + " is not a number");
+}
+
+void CheckKeys(const json& object, std::initializer_list<const char*> keys,
+               const std::string& where) {
+  if (!object.is_object()) {
+    throw InputError(where + ": " + object.dump() + " is not an object");
+  }
+  for (const auto& [key, value] : object.items()) {
+    bool known = false;
+    for (const char* k : keys) {
+      known = known || key == k;
+    }
+    if (!known) {
+      throw InputError(where + (where.back() == ':' ? " " : ".") + key + ": unknown key");
+    }
+  }
+}
+
+}  // namespace
+
+BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw InputError(path + ": not valid JSON: " + e.what());
+  }
+  BoardSetup setup;
+  const std::string at = path + ":";
+  CheckKeys(doc, {"cpu", "lpc", "superio"}, at);
+
+  if (doc.contains("cpu")) {
+    const json& cpu = doc["cpu"];
+    CheckKeys(cpu, {"interrupts_enabled", "cf8"}, at + " cpu");
+    if (cpu.contains("interrupts_enabled")) {
+      if (!cpu["interrupts_enabled"].is_boolean()) {
+        throw InputError(at + " cpu.interrupts_enabled: " + cpu["interrupts_enabled"].dump() +
+                         " is not true or false");
+      }
+      setup.interrupts_enabled = cpu["interrupts_enabled"].get<bool>();
+    }
+    if (cpu.contains("cf8")) {
+      setup.cf8 = Number(cpu["cf8"], 0xFFFFFFFF, at + " cpu.cf8");
+    }
+  }
+  if (doc.contains("lpc")) {
+    const json& lpc = doc["lpc"];
+    CheckKeys(lpc, {"io_decode", "io_enable", "gen_range"}, at + " lpc");
+    if (lpc.contains("io_decode")) {
+      setup.io_decode =
+          static_cast<uint16_t>(Number(lpc["io_decode"], 0xFFFF, at + " lpc.io_decode"));
+    }
+    if (lpc.contains("io_enable")) {
+      setup.io_enable =
+          static_cast<uint16_t>(Number(lpc["io_enable"], 0xFFFF, at + " lpc.io_enable"));
+    }
+    if (lpc.contains("gen_range")) {
+      const json& ranges = lpc["gen_range"];
+      if (!ranges.is_array() || ranges.size() > 4) {
+        throw InputError(at + " lpc.gen_range: " + ranges.dump() +
+                         " is not a list of at most 4 values");
+      }
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        setup.gen_range[i] =
+            Number(ranges[i], 0xFFFFFFFF, at + " lpc.gen_range[" + std::to_string(i) + "]");
+      }
+    }
+  }
+  if (doc.contains("superio")) {
+    const json& sio = doc["superio"];
+    if (!sio.is_object()) {
+      throw InputError(at + " superio: " + sio.dump() + " is not an object");
+    }
+    for (const auto& [key, value] : sio.items()) {
+      uint32_t reg = 0;
+      try {
+        reg = static_cast<uint32_t>(ParseNumber(key, 0x2F, at + " superio"));
+      } catch (const InputError&) {
+        throw InputError(at + " superio." + key + ": unknown key (a global register 0x00-0x2f)");
+      }
+      if (reg == 0x07) {
+        throw InputError(at + " superio." + key + ": the logical device select is not settable");
+      }
+      setup.superio_global[static_cast<uint8_t>(reg)] =
+          static_cast<uint8_t>(Number(value, 0xFF, at + " superio." + key));
+    }
+  }
+  return setup;
+}
+
+BoardSetup LoadBoardFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw InputError(path + ": cannot be read");
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseBoardText(text.str(), path);
+}
+
+void ApplyBoard(const BoardSetup& setup, sim::Board& board) {
+  board.interrupts_enabled = setup.interrupts_enabled;
+  board.cf8 = setup.cf8;
+  board.SetLpcIoDecode(setup.io_decode);
+  board.SetLpcIoEnable(setup.io_enable);
+  for (int i = 0; i < 4; ++i) {
+    board.SetLpcGenRange(i, setup.gen_range[i]);
+  }
+  for (const auto& [reg, value] : setup.superio_global) {
+    board.superio.global[reg] = value;
+  }
+}
+
+}  // namespace earlyio

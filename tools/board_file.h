@@ -1,0 +1,30 @@
+// The board file of `earlyio boot`: the initial state of the simulated board.
+#pragma once
+
+#include <stdint.h>
+
+#include <array>
+#include <map>
+#include <string>
+
+#include "sim/board.h"
+
+namespace earlyio {
+
+struct BoardSetup {
+  bool interrupts_enabled = false;
+  uint32_t cf8 = 0;
+  uint16_t io_decode = 0;
+  uint16_t io_enable = 0;
+  std::array<uint32_t, 4> gen_range{};
+  std::map<uint8_t, uint8_t> superio_global{{0x24, 0}, {0x2A, 0}};
+};
+
+// Reads and checks a board file; throws InputError naming the file, the key and the value.
+BoardSetup LoadBoardFile(const std::string& path);
+BoardSetup ParseBoardText(const std::string& text, const std::string& path);
+
+// Puts the setup onto a board (no trace).
+void ApplyBoard(const BoardSetup& setup, sim::Board& board);
+
+}  // namespace earlyio

@@ -1,0 +1,17 @@
+// `earlyio boot`: runs EarlyIoInitEntry on the simulated board and reports what it did.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace earlyio {
+
+struct BootOptions {
+  std::string board_file;  // empty: the built-in default board
+  bool trace = false;
+  bool json = false;
+};
+
+int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace earlyio
