@@ -7,8 +7,8 @@
 namespace earlyio {
 
 struct BootOptions {
-  std::string board_file;  // empty: the built-in default board
-  bool trace = false;
+  std::string board_file{};  // empty: the built-in default board
+  bool trace{false};
   bool json = false;
 };
 

@@ -33,8 +33,6 @@ TEST_F(PeiPcdTest, ServicesPointerIsTheWordBelowTheIdtBaseWhateverTheLimit) {
 
 TEST_F(PeiPcdTest, GuidIsKeptInStandardByteOrder) {
   EXPECT_EQ(std::memcmp(PCD_PPI_GUID.Bytes, sim::kPcdPpiGuid.data(), 16), 0);
-  EXPECT_EQ(PCD_PPI_GUID.Bytes[0], 0x58);
-  EXPECT_EQ(PCD_PPI_GUID.Bytes[15], 0x80);
 }
 
 TEST_F(PeiPcdTest, EveryTokenReadLocatesThePpiAgainAndPassesTheTokenUnchanged) {

@@ -128,7 +128,7 @@ TEST(BootCommand, BadBoardFilesStopWithOneLineNamingFileKeyAndValue) {
   EXPECT_NE(missing.err.find("/nonexistent/board.json: cannot be read"), std::string::npos);
 }
 
-#ifdef EARLYIO_BINARY
+
 TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
   std::string out = ::testing::TempDir() + "boot_out.txt";
   std::string bad = WriteFile("bad_cli_board.json", R"({"lpc": {"io_decode": 70000}})");
@@ -144,6 +144,5 @@ TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
   std::string command = std::string(EARLYIO_BINARY) + " boot >" + out;
   EXPECT_EQ(std::system(command.c_str()), 0);
 }
-#endif
 
 }  // namespace
