@@ -116,8 +116,8 @@ uint32_t DeepestStack;
 // One call into the module, with port 0xCF8 holding the marker and the interrupt flag as
 // asked; reports the status, the stack depth, port 0xCF8 and the flag before and after, and
 // how many PEI service and PCD calls the module made.
-uint32_t CallModule(const char* name, uint32_t function, const uint32_t* arguments,
-                    uint32_t count, bool interrupts) {
+uint32_t CallModule(const char* name, uint32_t function, const uint32_t* arguments, uint32_t count,
+                    bool interrupts) {
   IoWrite32(CONFIG_ADDRESS_PORT, HARNESS_CF8_MARKER);
   if (interrupts) {
     EnableInterrupts();
@@ -141,7 +141,9 @@ uint32_t CallModule(const char* name, uint32_t function, const uint32_t* argumen
   ReportDecimal(name, "if before", flag_before);
   ReportDecimal(name, "if after", flag_after);
   ReportDecimal(name, "pcd calls", pei_calls);
-  if (depth > DeepestStack) DeepestStack = depth;
+  if (depth > DeepestStack) {
+    DeepestStack = depth;
+  }
   return status;
 }
 
@@ -173,7 +175,7 @@ PcieAddress LpcRecord(uint32_t reg, uint32_t width, uint16_t count = 0) {
 // Reads the LPC bridge's decode registers through the table (memory-mapped configuration).
 void ReadLpcThroughTable() {
   static const char* const names[2 + LPC_GEN_RANGES] = {
-      "mmio lpc io decode",  "mmio lpc io enable",  "mmio lpc gen range 0",
+      "mmio lpc io decode",   "mmio lpc io enable",   "mmio lpc gen range 0",
       "mmio lpc gen range 1", "mmio lpc gen range 2", "mmio lpc gen range 3"};
   for (uint32_t i = 0; i < 2 + LPC_GEN_RANGES; ++i) {
     bool word = i < 2;
@@ -190,8 +192,8 @@ void GetLpcAddress() {
   PcieAddress record = LpcRecord(LPC_IO_DECODE, WIDTH_UINT16);
   uint32_t address = 0;
   const uint32_t arguments[4] = {0, 0, Word(&record), Word(&address)};
-  CallModule("get address", FunctionWord(RegisterAccessTable.GetAddress[ADDR_PCIE]), arguments,
-             4, true);
+  CallModule("get address", FunctionWord(RegisterAccessTable.GetAddress[ADDR_PCIE]), arguments, 4,
+             true);
   ReportHex("get address", "lpc io decode", address);
 }
 
@@ -215,7 +217,9 @@ void ReadHostBridgeIdAsCsr(const char* name) {
 // "<prefix> 0xNN" for a header offset.
 void OffsetName(char* name, const char* prefix, uint32_t offset) {
   uint32_t i = 0;
-  for (; prefix[i] != '\0'; ++i) name[i] = prefix[i];
+  for (; prefix[i] != '\0'; ++i) {
+    name[i] = prefix[i];
+  }
   name[i++] = ' ';
   name[i++] = '0';
   name[i++] = 'x';
@@ -226,7 +230,9 @@ void OffsetName(char* name, const char* prefix, uint32_t offset) {
 
 void BlockReadLpcHeader() {
   uint32_t words[HEADER_WORDS];
-  for (uint32_t& word : words) word = 0xDEADBEEF;
+  for (uint32_t& word : words) {
+    word = 0xDEADBEEF;
+  }
   PcieAddress record = LpcRecord(0, WIDTH_UINT32, HEADER_WORDS);
   const uint32_t arguments[2] = {Word(&record), Word(words)};
   CallModule("block read", FunctionWord(RegisterAccessTable.Read[ADDR_PCIE_BLOCK]), arguments, 2,
@@ -251,8 +257,8 @@ void ModifyInterruptLine() {
   CallModule("modify", FunctionWord(RegisterAccessTable.Modify[ADDR_PCIE]), arguments, 3, true);
   uint32_t read_back = 0;
   const uint32_t read_arguments[2] = {Word(&record), Word(&read_back)};
-  CallModule("modify read back", FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]),
-             read_arguments, 2, true);
+  CallModule("modify read back", FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]), read_arguments,
+             2, true);
   ReportHex("modify", "before", before, 4);
   ReportHex("modify", "and mask", 0xFF0F, 4);
   ReportHex("modify", "or data", 0x00A0, 4);

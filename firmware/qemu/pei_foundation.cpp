@@ -70,9 +70,13 @@ EfiStatus LocatePpi(uint32_t services_pointer, const EfiGuid* guid, uint32_t ins
     ++PeiCalls.LocatePpiOddArguments;
   }
   for (uint32_t i = 0; i < sizeof(PCD_PPI_GUID); ++i) {
-    if (guid->Bytes[i] != PCD_PPI_GUID[i]) return EFI_NOT_FOUND;
+    if (guid->Bytes[i] != PCD_PPI_GUID[i]) {
+      return EFI_NOT_FOUND;
+    }
   }
-  if (instance != 0) return EFI_NOT_FOUND;
+  if (instance != 0) {
+    return EFI_NOT_FOUND;
+  }
   ++PeiCalls.LocatePpiFound;
   *ppi = AddressOf(Pcd);
   return EFI_SUCCESS;
@@ -80,14 +84,18 @@ EfiStatus LocatePpi(uint32_t services_pointer, const EfiGuid* guid, uint32_t ins
 
 uint64_t Get64(uint32_t token) {
   ++PeiCalls.Get64;
-  if (token == PCD_TOKEN_PCIE_BASE) return PcieBase;
+  if (token == PCD_TOKEN_PCIE_BASE) {
+    return PcieBase;
+  }
   ++PeiCalls.Unexpected;
   return 0;
 }
 
 uint32_t GetPtr(uint32_t token) {
   ++PeiCalls.GetPtr;
-  if (token == PCD_TOKEN_SEGMENT_TABLE) return AddressOf(PcdSegments);
+  if (token == PCD_TOKEN_SEGMENT_TABLE) {
+    return AddressOf(PcdSegments);
+  }
   ++PeiCalls.Unexpected;
   return 0;
 }
@@ -122,7 +130,9 @@ void InstallPeiFoundation(uint64_t pcie_base) {
   Services.Functions[3] = Address(UnexpectedCall);
   static_assert(__builtin_offsetof(PeiServicesTable, Functions[2]) == PEI_SERVICES_LOCATE_PPI);
 
-  for (uint32_t& function : Pcd.Functions) function = Address(UnexpectedCall);
+  for (uint32_t& function : Pcd.Functions) {
+    function = Address(UnexpectedCall);
+  }
   Pcd.Functions[PCD_PPI_GET64 / 4] = Address(Get64);
   Pcd.Functions[PCD_PPI_GET_PTR / 4] = Address(GetPtr);
 
