@@ -1,0 +1,327 @@
+// PCI Express reads, writes, block transfers and modifies through RegisterAccessTable's slots,
+// reaching scratch functions through memory-mapped configuration windows.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "register_board.h"
+#include "regaccess/access_ops.h"
+#include "regaccess/access_table.h"
+#include "regaccess/records.h"
+
+namespace {
+
+using namespace regtest;
+using sim::Load;
+using sim::Store;
+using Accesses = std::vector<sim::Access>;
+
+// Segment 1's window ends at 0xFFFFFFFF; its last function holds the top registers.
+constexpr uint32_t kTopWindow = 0xF0000000;
+
+class AccessOpsTest : public RegisterBoardTest {
+ protected:
+  AccessOpsTest()
+      : scratch_(board_.AddScratchFunction(0, 1, 2, 3)),
+        top_(board_.AddScratchFunction(1, 255, 31, 7)) {
+    board_.AddConfigWindow(kTopWindow, 1);
+    SetHostSegmentBase(0, 0, kPcieBaseLow);
+    SetHostSegmentBase(1, 0, kTopWindow);
+  }
+
+  static PcieAddress Record(uint32_t reg, uint32_t width, uint16_t count = 0) {
+    return {Cfg(1, 2, 3, reg), 0, count, width << 8, kHost};
+  }
+  static PcieAddress TopRecord(uint32_t reg, uint32_t width, uint16_t count = 0) {
+    return {Cfg(255, 31, 7, reg), 1, count, width << 8, kHost};
+  }
+  static uint32_t Reg(uint32_t reg) { return kPcieBaseLow + Cfg(1, 2, 3, reg); }
+  static uint32_t TopReg(uint32_t reg) { return kTopWindow + Cfg(255, 31, 7, reg); }
+
+  void SetRegisters(sim::PciFunction& function, uint32_t reg, std::vector<uint8_t> bytes) {
+    std::memcpy(&function.config[reg], bytes.data(), bytes.size());
+  }
+  // Register accesses in both windows, from the last ClearRecords on.
+  Accesses RegisterAccesses() const { return AccessesIn(kPcieBaseLow, 0x20000000); }
+
+  sim::PciFunction& scratch_;
+  sim::PciFunction& top_;
+};
+
+// --- block checks ---
+
+struct BlockErrorCase {
+  const char* name;
+  PcieAddress record;
+  size_t buffer_offset;  // from an 8-aligned buffer; SIZE_MAX for null
+  EfiStatus status;
+};
+
+TEST_F(AccessOpsTest, BlockErrorsAreReportedBeforeAnyRegisterAccess) {
+  const BlockErrorCase cases[] = {
+      {"null buffer, count 0", Record(0x40, 0, 0), SIZE_MAX, EFI_INVALID_PARAMETER},
+      {"width code 12", Record(0x40, 12, 1), 0, EFI_INVALID_PARAMETER},
+      {"width code 15", Record(0x40, 15, 1), 0, EFI_INVALID_PARAMETER},
+      {"misaligned address, count 0", Record(0x41, 1, 0), 0, EFI_UNSUPPORTED},
+      {"32-bit at ...2", Record(0x42, 2, 1), 0, EFI_UNSUPPORTED},
+      {"16-bit FIFO at odd address", Record(0x41, 5, 1), 0, EFI_UNSUPPORTED},
+      {"32-bit, buffer at 2", Record(0x40, 2, 1), 2, EFI_UNSUPPORTED},
+      {"16-bit, odd buffer", Record(0x40, 1, 1), 1, EFI_UNSUPPORTED},
+      {"64-bit, buffer at 2", Record(0x40, 3, 1), 2, EFI_UNSUPPORTED},
+      {"two 32-bit past 4 GB", TopRecord(0xFFC, 2, 2), 0, EFI_UNSUPPORTED},
+      {"two 32-bit fills past 4 GB", TopRecord(0xFFC, 10, 2), 0, EFI_UNSUPPORTED},
+      {"two 64-bit past 4 GB", TopRecord(0xFF8, 3, 2), 0, EFI_UNSUPPORTED},
+  };
+  alignas(8) uint8_t buffer[64];
+  for (const BlockErrorCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool read : {true, false}) {
+      std::memset(buffer, 0xA5, sizeof buffer);
+      ClearRecords();
+      PcieAddress record = c.record;
+      void* at = c.buffer_offset == SIZE_MAX ? nullptr : buffer + c.buffer_offset;
+      EfiStatus status = read ? RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&record, at)
+                              : RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&record, at);
+      EXPECT_EQ(status, c.status);
+      EXPECT_TRUE(RegisterAccesses().empty());
+      EXPECT_EQ(buffer[c.buffer_offset == SIZE_MAX ? 0 : c.buffer_offset], 0xA5);
+    }
+  }
+}
+
+struct CheckCase {
+  uint32_t count;
+  uint32_t width;
+  uint64_t address;
+  size_t buffer_offset;
+  EfiStatus status;
+};
+
+TEST(CheckBlockParameters, RangeEndsAtFourGigabytesAndBuffersNeedAtMostFourByteAlignment) {
+  const CheckCase cases[] = {
+      {0xFFFF, WIDTH_UINT8, 0xFFFF0001, 0, EFI_SUCCESS},  // last byte at 0xFFFFFFFF
+      {0xFFFF, WIDTH_UINT8, 0xFFFF0002, 0, EFI_UNSUPPORTED},
+      {0x40000000, WIDTH_UINT32, 0, 0, EFI_SUCCESS},  // the whole 4 GB
+      {0x40000001, WIDTH_UINT32, 0, 0, EFI_UNSUPPORTED},
+      {1, WIDTH_UINT64, 0xFFFFFFF8, 0, EFI_SUCCESS},
+      {0, WIDTH_UINT8, 0xFFFFFFFF, 0, EFI_SUCCESS},
+      {0, WIDTH_UINT8, 0x100000000, 0, EFI_UNSUPPORTED},
+      {0xFFFF, WIDTH_FIFO_UINT64, 0xFFFFFFF8, 0, EFI_SUCCESS},  // a FIFO is one element
+      {5, WIDTH_FIFO_UINT32, 0xFFFFFFFC, 0, EFI_SUCCESS},
+      {2, WIDTH_FILL_UINT16, 0xFFFFFFFE, 0, EFI_UNSUPPORTED},
+      {1, WIDTH_UINT64, 0x1000, 4, EFI_SUCCESS},
+      {1, WIDTH_FILL_UINT64, 0x1000, 2, EFI_UNSUPPORTED},
+      {1, WIDTH_UINT8, 0x1001, 3, EFI_SUCCESS},
+      {1, WIDTH_FIFO_UINT32, 0x1000, 4, EFI_SUCCESS},
+  };
+  alignas(8) uint8_t buffer[16];
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.count << " x code " << c.width << " at 0x" << std::hex
+                                    << c.address << " buffer +" << c.buffer_offset);
+    EXPECT_EQ(CheckBlockParameters(c.count, c.width, c.address, buffer + c.buffer_offset),
+              c.status);
+  }
+  EXPECT_EQ(ShiftLeft64(0x3FFFFFFF, 2), 0xFFFFFFFCull);
+  EXPECT_EQ(ShiftLeft64(1, 63), 0x8000000000000000ull);
+}
+
+// --- block transfers ---
+
+TEST_F(AccessOpsTest, BlockOfCountZeroSucceedsWithoutAccess) {
+  alignas(8) uint8_t buffer[8] = {};
+  PcieAddress record = Record(0x40, 2, 0);
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&record, buffer), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&record, buffer), EFI_SUCCESS);
+  EXPECT_TRUE(RegisterAccesses().empty());
+}
+
+TEST_F(AccessOpsTest, PlainBlocksWalkRegistersAndBufferTogether) {
+  SetRegisters(scratch_, 0x40, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
+  alignas(8) uint8_t in[8];
+  std::memset(in, 0xA5, sizeof in);
+  PcieAddress read = Record(0x40, WIDTH_UINT16, 3);
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), (Accesses{Load(Reg(0x40), 16, 0x2211), Load(Reg(0x42), 16, 0x4433),
+                                          Load(Reg(0x44), 16, 0x6655)}));
+  EXPECT_EQ(std::vector<uint8_t>(in, in + 8),
+            (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xA5, 0xA5}));
+
+  ClearRecords();
+  alignas(8) const uint32_t out[4] = {0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C};
+  PcieAddress write = Record(0x80, WIDTH_UINT64, 2);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, const_cast<uint32_t*>(out)),
+            EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(),
+            (Accesses{Store(Reg(0x80), 32, 0x03020100), Store(Reg(0x84), 32, 0x07060504),
+                      Store(Reg(0x88), 32, 0x0B0A0908), Store(Reg(0x8C), 32, 0x0F0E0D0C)}));
+}
+
+TEST_F(AccessOpsTest, FifoBlocksStayOnOneRegisterWhileTheBufferAdvances) {
+  SetRegisters(top_, 0xFFC, {0x78, 0x56, 0x34, 0x12});
+  alignas(8) uint32_t in[6] = {0, 0, 0, 0, 0, 0xA5A5A5A5};
+  PcieAddress read = TopRecord(0xFFC, WIDTH_FIFO_UINT32, 5);
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), Accesses(5, Load(0xFFFFFFFC, 32, 0x12345678)));
+  EXPECT_EQ(std::vector<uint32_t>(in, in + 6),
+            (std::vector<uint32_t>{0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678,
+                                   0xA5A5A5A5}));
+
+  ClearRecords();
+  uint8_t out[3] = {0x0A, 0x0B, 0x0C};
+  PcieAddress write = Record(0x40, WIDTH_FIFO_UINT8, 3);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, out), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), (Accesses{Store(Reg(0x40), 8, 0x0A), Store(Reg(0x40), 8, 0x0B),
+                                          Store(Reg(0x40), 8, 0x0C)}));
+}
+
+TEST_F(AccessOpsTest, FillBlocksWalkRegistersWhileTheBufferStaysOnItsFirstElement) {
+  uint8_t out[2] = {0x5C, 0xEE};
+  PcieAddress write = Record(0x40, WIDTH_FILL_UINT8, 4);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, out), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), (Accesses{Store(Reg(0x40), 8, 0x5C), Store(Reg(0x41), 8, 0x5C),
+                                          Store(Reg(0x42), 8, 0x5C), Store(Reg(0x43), 8, 0x5C)}));
+
+  ClearRecords();
+  SetRegisters(scratch_, 0x80, {0x11, 0x11, 0x22, 0x22, 0x33, 0x33});
+  alignas(4) uint8_t in[4] = {0, 0, 0xA5, 0xA5};
+  PcieAddress read = Record(0x80, WIDTH_FILL_UINT16, 3);
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), (Accesses{Load(Reg(0x80), 16, 0x1111), Load(Reg(0x82), 16, 0x2222),
+                                          Load(Reg(0x84), 16, 0x3333)}));
+  EXPECT_EQ(std::vector<uint8_t>(in, in + 4), (std::vector<uint8_t>{0x33, 0x33, 0xA5, 0xA5}));
+}
+
+// --- single accesses ---
+
+TEST_F(AccessOpsTest, SingleAccessesMoveExactlyTheirWidthAndIgnoreCount) {
+  SetRegisters(scratch_, 0x40, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08});
+  uint8_t buffer[8];
+  std::memset(buffer, 0xA5, sizeof buffer);
+  PcieAddress record = Record(0x40, WIDTH_UINT32, 9);
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE](&record, buffer), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(), (Accesses{Load(Reg(0x40), 32, 0x04030201)}));
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 8),
+            (std::vector<uint8_t>{0x01, 0x02, 0x03, 0x04, 0xA5, 0xA5, 0xA5, 0xA5}));
+
+  ClearRecords();
+  const uint8_t out[8] = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
+  record = Record(0x81, WIDTH_UINT8);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE](&record, const_cast<uint8_t*>(out)), EFI_SUCCESS);
+  record = Record(0x82, WIDTH_UINT16);
+  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE](&record, const_cast<uint8_t*>(out)), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(),
+            (Accesses{Store(Reg(0x81), 8, 0xB0), Store(Reg(0x82), 16, 0xB1B0)}));
+}
+
+TEST_F(AccessOpsTest, EveryWidthCodeFromThreeUpMovesEightBytesLowerAddressFirst) {
+  SetRegisters(scratch_, 0x40, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08});
+  const uint8_t out[8] = {0xB0, 0xB1, 0xB2, 0xB3, 0xB4, 0xB5, 0xB6, 0xB7};
+  for (uint32_t width : {3u, 4u, 7u, 8u, 11u, 12u, 15u}) {
+    SCOPED_TRACE(width);
+    ClearRecords();
+    uint8_t in[8] = {};
+    PcieAddress record = Record(0x40, width);
+    EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE](&record, in), EFI_SUCCESS);
+    EXPECT_EQ(std::memcmp(in, &scratch_.config[0x40], 8), 0);
+    record = Record(0x80, width);
+    EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE](&record, const_cast<uint8_t*>(out)),
+              EFI_SUCCESS);
+    EXPECT_EQ(RegisterAccesses(),
+              (Accesses{Load(Reg(0x40), 32, 0x04030201), Load(Reg(0x44), 32, 0x08070605),
+                        Store(Reg(0x80), 32, 0xB3B2B1B0), Store(Reg(0x84), 32, 0xB7B6B5B4)}));
+  }
+}
+
+// --- modify ---
+
+TEST_F(AccessOpsTest, ModifyMergesTheElementBytesBetweenOneReadAndOneWrite) {
+  SetRegisters(scratch_, 0x40, {0x34, 0x12, 0x77, 0x77});
+  const uint8_t and_mask[2] = {0x0F, 0xFF};
+  const uint8_t or_data[2] = {0xA0, 0x00};
+  PcieAddress record = Record(0x40, WIDTH_UINT16, 4);  // Count does not matter to a modify
+  for (AddressType column : {ADDR_PCIE, ADDR_PCIE_BLOCK}) {
+    SCOPED_TRACE(column);
+    SetRegisters(scratch_, 0x40, {0x34, 0x12});
+    ClearRecords();
+    EXPECT_EQ(RegisterAccessTable.Modify[column](&record, and_mask, or_data), EFI_SUCCESS);
+    EXPECT_EQ(RegisterAccesses(),
+              (Accesses{Load(Reg(0x40), 16, 0x1234), Store(Reg(0x40), 16, 0x12A4)}));
+  }
+  EXPECT_EQ(RegisterAccessTable.Modify[ADDR_PCIE], RegisterAccessTable.Modify[ADDR_PCIE_BLOCK]);
+
+  ClearRecords();
+  record = Record(0x40, WIDTH_UINT32);
+  EXPECT_EQ(RegisterAccessTable.Modify[ADDR_PCIE](&record, nullptr, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(),
+            (Accesses{Load(Reg(0x40), 32, 0x777712A4), Store(Reg(0x40), 32, 0x777712A4)}));
+}
+
+TEST_F(AccessOpsTest, ModifyOfEveryWidthCodeFromThreeUpMergesEightBytes) {
+  const uint8_t and_mask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x0F};
+  const uint8_t or_data[8] = {0x00, 0x00, 0x00, 0x80, 0x00, 0x5A, 0x00, 0x00};
+  for (uint32_t width : {3u, 6u, 11u, 15u}) {
+    SCOPED_TRACE(width);
+    SetRegisters(scratch_, 0x40, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88});
+    ClearRecords();
+    PcieAddress record = Record(0x40, width);
+    EXPECT_EQ(RegisterAccessTable.Modify[ADDR_PCIE](&record, and_mask, or_data), EFI_SUCCESS);
+    EXPECT_EQ(RegisterAccesses(),
+              (Accesses{Load(Reg(0x40), 32, 0x04030201), Load(Reg(0x44), 32, 0x88070605),
+                        Store(Reg(0x40), 32, 0x84030201), Store(Reg(0x44), 32, 0x08075A05)}));
+  }
+}
+
+struct MergeCase {
+  const char* name;
+  bool and_mask;
+  bool or_data;
+  uint8_t count;
+  uint64_t expected;
+};
+
+TEST(MergeAndOr, MergesCountBytesAndLeavesTheRest) {
+  const uint8_t and_mask[8] = {0xF0, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const uint8_t or_data[8] = {0x01, 0x10, 0x02, 0x20, 0x03, 0x30, 0x04, 0x40};
+  const MergeCase cases[] = {
+      {"count 0", true, true, 0, 0x8877665544332211},
+      {"three bytes", true, true, 3, 0x8877665544021211},
+      {"null mask keeps every bit", false, true, 2, 0x8877665544333211},
+      {"null data sets none", true, false, 2, 0x8877665544330210},
+      {"both null", false, false, 8, 0x8877665544332211},
+      {"eight bytes", true, true, 8, 0x4004300320021211},
+  };
+  for (const MergeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    uint64_t value = 0x8877665544332211;  // little-endian host, as the board
+    MergeAndOr(reinterpret_cast<uint8_t*>(&value), c.and_mask ? and_mask : nullptr,
+               c.or_data ? or_data : nullptr, c.count);
+    EXPECT_EQ(value, c.expected);
+  }
+}
+
+// --- segment sources ---
+
+TEST_F(AccessOpsTest, RecordsWithoutHostReachTheirRegistersThroughEachSource) {
+  SetRegisters(scratch_, 0x40, {0x0D, 0xF0, 0xFE, 0xCA});
+  uint32_t value = 0;
+
+  // Built-in table: every base is 0, so the token's window serves.
+  PcieAddress record = {Cfg(1, 2, 3, 0x40), 0, 0, WIDTH_UINT32 << 8, 0};
+  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE](&record, &value), EFI_SUCCESS);
+  EXPECT_EQ(value, 0xCAFEF00Du);
+
+  // Provided table: entry 1 leads to segment 1's window. A modify resolves twice.
+  SetProvidedTableLength(16 + 16 * 2);
+  SetProvidedEntry(1, kTopWindow, 0, 1);
+  SetRegisters(top_, 0x40, {0x11, 0x22, 0x33, 0x44});
+  ClearRecords();
+  record = {Cfg(255, 31, 7, 0x40), 1, 0, WIDTH_UINT32 << 8, 0};
+  const uint32_t or_data = 0x80000000;
+  EXPECT_EQ(RegisterAccessTable.Modify[ADDR_PCIE](&record, nullptr, &or_data), EFI_SUCCESS);
+  EXPECT_EQ(RegisterAccesses(),
+            (Accesses{Load(TopReg(0x40), 32, 0x44332211), Store(TopReg(0x40), 32, 0xC4332211)}));
+  EXPECT_EQ(GetPtrReads(), 2u);
+  EXPECT_EQ(Get64Reads(), 0u);
+}
+
+}  // namespace
