@@ -344,7 +344,7 @@ void AddCsrCommand(CLI::App& app, int& status) {
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
   csr->footer(
       "Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout); 3 the "
-      "translation ended in fatal stops (their messages on stderr).");
+      "translation ended in fatal stops (their messages on stderr).\n");
   csr->callback([options, values, opts, &status] {
     std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,
                                              &options->socket,  &options->offset,   &options->size,

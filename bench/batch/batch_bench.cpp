@@ -7,12 +7,35 @@
 // stops, and a few lines that are not understood.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <new>
 #include <string>
 
 #include "tools/csr_command.h"
 #include "tools/pcie_command.h"
+
+// Every allocation in the process is counted, so that each benchmark can report how many a
+// request costs: the hot path makes none, fatal stops and bad lines a few.
+namespace {
+std::atomic<uint64_t> allocations{0};
+}  // namespace
+
+void* operator new(size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size != 0 ? size : 1)) {
+    return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept {
+  std::free(p);
+}
 
 namespace {
 
@@ -76,6 +99,31 @@ const std::string& CsrRequestFile() {
   return path;
 }
 
+// Only requests that translate without a stop: the hot path alone.
+const std::string& CleanCsrRequestFile() {
+  static const std::string path = [] {
+    std::string file = TempPath("earlyio_bench_csr_clean.jsonl");
+    std::ofstream out(file, std::ios::binary);
+    Lcg rng;
+    char line[160];
+    for (int i = 0; i < kRequests; ++i) {
+      if (rng.Next(2) == 0) {
+        std::snprintf(line, sizeof line,
+                      "{\"box\": \"CHA%u\", \"instance\": %u, \"fb\": 0, \"socket\": %u, "
+                      "\"offset\": \"0x%03x\"}\n",
+                      rng.Next(3), rng.Next(28), rng.Next(2), rng.Next(0x400) * 4);
+      } else {
+        std::snprintf(line, sizeof line, "{\"csr_offset\": %u, \"location\": %u}\n",
+                      rng.Next(3) << 24 | 2 << 13 | rng.Next(0x400) * 4,
+                      rng.Next(28) | rng.Next(2) << 8);
+      }
+      out << line;
+    }
+    return file;
+  }();
+  return path;
+}
+
 const std::string& PcieRequestFile() {
   static const std::string path = [] {
     std::string file = TempPath("earlyio_bench_pcie.jsonl");
@@ -92,30 +140,49 @@ const std::string& PcieRequestFile() {
   return path;
 }
 
-void BM_CsrBatch(benchmark::State& state) {
+void RunCsrFile(benchmark::State& state, const std::string& input) {
   earlyio::CsrOptions options;
-  options.batch = CsrRequestFile();
+  options.batch = input;
   std::string output = TempPath("earlyio_bench_csr.out");
+  uint64_t allocated = 0;
   for (auto _ : state) {
     std::ofstream out(output, std::ios::binary);
     std::ofstream err("/dev/null");
+    uint64_t before = allocations.load();
     benchmark::DoNotOptimize(earlyio::RunCsr(options, out, err));
+    allocated += allocations.load() - before;
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
+  state.counters["allocations_per_request"] =
+      static_cast<double>(allocated) / static_cast<double>(state.iterations() * kRequests);
   std::remove(output.c_str());
 }
+
+void BM_CsrBatch(benchmark::State& state) {
+  RunCsrFile(state, CsrRequestFile());
+}
 BENCHMARK(BM_CsrBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_CsrBatchNoStops(benchmark::State& state) {
+  RunCsrFile(state, CleanCsrRequestFile());
+}
+BENCHMARK(BM_CsrBatchNoStops)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_PcieBatch(benchmark::State& state) {
   earlyio::PcieOptions options;
   options.batch = PcieRequestFile();
   std::string output = TempPath("earlyio_bench_pcie.out");
+  uint64_t allocated = 0;
   for (auto _ : state) {
     std::ofstream out(output, std::ios::binary);
     std::ofstream err("/dev/null");
+    uint64_t before = allocations.load();
     benchmark::DoNotOptimize(earlyio::RunPcie(options, out, err));
+    allocated += allocations.load() - before;
   }
   state.SetItemsProcessed(state.iterations() * kRequests);
+  state.counters["allocations_per_request"] =
+      static_cast<double>(allocated) / static_cast<double>(state.iterations() * kRequests);
   std::remove(output.c_str());
 }
 BENCHMARK(BM_PcieBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

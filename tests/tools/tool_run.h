@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,8 +14,9 @@
 
 namespace test {
 
+// A file in the test's temporary directory, its name made unique to this process.
 inline std::string WriteTempFile(const std::string& name, const std::string& text) {
-  std::string path = ::testing::TempDir() + name;
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary) << text;
   return path;
 }
@@ -32,10 +34,12 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs `earlyio <args>` through the shell; `args` is shell text.
+// Runs `earlyio <args>` through the shell; `args` is shell text. The output files are named
+// after this process, as tests may run side by side.
 inline ProgramRun RunProgram(const std::string& args) {
-  std::string out = ::testing::TempDir() + "earlyio_run.out";
-  std::string err = ::testing::TempDir() + "earlyio_run.err";
+  std::string stem = ::testing::TempDir() + "earlyio_run_" + std::to_string(getpid());
+  std::string out = stem + ".out";
+  std::string err = stem + ".err";
   std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" + out + " 2>" + err;
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
