@@ -39,12 +39,12 @@ enum CsrKey : uint32_t {
   KEY_COUNT,
 };
 
-struct KeySpec {
+struct KeyLimit {
   std::string_view name;
   uint64_t max;
 };
 
-constexpr KeySpec kKeys[KEY_COUNT] = {
+constexpr KeyLimit kKeys[KEY_COUNT] = {
     {"box", kByteMax},          {"instance", kByteMax},   {"fb", kByteMax},
     {"socket", kByteMax},       {"offset", kRegisterMax}, {"size", UINT64_MAX},
     {"reserved", kReservedMax}, {"csr_offset", kWordMax}, {"location", kWordMax},
