@@ -63,6 +63,36 @@ TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
   EXPECT_TRUE(none.empty()) << "socket 2 is not present";
 }
 
+// The help's promise behind the bound on functional blocks: a block above 7 translates without
+// a stop only where block 7 does, and then to the same page.
+TEST(MapCommand, BlocksAboveSevenAnswerAsBlockSeven) {
+  earlyio::SimulatedPlatform platform(earlyio::DefaultTopology());
+  platform.SetCacheEnable(false);
+  auto translate = [&](uint32_t box, uint32_t instance, uint32_t fb, bool* stopped) {
+    platform.ClearRecords();
+    uint32_t address = platform
+                           .TranslateCsr(earlyio::CsrOffsetWord(box, fb, 2, 0),
+                                         earlyio::CsrLocationWord(instance, 0, 0))
+                           .address;
+    *stopped = !platform.board().fatal_stops.empty();
+    return address;
+  };
+  for (uint32_t box = 0; box < BOX_TYPE_COUNT; ++box) {
+    for (uint32_t instance = 0; instance < earlyio::kMapInstances; ++instance) {
+      bool seven_stopped;
+      uint32_t seven = translate(box, instance, 7, &seven_stopped);
+      for (uint32_t fb : {8u, 9u, 0x80u, 0xFFu}) {
+        bool stopped;
+        uint32_t address = translate(box, instance, fb, &stopped);
+        if (!stopped) {
+          ASSERT_FALSE(seven_stopped) << box << "/" << instance << "/" << fb;
+          ASSERT_EQ(address, seven) << box << "/" << instance << "/" << fb;
+        }
+      }
+    }
+  }
+}
+
 TEST(MapCommand, ReadableTableAndJson) {
   std::ostringstream out, err;
   earlyio::MapOptions options;
