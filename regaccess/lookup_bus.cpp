@@ -124,8 +124,9 @@ bool ChooseStack(uint32_t host, uint8_t box_type, uint8_t box_instance, uint8_t 
 
 }  // namespace
 
-uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type, uint8_t box_instance,
-                      uint8_t functional_block, uint32_t topology) {
+[[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
+                                        uint8_t box_instance, uint8_t functional_block,
+                                        uint32_t topology) {
   // A refused socket still goes through the stack choice if the stop comes back, so that its
   // own stops are made too.
   if (!SocketCarries(socket_id, box_type, topology)) {
