@@ -1,5 +1,7 @@
 #include "regaccess/access_ops.h"
 
+#include <stddef.h>
+
 #include "regaccess/copy_element.h"
 #include "regaccess/csr_translate.h"
 #include "regaccess/records.h"
@@ -10,26 +12,6 @@ namespace {
 constexpr uint32_t FIFO_KIND = 1;          // width code bits 3:2
 constexpr uint32_t ALIGNMENT_CAP_LOG = 2;  // buffers need no more than 4-byte alignment
 constexpr uint32_t ADDRESS_LIMIT = 0xFFFFFFFF;
-
-// Bytes a modify merges: codes 0 to 3 their element size, every larger code 8.
-uint8_t ModifyByteCount(uint32_t width) {
-  return width < 4 ? AddressStride[width] : 8;
-}
-
-uint32_t PcieAddressOf(void* record) {
-  uint32_t address = 0;
-  PcieGetAddress(0, 0, record, &address);
-  return address;
-}
-
-uint32_t PcieWidth(const void* record) {
-  return AttributeWidth(static_cast<const PcieAddress*>(record)->Attribute);
-}
-
-EfiStatus PcieAccess(CopyDirection direction, void* record, void* buffer) {
-  CopyElement(direction, static_cast<uint8_t*>(buffer), PcieWidth(record), PcieAddressOf(record));
-  return EFI_SUCCESS;
-}
 
 // CheckBlockParameters for an address that fits 32 bits.
 EfiStatus CheckBlock(uint32_t count, uint32_t width, uint32_t address, const void* buffer) {
@@ -54,15 +36,61 @@ EfiStatus CheckBlock(uint32_t count, uint32_t width, uint32_t address, const voi
   return EFI_SUCCESS;
 }
 
-EfiStatus PcieBlockTransfer(CopyDirection direction, void* record, void* buffer) {
-  uint32_t count = static_cast<const PcieAddress*>(record)->Count;
-  uint32_t address = PcieAddressOf(record);
-  uint32_t width = PcieWidth(record);
-  EfiStatus status = CheckBlock(count, width, address, buffer);
+// What an operation of the table does: its record's column and its row.
+enum AccessKind : uint8_t {
+  ACCESS_READ = 0,
+  ACCESS_WRITE = 1,
+  ACCESS_MODIFY = 2,
+  ACCESS_BLOCK = 4,  // a PcieAddress block of Count elements
+  ACCESS_CSR = 8,    // a CsrAddress, translated once; else a PcieAddress, resolved per access
+};
+
+// The register's address: a CsrAddress is translated (which sets its width from Size), a
+// PcieAddress resolved through its segment.
+EfiStatus AddressOf(uint32_t kind, void* record, uint32_t* address) {
+  if ((kind & ACCESS_CSR) != 0) {
+    return TranslateCsrAddress(0, 0, static_cast<CsrAddress*>(record), address);
+  }
+  return PcieGetAddress(0, 0, record, address);
+}
+
+// Both record types keep the width code in Attribute, at the same place.
+static_assert(offsetof(PcieAddress, Attribute) == offsetof(CsrAddress, Attribute));
+
+EfiStatus Access(uint32_t kind, void* record, void* buffer, const void* and_mask,
+                 const void* or_data) {
+  uint32_t address = 0;
+  EfiStatus status = AddressOf(kind, record, &address);
   if (status != EFI_SUCCESS) {
     return status;
   }
+  uint32_t width = AttributeWidth(static_cast<const PcieAddress*>(record)->Attribute);
   uint8_t* position = static_cast<uint8_t*>(buffer);
+
+  if ((kind & ACCESS_MODIFY) != 0) {
+    // Codes 0 to 3 merge their element size, every larger code 8 bytes.
+    uint8_t value[8];
+    CopyElement(CopyDirection::FromRegister, value, width, address);
+    MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
+               width < 4 ? AddressStride[width] : 8);
+    if ((kind & ACCESS_CSR) == 0) {
+      AddressOf(kind, record, &address);  // a PCI Express record is resolved again to write
+    }
+    CopyElement(CopyDirection::ToRegister, value, width, address);
+    return EFI_SUCCESS;
+  }
+
+  CopyDirection direction =
+      (kind & ACCESS_WRITE) != 0 ? CopyDirection::ToRegister : CopyDirection::FromRegister;
+  if ((kind & ACCESS_BLOCK) == 0) {
+    CopyElement(direction, position, width, address);
+    return EFI_SUCCESS;
+  }
+  uint32_t count = static_cast<const PcieAddress*>(record)->Count;
+  status = CheckBlock(count, width, address, buffer);
+  if (status != EFI_SUCCESS) {
+    return status;
+  }
   for (; count != 0; --count) {
     CopyElement(direction, position, width & 3, address);
     address += AddressStride[width];
@@ -71,66 +99,32 @@ EfiStatus PcieBlockTransfer(CopyDirection direction, void* record, void* buffer)
   return EFI_SUCCESS;
 }
 
-// Translates the record (which sets its width from Size) into *address.
-EfiStatus CsrAddressOf(void* record, uint32_t* address) {
-  return TranslateCsrAddress(0, 0, static_cast<CsrAddress*>(record), address);
-}
-
-EfiStatus CsrAccess(CopyDirection direction, void* record, void* buffer) {
-  uint32_t address = 0;
-  EfiStatus status = CsrAddressOf(record, &address);
-  if (status == EFI_SUCCESS) {
-    CopyElement(direction, static_cast<uint8_t*>(buffer),
-                AttributeWidth(static_cast<const CsrAddress*>(record)->Attribute), address);
-  }
-  return status;
-}
-
 }  // namespace
 
 EfiStatus PcieRead(void* record, void* buffer) {
-  return PcieAccess(CopyDirection::FromRegister, record, buffer);
+  return Access(ACCESS_READ, record, buffer, nullptr, nullptr);
 }
 EfiStatus PcieWrite(void* record, void* buffer) {
-  return PcieAccess(CopyDirection::ToRegister, record, buffer);
+  return Access(ACCESS_WRITE, record, buffer, nullptr, nullptr);
 }
-
 EfiStatus PcieBlockRead(void* record, void* buffer) {
-  return PcieBlockTransfer(CopyDirection::FromRegister, record, buffer);
+  return Access(ACCESS_BLOCK | ACCESS_READ, record, buffer, nullptr, nullptr);
 }
 EfiStatus PcieBlockWrite(void* record, void* buffer) {
-  return PcieBlockTransfer(CopyDirection::ToRegister, record, buffer);
+  return Access(ACCESS_BLOCK | ACCESS_WRITE, record, buffer, nullptr, nullptr);
 }
-
 EfiStatus PcieModify(void* record, const void* and_mask, const void* or_data) {
-  alignas(8) uint8_t value[8];
-  PcieRead(record, value);
-  MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
-             ModifyByteCount(PcieWidth(record)));
-  PcieWrite(record, value);
-  return EFI_SUCCESS;
+  return Access(ACCESS_MODIFY, record, nullptr, and_mask, or_data);
 }
 
 EfiStatus CsrRead(void* record, void* buffer) {
-  return CsrAccess(CopyDirection::FromRegister, record, buffer);
+  return Access(ACCESS_CSR | ACCESS_READ, record, buffer, nullptr, nullptr);
 }
 EfiStatus CsrWrite(void* record, void* buffer) {
-  return CsrAccess(CopyDirection::ToRegister, record, buffer);
+  return Access(ACCESS_CSR | ACCESS_WRITE, record, buffer, nullptr, nullptr);
 }
-
 EfiStatus CsrModify(void* record, const void* and_mask, const void* or_data) {
-  uint32_t address = 0;
-  EfiStatus status = CsrAddressOf(record, &address);
-  if (status != EFI_SUCCESS) {
-    return status;
-  }
-  uint32_t width = AttributeWidth(static_cast<const CsrAddress*>(record)->Attribute);
-  alignas(8) uint8_t value[8];
-  CopyElement(CopyDirection::FromRegister, value, width, address);
-  MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
-             ModifyByteCount(width));
-  CopyElement(CopyDirection::ToRegister, value, width, address);
-  return EFI_SUCCESS;
+  return Access(ACCESS_CSR | ACCESS_MODIFY, record, nullptr, and_mask, or_data);
 }
 
 EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint64_t address,

@@ -3,13 +3,12 @@
 #include "platform/platform.h"
 
 // A debugger attached at the stop reads the host block pointer, the message and its arguments
-// from the caller's pushes. Taking their addresses here keeps link-time optimisation from
-// dropping them from the calls.
+// from the caller's pushes. Naming them here keeps link-time optimisation from dropping them
+// from the calls.
 void FatalStop(uint32_t host, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
-  const void* volatile seen[3] = {&host, format, arguments};
-  (void)seen;
+  __asm__ __volatile__("" : : "r"(host), "r"(format), "r"(arguments) : "memory");
   volatile uint8_t waiting = 1;
   while (waiting != 0) {
   }
