@@ -57,22 +57,29 @@ EfiStatus AddressOf(uint32_t kind, void* record, uint32_t* address) {
 // Both record types keep the width code in Attribute, at the same place.
 static_assert(offsetof(PcieAddress, Attribute) == offsetof(CsrAddress, Attribute));
 
-EfiStatus Access(uint32_t kind, void* record, void* buffer, const void* and_mask,
-                 const void* or_data) {
+// The AND mask and OR data of a modify, handed to Access in place of the buffer.
+struct ModifyData {
+  const void* and_mask;
+  const void* or_data;
+};
+
+// One operation: `data` is the caller's buffer, or for a modify its ModifyData.
+EfiStatus Access(uint32_t kind, void* record, void* data) {
   uint32_t address = 0;
   EfiStatus status = AddressOf(kind, record, &address);
   if (status != EFI_SUCCESS) {
     return status;
   }
   uint32_t width = AttributeWidth(static_cast<const PcieAddress*>(record)->Attribute);
-  uint8_t* position = static_cast<uint8_t*>(buffer);
+  uint8_t* position = static_cast<uint8_t*>(data);
 
   if ((kind & ACCESS_MODIFY) != 0) {
     // Codes 0 to 3 merge their element size, every larger code 8 bytes.
+    const ModifyData* modify = static_cast<const ModifyData*>(data);
     uint8_t value[8];
     CopyElement(CopyDirection::FromRegister, value, width, address);
-    MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
-               width < 4 ? AddressStride[width] : 8);
+    MergeAndOr(value, static_cast<const uint8_t*>(modify->and_mask),
+               static_cast<const uint8_t*>(modify->or_data), width < 4 ? AddressStride[width] : 8);
     if ((kind & ACCESS_CSR) == 0) {
       AddressOf(kind, record, &address);  // a PCI Express record is resolved again to write
     }
@@ -87,7 +94,7 @@ EfiStatus Access(uint32_t kind, void* record, void* buffer, const void* and_mask
     return EFI_SUCCESS;
   }
   uint32_t count = static_cast<const PcieAddress*>(record)->Count;
-  status = CheckBlock(count, width, address, buffer);
+  status = CheckBlock(count, width, address, data);
   if (status != EFI_SUCCESS) {
     return status;
   }
@@ -102,29 +109,31 @@ EfiStatus Access(uint32_t kind, void* record, void* buffer, const void* and_mask
 }  // namespace
 
 EfiStatus PcieRead(void* record, void* buffer) {
-  return Access(ACCESS_READ, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_READ, record, buffer);
 }
 EfiStatus PcieWrite(void* record, void* buffer) {
-  return Access(ACCESS_WRITE, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_WRITE, record, buffer);
 }
 EfiStatus PcieBlockRead(void* record, void* buffer) {
-  return Access(ACCESS_BLOCK | ACCESS_READ, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_BLOCK | ACCESS_READ, record, buffer);
 }
 EfiStatus PcieBlockWrite(void* record, void* buffer) {
-  return Access(ACCESS_BLOCK | ACCESS_WRITE, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_BLOCK | ACCESS_WRITE, record, buffer);
 }
 EfiStatus PcieModify(void* record, const void* and_mask, const void* or_data) {
-  return Access(ACCESS_MODIFY, record, nullptr, and_mask, or_data);
+  ModifyData modify = {and_mask, or_data};
+  return Access(ACCESS_MODIFY, record, &modify);
 }
 
 EfiStatus CsrRead(void* record, void* buffer) {
-  return Access(ACCESS_CSR | ACCESS_READ, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_CSR | ACCESS_READ, record, buffer);
 }
 EfiStatus CsrWrite(void* record, void* buffer) {
-  return Access(ACCESS_CSR | ACCESS_WRITE, record, buffer, nullptr, nullptr);
+  return Access(ACCESS_CSR | ACCESS_WRITE, record, buffer);
 }
 EfiStatus CsrModify(void* record, const void* and_mask, const void* or_data) {
-  return Access(ACCESS_CSR | ACCESS_MODIFY, record, nullptr, and_mask, or_data);
+  ModifyData modify = {and_mask, or_data};
+  return Access(ACCESS_CSR | ACCESS_MODIFY, record, &modify);
 }
 
 EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint64_t address,

@@ -8,6 +8,15 @@
 const uint8_t AddressStride[WIDTH_MAXIMUM] = {1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
 const uint8_t BufferStride[WIDTH_MAXIMUM] = {1, 2, 4, 8, 1, 2, 4, 8, 0, 0, 0, 0};
 
+namespace {
+
+// The caller's buffer may sit at any address: its 16- and 32-bit elements are reached through
+// these one-byte-aligned types, so no library copy is needed.
+typedef uint16_t __attribute__((aligned(1), may_alias)) BufferUint16;
+typedef uint32_t __attribute__((aligned(1), may_alias)) BufferUint32;
+
+}  // namespace
+
 void CopyElement(CopyDirection direction, uint8_t* buffer, uint32_t width, uint32_t reg) {
   if (width > WIDTH_UINT32) {
     // 8 bytes: two 32-bit accesses, the lower address first.
@@ -15,28 +24,20 @@ void CopyElement(CopyDirection direction, uint8_t* buffer, uint32_t width, uint3
     CopyElement(direction, buffer + 4, WIDTH_UINT32, reg + 4);
     return;
   }
-  // The buffer is taken byte by byte, little-endian, so that an unaligned caller buffer is fine
-  // and no library copy is called.
-  uint32_t bytes = 1u << width;
   if (direction == CopyDirection::FromRegister) {
-    uint32_t value = width == WIDTH_UINT8    ? MmioRead8(reg)
-                     : width == WIDTH_UINT16 ? MmioRead16(reg)
-                                             : MmioRead32(reg);
-    for (uint32_t i = 0; i < bytes; ++i) {
-      buffer[i] = static_cast<uint8_t>(value >> (8 * i));
+    if (width == WIDTH_UINT8) {
+      buffer[0] = MmioRead8(reg);
+    } else if (width == WIDTH_UINT16) {
+      *reinterpret_cast<BufferUint16*>(buffer) = MmioRead16(reg);
+    } else {
+      *reinterpret_cast<BufferUint32*>(buffer) = MmioRead32(reg);
     }
-    return;
-  }
-  uint32_t value = 0;
-  for (uint32_t i = bytes; i-- > 0;) {
-    value = value << 8 | buffer[i];
-  }
-  if (width == WIDTH_UINT8) {
-    MmioWrite8(reg, static_cast<uint8_t>(value));
+  } else if (width == WIDTH_UINT8) {
+    MmioWrite8(reg, buffer[0]);
   } else if (width == WIDTH_UINT16) {
-    MmioWrite16(reg, static_cast<uint16_t>(value));
+    MmioWrite16(reg, *reinterpret_cast<const BufferUint16*>(buffer));
   } else {
-    MmioWrite32(reg, value);
+    MmioWrite32(reg, *reinterpret_cast<const BufferUint32*>(buffer));
   }
 }
 
