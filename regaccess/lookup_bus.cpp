@@ -85,6 +85,7 @@ bool SocketCarries(uint8_t socket_id, uint8_t box_type, uint32_t topology) {
 
 }  // namespace
 
+// Out of line: inlined into CSR translation the three lookups take more room.
 [[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
                                         uint8_t box_instance, uint8_t functional_block,
                                         uint32_t topology) {

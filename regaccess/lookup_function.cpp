@@ -34,6 +34,7 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
 
 }  // namespace
 
+// Out of line: inlined into CSR translation the three lookups take more room.
 [[gnu::noinline]] uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                              uint8_t functional_block, uint32_t topology) {
   if (box_type >= BOX_TYPE_COUNT) {
