@@ -1,16 +1,13 @@
-#include <stdarg.h>
-
 #include "platform/platform.h"
 
-// A debugger attached at the stop reads the host block pointer, the message and its arguments
-// from the caller's pushes. Naming them here keeps link-time optimisation from dropping them
-// from the calls.
+// Waits for as long as the flag is set: only a debugger that clears it lets the stop return.
+// The host block, the message and its arguments are not read here, so the image's whole-module
+// optimisation drops them from the calls, as a release build drops its debug strings; the
+// return address still names the check that stopped. The simulated board records them.
 void FatalStop(uint32_t host, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  __asm__ __volatile__("" : : "r"(host), "r"(format), "r"(arguments) : "memory");
+  (void)host;
+  (void)format;
   volatile uint8_t waiting = 1;
   while (waiting != 0) {
   }
-  va_end(arguments);
 }
