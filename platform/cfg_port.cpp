@@ -49,32 +49,48 @@ void CfgClose(CfgSaved saved) {
   }
 }
 
+// One configuration access of 16 or 32 bits, the only place that opens and closes the ports:
+// returns the value read or written.
+enum CfgAccessKind : uint8_t {
+  CFG_READ16 = 0,
+  CFG_WRITE16 = 1,
+  CFG_READ32 = 2,
+  CFG_WRITE32 = 3,
+};
+constexpr uint8_t CFG_ACCESS_WRITE = 1;
+constexpr uint8_t CFG_ACCESS_32 = 2;
+
+[[gnu::noinline]] uint32_t CfgAccess(CfgAddress address, uint8_t kind, uint32_t value) {
+  CfgSaved saved = CfgOpen(address);
+  if ((kind & CFG_ACCESS_32) != 0) {
+    if ((kind & CFG_ACCESS_WRITE) != 0) {
+      IoWrite32(CFG_DATA_PORT, value);
+    } else {
+      value = IoRead32(CFG_DATA_PORT);
+    }
+  } else if ((kind & CFG_ACCESS_WRITE) != 0) {
+    IoWrite16(CfgDataPort16(address), static_cast<uint16_t>(value));
+  } else {
+    value = IoRead16(CfgDataPort16(address));
+  }
+  CfgClose(saved);
+  return value;
+}
+
 }  // namespace
 
 uint16_t CfgPortRead16(CfgAddress address) {
-  CfgSaved saved = CfgOpen(address);
-  uint16_t value = IoRead16(CfgDataPort16(address));
-  CfgClose(saved);
-  return value;
+  return static_cast<uint16_t>(CfgAccess(address, CFG_READ16, 0));
 }
 
 uint16_t CfgPortWrite16(CfgAddress address, uint16_t value) {
-  CfgSaved saved = CfgOpen(address);
-  IoWrite16(CfgDataPort16(address), value);
-  CfgClose(saved);
-  return value;
+  return static_cast<uint16_t>(CfgAccess(address, CFG_WRITE16, value));
 }
 
 uint32_t CfgPortRead32(CfgAddress address) {
-  CfgSaved saved = CfgOpen(address);
-  uint32_t value = IoRead32(CFG_DATA_PORT);
-  CfgClose(saved);
-  return value;
+  return CfgAccess(address, CFG_READ32, 0);
 }
 
 uint32_t CfgPortWrite32(CfgAddress address, uint32_t value) {
-  CfgSaved saved = CfgOpen(address);
-  IoWrite32(CFG_DATA_PORT, value);
-  CfgClose(saved);
-  return value;
+  return CfgAccess(address, CFG_WRITE32, value);
 }

@@ -6,12 +6,13 @@
 namespace {
 
 // Stack of each box type. The codes above stack 5 name the box types whose stack follows from
-// the instance or the functional block.
+// the instance (an InstanceRule) or the functional block.
 enum : uint8_t {
-  STACK_BY_PCIE_INSTANCE = 0x80,  // instance 0: stack 0; 1..20: four instances per stack
-  STACK_BY_NTB_INSTANCE,          // as above, without instance 0
-  STACK_IS_INSTANCE,              // instances 0..5 name the stack
-  STACK_BY_FUNCTIONAL_BLOCK,      // the DFX box: see DfxStack
+  STACK_BY_PCIE_INSTANCE = 0x80,  // kInstanceRules[0]
+  STACK_BY_NTB_INSTANCE,          // kInstanceRules[1]
+  STACK_IS_INSTANCE,              // kInstanceRules[2]
+  STACK_IS_DFX_INSTANCE,          // kInstanceRules[3]
+  STACK_BY_FUNCTIONAL_BLOCK,      // the DFX box: kDfxStack
 };
 
 constexpr uint8_t kBoxStack[BOX_TYPE_COUNT] = {
@@ -38,15 +39,37 @@ constexpr uint8_t kBoxStack[BOX_TYPE_COUNT] = {
     0,                          // FPGA
 };
 
+// The DFX box's stack by functional block 0..5; other blocks are refused.
+constexpr uint8_t kDfxStack[] = {
+    STACK_BY_PCIE_INSTANCE, 0, STACK_IS_DFX_INSTANCE, 0, STACK_IS_DFX_INSTANCE, 0,
+};
+constexpr uint32_t DFX_BLOCKS = sizeof(kDfxStack);
+
+// Instances first..last spread over the stacks, per_stack to a stack, from the stack that
+// instance 1 is on: stack = (instance + per_stack - 1) / per_stack. Another instance is
+// refused with `message` (none: refused silently).
+struct InstanceRule {
+  uint8_t first;
+  uint8_t last;
+  uint8_t per_stack;
+  const char* message;
+};
+
 constexpr uint32_t LAST_STACK = TOPOLOGY_STACKS_PER_SOCKET - 1;
 constexpr uint32_t PCIE_INSTANCES_PER_STACK = 4;
-constexpr uint32_t LAST_PCIE_INSTANCE = PCIE_INSTANCES_PER_STACK * LAST_STACK;  // 20
+constexpr uint8_t LAST_PCIE_INSTANCE = PCIE_INSTANCES_PER_STACK * LAST_STACK;  // 20
+
+constexpr InstanceRule kInstanceRules[] = {
+    // Instance 0 is stack 0, instances 1..20 four to a stack over stacks 1..5.
+    {0, LAST_PCIE_INSTANCE, PCIE_INSTANCES_PER_STACK, "\nInvalid IIO_PCIE BoxInstance %d. \n"},
+    {1, LAST_PCIE_INSTANCE, PCIE_INSTANCES_PER_STACK,
+     "\nInvalid BOX_IIO_PCIE_NTB BoxInstance %d. \n"},
+    {0, LAST_STACK, 1, "\nInvalid BOX_IIO_VTD BoxInstance %d. \n"},
+    {0, LAST_STACK, 1, nullptr},
+};
 
 constexpr char kInvalidSocket[] = "\nInvalid Socket Id %d. \n";
 constexpr char kInvalidBoxType[] = "\nInvalid BoxType %d. \n";
-constexpr char kInvalidPcieInstance[] = "\nInvalid IIO_PCIE BoxInstance %d. \n";
-constexpr char kInvalidNtbInstance[] = "\nInvalid BOX_IIO_PCIE_NTB BoxInstance %d. \n";
-constexpr char kInvalidVtdInstance[] = "\nInvalid BOX_IIO_VTD BoxInstance %d. \n";
 constexpr char kInvalidDfxBlock[] = "\nInvalid BoxType %d, Functional block %d. \n";
 
 // Only sockets with a complete StackBus row can carry a box; an FPGA box needs the socket in
@@ -60,80 +83,39 @@ bool SocketCarries(uint8_t socket_id, uint8_t box_type, uint32_t topology) {
   return ((map >> socket_id) & 1) != 0;
 }
 
-// Instances 1..20 spread four to a stack over stacks 1..5.
-uint32_t PcieInstanceStack(uint8_t box_instance) {
-  return (box_instance - 1u) / PCIE_INSTANCES_PER_STACK + 1;
-}
-
-// The stack for `box_type`, or false when the box has no stack (result 0, after a stop for
-// every case but the DFX box's functional blocks 2 and 4 with instances 6..255).
-bool ChooseStack(uint32_t host, uint8_t box_type, uint8_t box_instance, uint8_t functional_block,
-                 uint32_t* stack) {
-  if (box_type >= BOX_TYPE_COUNT) {
-    FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
-    return false;
-  }
-  uint8_t rule = kBoxStack[box_type];
-  if (rule == STACK_BY_FUNCTIONAL_BLOCK) {
-    switch (functional_block) {
-      case 0:
-        rule = STACK_BY_PCIE_INSTANCE;
-        break;
-      case 1:
-      case 3:
-      case 5:
-        *stack = 0;
-        return true;
-      case 2:
-      case 4:
-        *stack = box_instance;
-        return box_instance <= LAST_STACK;
-      default:
-        FatalStop(host, kInvalidDfxBlock, static_cast<uint32_t>(BOX_IIO_DFX),
-                  static_cast<uint32_t>(functional_block));
-        return false;
-    }
-  }
-  switch (rule) {
-    case STACK_BY_PCIE_INSTANCE:
-      if (box_instance > LAST_PCIE_INSTANCE) {
-        FatalStop(host, kInvalidPcieInstance, static_cast<uint32_t>(box_instance));
-        return false;
-      }
-      *stack = box_instance == 0 ? 0 : PcieInstanceStack(box_instance);
-      return true;
-    case STACK_BY_NTB_INSTANCE:
-      if (box_instance == 0 || box_instance > LAST_PCIE_INSTANCE) {
-        FatalStop(host, kInvalidNtbInstance, static_cast<uint32_t>(box_instance));
-        return false;
-      }
-      *stack = PcieInstanceStack(box_instance);
-      return true;
-    case STACK_IS_INSTANCE:
-      if (box_instance > LAST_STACK) {
-        FatalStop(host, kInvalidVtdInstance, static_cast<uint32_t>(box_instance));
-        return false;
-      }
-      *stack = box_instance;
-      return true;
-    default:
-      *stack = rule;
-      return true;
-  }
-}
-
 }  // namespace
 
-uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type, uint8_t box_instance,
-                      uint8_t functional_block, uint32_t topology) {
+// Out of line: inlined into CSR translation the three lookups take more room.
+[[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
+                                        uint8_t box_instance, uint8_t functional_block,
+                                        uint32_t topology) {
   // A refused socket still goes through the stack choice if the stop comes back, so that its
   // own stops are made too.
   if (!SocketCarries(socket_id, box_type, topology)) {
     FatalStop(host, kInvalidSocket, static_cast<uint32_t>(socket_id));
   }
-  uint32_t stack = 0;
-  if (!ChooseStack(host, box_type, box_instance, functional_block, &stack)) {
+  if (box_type >= BOX_TYPE_COUNT) {
+    FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
     return 0;
+  }
+  uint32_t stack = kBoxStack[box_type];
+  if (stack == STACK_BY_FUNCTIONAL_BLOCK) {
+    if (functional_block >= DFX_BLOCKS) {
+      FatalStop(host, kInvalidDfxBlock, static_cast<uint32_t>(BOX_IIO_DFX),
+                static_cast<uint32_t>(functional_block));
+      return 0;
+    }
+    stack = kDfxStack[functional_block];
+  }
+  if (stack > LAST_STACK) {
+    const InstanceRule& rule = kInstanceRules[stack - STACK_BY_PCIE_INSTANCE];
+    if (box_instance < rule.first || box_instance > rule.last) {
+      if (rule.message != nullptr) {
+        FatalStop(host, rule.message, static_cast<uint32_t>(box_instance));
+      }
+      return 0;
+    }
+    stack = (box_instance + rule.per_stack - 1u) / rule.per_stack;
   }
   if (socket_id >= TOPOLOGY_SOCKET_ROWS) {
     return 0;  // no StackBus row to read

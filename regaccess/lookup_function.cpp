@@ -2,13 +2,12 @@
 // types shift or select by their instance.
 #include "platform/platform.h"
 #include "regaccess/box_lookup.h"
+#include "regaccess/box_messages.h"
 #include "regaccess/host_block.h"
 #include "regaccess/instance_group.h"
 
 namespace {
 
-constexpr char kInvalidBoxType[] = "\nInvalid Box Type %d. \n";
-constexpr char kInvalidDfx[] = "\nInvalid IIO DFX Box Instance Number %d. \n";
 constexpr char kInvalidFpga[] = "\nInvalid FPGA Box Instance Number %d. \n";
 constexpr char kInvalidFunction[] =
     "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
@@ -21,6 +20,8 @@ constexpr uint32_t LAST_CHA_INSTANCE = 27;
 constexpr uint32_t CHA_FUNCTIONS = 8;
 constexpr uint32_t LAST_DFX_INSTANCE = 20;
 constexpr uint32_t DFX_PORTS_PER_STACK = 4;
+// The second half of a device's functions, for the instances that use it.
+constexpr uint32_t UPPER_FUNCTIONS = 4;
 
 // Entry of the CPU type's plane. Only CPU type 0 has a plane, and a row has eight columns:
 // anything else is a missing function.
@@ -31,39 +32,20 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
   return BoxFunctionTable[row][column];
 }
 
-// The DFX box: the table entry for functional blocks 1 to 5; for block 0 the instance picks the
-// port. Returns false with *function 0 after a refusal.
-bool DfxFunction(uint32_t host, uint8_t cpu_type, uint8_t box_instance, uint8_t functional_block,
-                 uint32_t* function) {
-  *function = 0;
-  if (box_instance > LAST_DFX_INSTANCE) {
-    FatalStop(host, kInvalidDfx, static_cast<uint32_t>(box_instance));
-    return false;
-  }
-  uint32_t entry = Entry(cpu_type, BOX_IIO_DFX, functional_block);
-  if (entry == NO_FUNCTION) {
-    FatalStop(host, kInvalidDfx, static_cast<uint32_t>(box_instance));
-    return false;
-  }
-  if (functional_block != 0) {
-    *function = entry;
-  } else if (box_instance != 0) {
-    *function = (box_instance - 1u) % DFX_PORTS_PER_STACK;
-  }
-  return true;
-}
-
 }  // namespace
 
-uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
-                           uint8_t functional_block, uint32_t topology) {
+// Out of line: inlined into CSR translation the three lookups take more room.
+[[gnu::noinline]] uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
+                                             uint8_t functional_block, uint32_t topology) {
   if (box_type >= BOX_TYPE_COUNT) {
-    FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
+    FatalStop(host, kInvalidBoxTypeMessage, static_cast<uint32_t>(box_type));
     return 0;
   }
   uint8_t cpu_type = TopologyCpuType(topology);
-  uint32_t group_size = 0;
-  uint32_t function;
+  // Most rows are read by functional block as they stand; the instance rules pick another
+  // column or add to the entry.
+  uint32_t column = functional_block;
+  uint32_t addend = 0;
   switch (box_type) {
     case BOX_CHA0:
     case BOX_CHA1:
@@ -77,50 +59,51 @@ uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance
       if (functional_block > 1) {
         return 4;
       }
-      if (!ReadInstanceGroupSize(host, topology, &group_size)) {
-        return 0;
-      }
-      function = Entry(cpu_type, box_type, box_instance % group_size) + functional_block;
-      break;
+      [[fallthrough]];
     case BOX_TYPE8:
+    case BOX_TYPE11: {
+      // The instance's place in its group is the column; the functional block is added, but
+      // box type 8 adds 3 for block 2.
+      uint32_t group_size;
       if (!ReadInstanceGroupSize(host, topology, &group_size)) {
         return 0;
       }
-      function = Entry(cpu_type, box_type, box_instance % group_size) +
-                 (functional_block == 2 ? 3 : functional_block);
+      column = box_instance % group_size;
+      addend = box_type == BOX_TYPE8 && functional_block == 2 ? 3 : functional_block;
       break;
-    case BOX_TYPE11:
-      if (!ReadInstanceGroupSize(host, topology, &group_size)) {
-        return 0;
-      }
-      function = Entry(cpu_type, box_type, box_instance % group_size) + functional_block;
-      break;
+    }
     case BOX_KTI:
-      function = Entry(cpu_type, box_type, functional_block) + (box_instance >= 9 ? 4 : 0);
+      addend = box_instance >= 9 ? UPPER_FUNCTIONS : 0;
       break;
     case BOX_TYPE10:
-      function = Entry(cpu_type, box_type, functional_block) + (box_instance == 1 ? 4 : 0);
+      addend = box_instance == 1 ? UPPER_FUNCTIONS : 0;
       break;
     case BOX_TYPE12:
-      function = Entry(cpu_type, box_type, functional_block) +
-                 (box_instance == 2 || box_instance == 4 ? 4 : 0);
+      addend = box_instance == 2 || box_instance == 4 ? UPPER_FUNCTIONS : 0;
       break;
-    case BOX_IIO_DFX:
-      if (!DfxFunction(host, cpu_type, box_instance, functional_block, &function)) {
+    case BOX_IIO_DFX: {
+      // The table entry for functional blocks 1 to 5; for block 0 the instance picks the port.
+      uint32_t entry = Entry(cpu_type, BOX_IIO_DFX, functional_block);
+      if (box_instance > LAST_DFX_INSTANCE || entry == NO_FUNCTION) {
+        FatalStop(host, kInvalidDfxInstanceMessage, static_cast<uint32_t>(box_instance));
         return 0;
       }
-      break;
+      if (functional_block != 0) {
+        return entry;
+      }
+      return box_instance == 0 ? 0 : (box_instance - 1u) % DFX_PORTS_PER_STACK;
+    }
     case BOX_FPGA:
       if (box_instance != 0) {
         FatalStop(host, kInvalidFpga, static_cast<uint32_t>(box_instance));
       }
       return 0;
-    default:  // box types read by functional block alone
-      function = Entry(cpu_type, box_type, functional_block);
+    default:
       break;
   }
 
   // Sums are not wrapped to 8 bits: a missing function plus an addend stays above 7.
+  uint32_t function = Entry(cpu_type, box_type, column) + addend;
   if (function > LAST_FUNCTION) {
     FatalStop(host, kInvalidFunction, static_cast<uint32_t>(functional_block),
               static_cast<uint32_t>(cpu_type), CPU_INDEX, static_cast<uint32_t>(box_type),

@@ -5,66 +5,42 @@
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
 
-namespace {
-
-// A segment's 64-bit base as its two halves; both 0 means none given.
-struct SegmentBase {
-  uint32_t Low;
-  uint32_t High;
-};
-
-// The host block's arrays hold segments 0 and 1 only.
-SegmentBase HostBlockSegmentBase(uint32_t host, uint32_t segment) {
-  if (segment >= HOST_SEGMENT_COUNT) {
-    return {0, 0};
-  }
-  uint32_t high = HostSegmentBaseHigh(host, segment);
-  uint32_t low = HostSegmentBaseLow(host, segment);
-  return {low, high};
-}
-
-// A PCD-provided table at a physical address holds the entries its Length covers.
-SegmentBase ProvidedTableSegmentBase(uint32_t table, uint32_t length, uint32_t segment) {
-  if (SegmentEntryOffset(segment + 1) > length) {
-    return {0, 0};
-  }
-  uint32_t entry = table + SegmentEntryOffset(segment);
-  uint32_t low = MmioRead32(entry);
-  uint32_t high = MmioRead32(entry + 4);
-  return {low, high};
-}
-
-// The built-in table is module data with BUILTIN_SEGMENT_COUNT entries.
-SegmentBase BuiltinTableSegmentBase(const SegmentTable& table, uint32_t segment) {
-  if (segment >= BUILTIN_SEGMENT_COUNT) {
-    return {0, 0};
-  }
-  uint64_t base = table.Entry[segment].BaseAddress;
-  return {static_cast<uint32_t>(base), static_cast<uint32_t>(base >> 32)};
-}
-
-SegmentBase ChooseSegmentBase(const PcieAddress* record) {
-  uint32_t segment = record->Segment;
-  if (record->Host != 0) {
-    return HostBlockSegmentBase(record->Host, segment);
-  }
-  uint32_t provided = PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE);
-  uint32_t length = MmioRead32(provided + SEGMENT_TABLE_LENGTH);
-  if (length != 0) {
-    return ProvidedTableSegmentBase(provided, length, segment);
-  }
-  InitBuiltinSegmentTable(&BuiltinSegmentTable, BUILTIN_SEGMENT_COUNT);
-  return BuiltinTableSegmentBase(BuiltinSegmentTable, segment);
-}
-
-}  // namespace
-
 uint32_t ResolveSegmentBase(const PcieAddress* record) {
-  SegmentBase base = ChooseSegmentBase(record);
-  if (base.Low == 0 && base.High == 0) {
+  uint32_t segment = record->Segment;
+  uint32_t host = record->Host;
+  // The segment's 64-bit base as its two halves; both 0 when the source gives none.
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (host != 0) {
+    // The host block's arrays hold segments 0 and 1 only.
+    if (segment < HOST_SEGMENT_COUNT) {
+      high = HostSegmentBaseHigh(host, segment);
+      low = HostSegmentBaseLow(host, segment);
+    }
+  } else {
+    uint32_t provided = PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE);
+    uint32_t length = MmioRead32(provided + SEGMENT_TABLE_LENGTH);
+    if (length != 0) {
+      // A PCD-provided table at a physical address holds the entries its Length covers.
+      if (SegmentEntryOffset(segment + 1) <= length) {
+        uint32_t entry = provided + SegmentEntryOffset(segment);
+        low = MmioRead32(entry);
+        high = MmioRead32(entry + 4);
+      }
+    } else {
+      // The built-in table is module data with BUILTIN_SEGMENT_COUNT entries.
+      InitBuiltinSegmentTable(&BuiltinSegmentTable, BUILTIN_SEGMENT_COUNT);
+      if (segment < BUILTIN_SEGMENT_COUNT) {
+        uint64_t base = BuiltinSegmentTable.Entry[segment].BaseAddress;
+        low = static_cast<uint32_t>(base);
+        high = static_cast<uint32_t>(base >> 32);
+      }
+    }
+  }
+  if ((low | high) == 0) {
     return static_cast<uint32_t>(PcdRead64(PCD_TOKEN_PCIE_BASE));
   }
-  return base.Low;
+  return low;
 }
 
 EfiStatus PcieGetAddress(uint32_t /*ignored0*/, uint32_t /*ignored1*/, void* record,

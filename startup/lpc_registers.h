@@ -24,20 +24,21 @@ constexpr uint32_t LPC_GEN_RANGE_STRIDE = 4;
 
 // --- LPC_IO_DECODE fields (a window's address code) -----------------------------------------
 
+// A field of Mask << Shift.
 struct LpcDecodeField {
-  uint16_t Mask;
+  uint8_t Mask;
   uint8_t Shift;
 };
 
 // Bits 2:0 and 6:4, codes 0-7: 0x3F8, 0x2F8, 0x220, 0x228, 0x238, 0x2E8, 0x338, 0x3E8.
-constexpr LpcDecodeField LPC_DECODE_SERIAL_A = {0x0007, 0};
-constexpr LpcDecodeField LPC_DECODE_SERIAL_B = {0x0070, 4};
+constexpr LpcDecodeField LPC_DECODE_SERIAL_A = {0x7, 0};
+constexpr LpcDecodeField LPC_DECODE_SERIAL_B = {0x7, 4};
 // Bits 9:8, codes 0-2: 0x378, 0x278, 0x3BC.
-constexpr LpcDecodeField LPC_DECODE_PARALLEL = {0x0300, 8};
+constexpr LpcDecodeField LPC_DECODE_PARALLEL = {0x3, 8};
 // Bit 12, codes 0-1: 0x3F0, 0x370.
-constexpr LpcDecodeField LPC_DECODE_FLOPPY = {0x1000, 12};
+constexpr LpcDecodeField LPC_DECODE_FLOPPY = {0x1, 12};
 // A window whose address is fixed: no decode field.
-constexpr LpcDecodeField LPC_DECODE_FIXED = {0x0000, 0};
+constexpr LpcDecodeField LPC_DECODE_FIXED = {0x0, 0};
 
 // --- LPC_IO_ENABLE bits --------------------------------------------------------------------
 

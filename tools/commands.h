@@ -7,5 +7,8 @@
 namespace earlyio {
 
 void AddBootCommand(CLI::App& app, int& status);
+void AddCsrCommand(CLI::App& app, int& status);
+void AddPcieCommand(CLI::App& app, int& status);
+void AddMapCommand(CLI::App& app, int& status);
 
 }  // namespace earlyio

@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = earlyio::kExitOk;
   earlyio::AddBootCommand(app, status);
+  earlyio::AddCsrCommand(app, status);
+  earlyio::AddPcieCommand(app, status);
+  earlyio::AddMapCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,418 @@
+// `earlyio csr`: single requests and batches answer what the module's own translation gives
+// through the operation table, cache included; bad input and fatal stops end as documented.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "regaccess/access_table.h"
+#include "regaccess/box_lookup.h"
+#include "regaccess/records.h"
+#include "sim/board.h"
+#include "tests/support/host_block.h"
+#include "tests/tools/tool_run.h"
+#include "tools/csr_command.h"
+
+namespace {
+
+using earlyio::CsrOptions;
+using earlyio::RunCsr;
+using nlohmann::json;
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun Csr(const CsrOptions& options, const std::string& input = "") {
+  std::ostringstream out, err;
+  std::istringstream in(input);
+  int status = RunCsr(options, out, err, in);
+  return {status, out.str(), err.str()};
+}
+
+CsrOptions Request(const char* box, const char* instance, const char* fb, const char* socket,
+                   const char* offset) {
+  CsrOptions o;
+  o.box = box;
+  o.instance = instance;
+  o.fb = fb;
+  o.socket = socket;
+  o.offset = offset;
+  return o;
+}
+
+CsrOptions Batch(const std::string& topology = "") {
+  CsrOptions o;
+  o.batch = "-";
+  o.topology = topology;
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {
+  CommandRun r = Csr(Request("CHA0", "3", "1", "0", "0x104"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "request    box CHA0 (type 0), instance 3, functional block 1, socket 0, offset "
+            "0x104, 32-bit\n"
+            "record     CsrOffset 0x00014104, location 0x00000003\n"
+            "location   bus 0x10, device 8, function 3 (10:08.3)\n"
+            "segment    0, base 0x80000000\n"
+            "address    0x81043104\n"
+            "width      32-bit (Attribute 0x00000200)\n"
+            "cache      miss (enabled)\n");
+}
+
+TEST(CsrCommand, JsonAnswerIsTheBatchLine) {
+  CsrOptions o = Request("box_iio_vtd", "2", "0", "1", "0x10");
+  o.size = "64";
+  o.json = true;
+  CommandRun r = Csr(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  // VTD instance 2 sits on stack 2 of socket 1 (bus 160), device 5; segment 1 at 0x90000000:
+  // 0x90000000 + (160 << 20 | 5 << 15 | 0x10).
+  EXPECT_EQ(r.out,
+            "{\"address\": 2583855120, \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
+            "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
+}
+
+TEST(CsrCommand, FatalStopsGoToStderrWithStatusThree) {
+  CsrOptions o = Request("CHA0", "28", "1", "0", "0x104");
+  CommandRun text = Csr(o);
+  EXPECT_EQ(text.status, 3);
+  EXPECT_EQ(text.err, "earlyio csr: fatal stop: Invalid CHA Box Instance Number 28.\n");
+  EXPECT_NE(text.out.find("address    0x81000104"), std::string::npos) << text.out;
+
+  o.json = true;
+  CommandRun j = Csr(o);
+  EXPECT_EQ(j.status, 3);
+  EXPECT_EQ(j.out,
+            "{\"address\": 2164261124, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
+            "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
+            "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
+            "\"Invalid CHA Box Instance Number 28.\"}]}\n");
+
+  // A box type beyond the table stops in all three lookups, in order.
+  CommandRun many = Csr(Request("200", "0", "0", "0", "0"));
+  EXPECT_EQ(many.status, 3);
+  EXPECT_EQ(many.err,
+            "earlyio csr: fatal stop: Invalid BoxType 200.\n"
+            "earlyio csr: fatal stop: Invalid Box Type 200.\n"
+            "earlyio csr: fatal stop: Invalid Box Type 200.\n");
+}
+
+TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
+  struct Case {
+    CsrOptions options;
+    const char* err;
+  };
+  CsrOptions size = Request("CHA0", "0", "0", "0", "0");
+  size.size = "12";
+  CsrOptions reserved = Request("CHA0", "0", "0", "0", "0");
+  reserved.reserved = "0x10000";
+  CsrOptions missing = Request("CHA0", "0", "0", "0", "0");
+  missing.fb.reset();
+  CsrOptions mixed = Batch();
+  mixed.box = "CHA0";
+  const Case cases[] = {
+      {Request("CHA9", "0", "0", "0", "0"),
+       "--box: 'CHA9' is not a number 0 to 255 or a box type name such as CHA0 or "
+       "BOX_IIO_PCIE"},
+      {Request("256", "0", "0", "0", "0"), "--box: '256' is not a number 0 to 255"},
+      {Request("CHA0", "256", "0", "0", "0"), "--instance: 256 is out of range (at most 255)"},
+      {Request("CHA0", "0", "0x100", "0", "0"), "--fb: 0x100 is out of range (at most 255)"},
+      {Request("CHA0", "0", "0", "256", "0"), "--socket: 256 is out of range (at most 255)"},
+      {Request("CHA0", "0", "0", "0", "0x1000"), "--offset: 0x1000 is out of range (at most 4095)"},
+      {Request("CHA0", "0", "0", "0", "-1"), "--offset: '-1' is not a number"},
+      {size, "--size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+      {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
+      {missing, "--fb is required (or --batch FILE)"},
+      {mixed, "--batch takes its requests from the file"},
+  };
+  for (const Case& c : cases) {
+    CommandRun r = Csr(c.options);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.out, "") << c.err;
+    EXPECT_EQ(r.err.rfind(std::string("earlyio csr: ") + c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+}
+
+TEST(CsrCommand, BoxNamesInAnyCaseWithOrWithoutPrefix) {
+  for (const char* box : {"IIO_PCIE", "iio_pcie", "BOX_IIO_PCIE", "Box_Iio_Pcie", "14", "0xe"}) {
+    CsrOptions o = Request(box, "5", "0", "0", "0");
+    o.json = true;
+    CommandRun r = Csr(o);
+    ASSERT_EQ(r.status, 0) << box << ": " << r.err;
+    // IIO_PCIE instance 5: stack 2 (bus 32), device 0, function 0 from the table.
+    EXPECT_EQ(json::parse(r.out)["bus"], 32) << box;
+  }
+}
+
+// The topology of the line-for-line check, and the same host block built with the tests' own
+// fixture.
+constexpr const char* kCheckTopology = R"({
+  "cpu_type": 0, "instance_group_size": 2,
+  "socket_present_map": "0x3", "fpga_present_map": "0x4",
+  "stack_bus": [[1, 17, 33, 49, 65, 81], [129, 145, 161, 177, 193, 209], [5, 6, 7, 8, 9, 10]],
+  "segment_base": [["0xC0000000", 0], [0, 0]],
+  "cache_enable": true, "pcie_base": "0xE0000000", "segment_table": null})";
+
+void BuildCheckHostBlock(test::HostBlock& host) {
+  host.SetCpuType(0)
+      .SetInstanceGroupSize(2)
+      .SetSocketPresentMap(3)
+      .SetFpgaPresentMap(4)
+      .SetStackBuses(0, {1, 17, 33, 49, 65, 81})
+      .SetStackBuses(1, {129, 145, 161, 177, 193, 209})
+      .SetStackBuses(2, {5, 6, 7, 8, 9, 10})
+      .SetSegmentBase(0, 0xC0000000)
+      .SetCacheEnable(1);
+}
+
+struct Expected {
+  uint32_t address;
+  uint32_t attribute;
+  bool hit;
+  uint32_t bus, device, function;
+  std::vector<sim::FatalRecord> stops;
+};
+
+// What the operation table's CSR get-address gives for a record on its own board; a miss
+// stores the cache words, so a translation without stores was a hit. Bus, device and function
+// come from the lookups themselves.
+Expected Translate(sim::Board& board, test::HostBlock& host, uint32_t csr_offset,
+                   uint32_t location) {
+  CsrAddress record = {csr_offset,
+                       static_cast<uint8_t>(location),
+                       static_cast<uint8_t>(location >> 8),
+                       static_cast<uint16_t>(location >> 16),
+                       0,
+                       host.host()};
+  board.trace.clear();
+  board.fatal_stops.clear();
+  Expected e{};
+  RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &e.address);
+  e.attribute = record.Attribute;
+  e.hit = true;
+  for (const sim::Access& a : board.trace) {
+    e.hit = e.hit && a.op != sim::Op::Store;
+  }
+  e.stops = board.fatal_stops;
+  uint8_t box = static_cast<uint8_t>(csr_offset >> 24);
+  uint8_t fb = static_cast<uint8_t>(csr_offset >> 16);
+  e.bus = LookupBoxBus(host.host(), record.SocketId, box, record.BoxInstance, fb, host.topology()) &
+          0xFF;
+  e.device = LookupBoxDevice(host.host(), box, record.BoxInstance, fb, host.topology()) & 0x1F;
+  e.function = LookupBoxFunction(host.host(), box, record.BoxInstance, fb, host.topology()) & 7;
+  return e;
+}
+
+TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
+  // Fields and raw lines; same-page runs, a Reserved that differs, size changes, every box
+  // type, refused instances and sockets, the FPGA socket and a box type beyond the table.
+  std::string input;
+  std::vector<std::pair<uint32_t, uint32_t>> records;
+  auto add = [&](uint32_t box, uint32_t instance, uint32_t fb, uint32_t socket, uint32_t offset,
+                 uint32_t size, uint32_t reserved, bool raw) {
+    uint32_t csr_offset = earlyio::CsrOffsetWord(box, fb, size, offset);
+    uint32_t location = earlyio::CsrLocationWord(instance, socket, reserved);
+    records.push_back({csr_offset, location});
+    char line[200];
+    if (raw) {
+      std::snprintf(line, sizeof line, "{\"csr_offset\": \"0x%08x\", \"location\": %u}\n",
+                    csr_offset, location);
+    } else {
+      std::snprintf(line, sizeof line,
+                    "{\"box\": %u, \"instance\": \"%u\", \"fb\": %u, \"socket\": %u, "
+                    "\"offset\": \"0x%x\", \"size\": %u, \"reserved\": %u}\n",
+                    box, instance, fb, socket, offset, size, reserved);
+    }
+    input += line;
+  };
+  for (uint32_t box = 0; box <= 21; ++box) {
+    for (uint32_t instance : {0u, 1u, 2u, 5u, 9u, 21u, 28u}) {
+      add(box, instance, instance % 6, instance % 3, 0x40, 2, 0, instance % 2);
+      add(box, instance, instance % 6, instance % 3, 0x44, 2, 0, false);  // same page
+      add(box, instance, instance % 6, instance % 3, 0x44, 2, 1, true);   // Reserved differs
+      add(box, instance, instance % 6, instance % 3, 0x48, 3, 1, false);  // size differs
+    }
+  }
+  add(0, 0, 0, 0, 0x10, 0, 0, false);  // the cache words' first contents are a page too
+
+  std::string topology = test::WriteTempFile("check_topology.json", kCheckTopology);
+  CommandRun r = Csr(Batch(topology), input);
+  ASSERT_TRUE(r.status == 0 || r.status == 3) << r.err;
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), records.size());
+
+  sim::Board board;
+  sim::BoardScope scope(board);
+  test::HostBlock host(board);
+  BuildCheckHostBlock(host);
+  board.AddRam(0x00080000, 0x10000);
+  board.AddRam(0x00200000, 0x100);
+  board.InstallPei(0x00088000, 0xE0000000, 0x00200000);
+  bool any_hit = false, any_stop = false;
+  for (size_t i = 0; i < records.size(); ++i) {
+    Expected e = Translate(board, host, records[i].first, records[i].second);
+    json line = json::parse(lines[i]);
+    SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + lines[i]);
+    EXPECT_EQ(line["address"], e.address);
+    EXPECT_EQ(line["attribute"], e.attribute);
+    EXPECT_EQ(line["cache_hit"], e.hit);
+    if (e.hit) {
+      EXPECT_FALSE(line.contains("bus") || line.contains("device") || line.contains("function") ||
+                   line.contains("segment"));
+    } else {
+      EXPECT_EQ(line["bus"], e.bus);
+      EXPECT_EQ(line["device"], e.device);
+      EXPECT_EQ(line["function"], e.function);
+      EXPECT_EQ(line["segment"], (records[i].second >> 8) & 0xFF);
+    }
+    ASSERT_EQ(line["fatal"].size(), e.stops.size());
+    for (size_t s = 0; s < e.stops.size(); ++s) {
+      EXPECT_EQ(line["fatal"][s]["format"], e.stops[s].format);
+      EXPECT_EQ(line["fatal"][s]["args"], json(e.stops[s].args));
+      EXPECT_EQ(line["fatal"][s]["message"], e.stops[s].Message());
+    }
+    any_hit = any_hit || e.hit;
+    any_stop = any_stop || !e.stops.empty();
+  }
+  EXPECT_TRUE(any_hit && any_stop) << "the check covers hits and stops";
+  EXPECT_EQ(r.status, 3) << "fatal stops in a batch end with status 3";
+}
+
+TEST(CsrCommand, BatchLinesShareTheCache) {
+  const std::string lines =
+      R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 2})"
+      "\n"
+      R"({"csr_offset": "0x00014108", "location": "0x00000003"})"
+      "\n"
+      R"({"csr_offset": "0x00014108", "location": "0x00010003"})"
+      "\n";
+  CommandRun on = Csr(Batch(), lines);
+  ASSERT_EQ(on.status, 0) << on.err;
+  EXPECT_EQ(on.out,
+            "{\"address\": 2164535556, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
+            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n"
+            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": true, \"fatal\": []}\n"
+            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
+            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n");
+
+  std::string off = test::WriteTempFile(
+      "cache_off.json",
+      R"({"socket_present_map": 1, "stack_bus": [[0, 16]], "segment_base": [["0x80000000", 0]],
+          "cache_enable": false})");
+  CommandRun r = Csr(Batch(off), lines);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const std::string& line : Lines(r.out)) {
+    EXPECT_EQ(json::parse(line)["cache_hit"], false) << line;
+  }
+}
+
+TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
+  struct Case {
+    const char* line;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"box": "nope", "instance": 1, "fb": 1, "socket": 0, "offset": 4})",
+       "box: \"nope\" is not a number 0 to 255 or a box type name"},
+      {R"({"box": 1, "instance": 256, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 256 is out of range (at most 255)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": "256", "offset": 4})",
+       "socket: \"256\" is out of range (at most 255)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": "0x1000"})",
+       "offset: \"0x1000\" is out of range (at most 4095)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
+       "size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+      {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: -1 is not a number"},
+      {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 1.0 is not a number"},
+      {R"({"box": 1, "instance": [1], "fb": 1, "socket": 0, "offset": 4})",
+       "instance: a list is not a number"},
+      {R"({"box": 1, "instance": "1x", "fb": 1, "socket": 0, "offset": 4})",
+       "instance: \"1x\" is not a number"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "bogus": 1})",
+       "bogus: unknown key"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "offset": 4})", "missing socket"},
+      {R"({"csr_offset": 1})", "missing location"},
+      {R"({"csr_offset": "0x100000000", "location": 0})",
+       "csr_offset: \"0x100000000\" is out of range (at most 4294967295)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "location": 0})",
+       "a line gives either box, instance, fb, socket and offset, or csr_offset and location, "
+       "not both"},
+      {R"({"box": 1, "box": 2, "instance": 1, "fb": 1, "socket": 0, "offset": 4})",
+       "box: given twice"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4}})",
+       "text after the JSON object"},
+      {R"([1, 2])", "not a JSON object"},
+      {R"({"box": 1,)", "not a JSON object"},
+      {"", "empty line"},
+  };
+  const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
+  std::string input;
+  for (const Case& c : cases) {
+    input += std::string(c.line) + "\n" + good + "\n";
+  }
+  CommandRun r = Csr(Batch(), input);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "earlyio csr: 19 of 38 lines not understood\n");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 38u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    json error = json::parse(lines[2 * i]);
+    std::string expected = "line " + std::to_string(2 * i + 1) + ": " + cases[i].error;
+    EXPECT_EQ(error.size(), 1u) << lines[2 * i];
+    EXPECT_EQ(error["error"].get<std::string>().substr(0, expected.size()), expected)
+        << cases[i].line;
+    EXPECT_EQ(json::parse(lines[2 * i + 1])["address"], 0x81043004u) << "the batch goes on";
+  }
+}
+
+TEST(CsrCommand, ProgramExitStatusesAndHelp) {
+  test::ProgramRun ok =
+      test::RunProgram("csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104");
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find("address    0x81043104"), std::string::npos);
+
+  test::ProgramRun fatal =
+      test::RunProgram("csr --box CHA0 --instance 28 --fb 1 --socket 0 --offset 0x104 --json");
+  EXPECT_EQ(fatal.status, 3);
+  EXPECT_EQ(fatal.err, "earlyio csr: fatal stop: Invalid CHA Box Instance Number 28.\n");
+
+  test::ProgramRun bad =
+      test::RunProgram("csr --box CHA0 --instance 0 --fb 0 --socket 0 --offset 0 --size 12");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+
+  std::string input = test::WriteTempFile(
+      "csr_stdin.jsonl", R"({"csr_offset": "0x00014104", "location": "0x00000003"})");
+  test::ProgramRun batch = test::RunProgram("csr --batch - <" + input);
+  EXPECT_EQ(batch.status, 0) << batch.err;
+  EXPECT_EQ(json::parse(batch.out)["address"], 2164535556u);
+
+  test::ProgramRun help = test::RunProgram("csr --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--box", "--instance", "--fb", "--socket", "--offset", "--size",
+                             "--reserved", "--topology", "--batch", "--json"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

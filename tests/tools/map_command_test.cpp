@@ -1,0 +1,134 @@
+// `earlyio map`: every entry it lists translates without a fatal stop to its address, and the
+// requests it leaves out are the refused ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "regaccess/box_lookup.h"
+#include "tests/tools/tool_run.h"
+#include "tools/csr_command.h"
+#include "tools/map_command.h"
+#include "tools/simulated_platform.h"
+
+namespace {
+
+using earlyio::MapEntry;
+using earlyio::MapTopology;
+
+bool Listed(const std::vector<MapEntry>& entries, uint8_t socket, uint8_t box, uint8_t instance,
+            uint8_t fb) {
+  return std::any_of(entries.begin(), entries.end(), [&](const MapEntry& e) {
+    return e.socket == socket && e.box == box && e.instance == instance && e.fb == fb;
+  });
+}
+
+TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
+  earlyio::Topology topology = earlyio::DefaultTopology();
+  std::vector<MapEntry> entries = MapTopology(topology, std::nullopt);
+  ASSERT_FALSE(entries.empty());
+
+  // Each entry, translated again on its own board, lands where the map says without a stop.
+  earlyio::SimulatedPlatform platform(topology);
+  platform.SetCacheEnable(false);
+  for (const MapEntry& e : entries) {
+    platform.ClearRecords();
+    earlyio::CsrAnswer a = platform.TranslateCsr(earlyio::CsrOffsetWord(e.box, e.fb, 2, 0),
+                                                 earlyio::CsrLocationWord(e.instance, e.socket, 0));
+    ASSERT_TRUE(platform.board().fatal_stops.empty()) << int(e.box) << "/" << int(e.instance);
+    ASSERT_EQ(a.address, e.page);
+    ASSERT_EQ(a.address,
+              (e.socket == 0 ? 0x80000000u : 0x90000000u) +
+                  (uint32_t{e.bus} << 20 | uint32_t{e.device} << 15 | uint32_t{e.function} << 12));
+  }
+  // Ordered by socket, box, instance and block, with nothing twice.
+  EXPECT_TRUE(
+      std::is_sorted(entries.begin(), entries.end(), [](const MapEntry& a, const MapEntry& b) {
+        return std::tie(a.socket, a.box, a.instance, a.fb) <
+               std::tie(b.socket, b.box, b.instance, b.fb);
+      }));
+
+  EXPECT_TRUE(Listed(entries, 0, BOX_CHA0, 27, 0));
+  EXPECT_FALSE(Listed(entries, 0, BOX_CHA0, 28, 0)) << "CHA instances stop above 27";
+  EXPECT_TRUE(Listed(entries, 1, BOX_IIO_VTD, 5, 0));
+  EXPECT_FALSE(Listed(entries, 1, BOX_IIO_VTD, 6, 0));
+  EXPECT_FALSE(Listed(entries, 0, BOX_IIO_PCIE_NTB, 0, 0)) << "NTB has no instance 0";
+  EXPECT_FALSE(Listed(entries, 0, BOX_FPGA, 0, 0)) << "no FPGA socket";
+  EXPECT_FALSE(
+      std::any_of(entries.begin(), entries.end(), [](const MapEntry& e) { return e.socket > 1; }));
+
+  std::vector<MapEntry> none = MapTopology(topology, uint8_t{2});
+  EXPECT_TRUE(none.empty()) << "socket 2 is not present";
+}
+
+// The help's promise behind the bound on functional blocks: a block above 7 translates without
+// a stop only where block 7 does, and then to the same page.
+TEST(MapCommand, BlocksAboveSevenAnswerAsBlockSeven) {
+  earlyio::SimulatedPlatform platform(earlyio::DefaultTopology());
+  platform.SetCacheEnable(false);
+  auto translate = [&](uint32_t box, uint32_t instance, uint32_t fb, bool* stopped) {
+    platform.ClearRecords();
+    uint32_t address = platform
+                           .TranslateCsr(earlyio::CsrOffsetWord(box, fb, 2, 0),
+                                         earlyio::CsrLocationWord(instance, 0, 0))
+                           .address;
+    *stopped = !platform.board().fatal_stops.empty();
+    return address;
+  };
+  for (uint32_t box = 0; box < BOX_TYPE_COUNT; ++box) {
+    for (uint32_t instance = 0; instance < earlyio::kMapInstances; ++instance) {
+      bool seven_stopped;
+      uint32_t seven = translate(box, instance, 7, &seven_stopped);
+      for (uint32_t fb : {8u, 9u, 0x80u, 0xFFu}) {
+        bool stopped;
+        uint32_t address = translate(box, instance, fb, &stopped);
+        if (!stopped) {
+          ASSERT_FALSE(seven_stopped) << box << "/" << instance << "/" << fb;
+          ASSERT_EQ(address, seven) << box << "/" << instance << "/" << fb;
+        }
+      }
+    }
+  }
+}
+
+TEST(MapCommand, ReadableTableAndJson) {
+  std::ostringstream out, err;
+  earlyio::MapOptions options;
+  options.socket = "0";
+  ASSERT_EQ(earlyio::RunMap(options, out, err), 0) << err.str();
+  const std::string text = out.str();
+  EXPECT_EQ(text.rfind("Socket 0 (segment 0)\n  CHA0 (box type 0)\n"
+                       "    instance  fb    bus:dev.fn  page\n"
+                       "    0         0-7   10:08.0     0x81040000\n",
+                       0),
+            0u)
+      << text.substr(0, 300);
+  EXPECT_NE(text.find("  IIO_CB (box type 16)\n    instance  fb    bus:dev.fn  page\n"
+                      "    0-255     0     00:04.0     0x80020000\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("Socket 1"), std::string::npos);
+
+  std::ostringstream json_out;
+  options.json = true;
+  ASSERT_EQ(earlyio::RunMap(options, json_out, err), 0);
+  nlohmann::json doc = nlohmann::json::parse(json_out.str());
+  EXPECT_EQ(doc.size(), MapTopology(earlyio::DefaultTopology(), uint8_t{0}).size());
+  EXPECT_EQ(doc[3], nlohmann::json::parse(
+                        R"({"socket": 0, "box": "CHA0", "box_type": 0, "instance": 0, "fb": 3,
+                            "bus": 16, "device": 8, "function": 0, "segment": 0,
+                            "address": 2164523008})"));
+}
+
+TEST(MapCommand, ProgramStatusesAndHelp) {
+  test::ProgramRun bad = test::RunProgram("map --socket 256");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_EQ(bad.err, "earlyio map: --socket: 256 is out of range (at most 255)\n");
+  test::ProgramRun help = test::RunProgram("map --help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("functional blocks 0 to 7"), std::string::npos) << help.out;
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// `earlyio pcie`: the address PcieGetAddress gives through the operation table, from the host
+// block, the PCD segment table or the built-in table.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/tools/tool_run.h"
+#include "tools/pcie_command.h"
+
+namespace {
+
+using earlyio::PcieOptions;
+using earlyio::RunPcie;
+
+struct CommandRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+CommandRun Pcie(const PcieOptions& options, const std::string& input = "") {
+  std::ostringstream out, err;
+  std::istringstream in(input);
+  int status = RunPcie(options, out, err, in);
+  return {status, out.str(), err.str()};
+}
+
+PcieOptions Request(const char* segment, const char* offset, bool no_host = false,
+                    const std::string& topology = "") {
+  PcieOptions o;
+  o.segment = segment;
+  o.offset = offset;
+  o.no_host = no_host;
+  o.topology = topology;
+  o.json = true;
+  return o;
+}
+
+// Host block segments 0 and 1; a PCD table whose entry 1 has no base and entry 2 has one.
+constexpr const char* kTableTopology = R"({
+  "segment_base": [["0xA0000000", 0], [0, "0x1"]],
+  "pcie_base": "0x1C0000000",
+  "segment_table": [["0xB0000000", 0], [0, 0], ["0xD0000000", 0]]})";
+
+TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
+  std::string table = test::WriteTempFile("pcie_table.json", kTableTopology);
+  struct Case {
+    PcieOptions options;
+    uint32_t address;
+  };
+  const Case cases[] = {
+      // Default topology: host segment 1 at 0x90000000; no table, so the built-in table's zero
+      // bases give the PCI Express base 0x80000000.
+      {Request("1", "0x000f8080"), 0x900F8080},
+      {Request("1", "0x000f8080", true), 0x800F8080},
+      {Request("7", "0xf0000004", true), 0x80000004},  // bits 31:28 are ignored
+      {Request("0", "0x0ffff000", false, table), 0xAFFFF000},
+      // A high half alone is a base whose low half is 0.
+      {Request("1", "0x100", false, table), 0x00000100},
+      {Request("0", "0x100", true, table), 0xB0000100},
+      {Request("1", "0x100", true, table), 0xC0000100},  // no base: the token's low half
+      {Request("2", "0x100", true, table), 0xD0000100},
+      {Request("3", "0x100", true, table), 0xC0000100},  // beyond the table's Length
+      {Request("0", "0x3ffff000", false, table), 0xAFFFF000},
+      {Request("2", "0x0fffffff", false, ""), 0x8FFFFFFF},
+  };
+  for (const Case& c : cases) {
+    CommandRun r = Pcie(c.options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "{\"address\": " + std::to_string(c.address) + "}\n")
+        << "segment " << *c.options.segment << " offset " << *c.options.offset
+        << (c.options.no_host ? " no host" : "");
+  }
+}
+
+TEST(PcieCommand, ReadableAnswer) {
+  PcieOptions o = Request("1", "0x000f8080");
+  o.json = false;
+  CommandRun r = Pcie(o);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "request    segment 1, offset 0x000f8080 (bus 0x00, device 31, function 0, register "
+            "0x080)\n"
+            "base from  the host block\n"
+            "base       0x90000000\n"
+            "address    0x900f8080\n");
+}
+
+TEST(PcieCommand, BatchAnswersLineForLine) {
+  PcieOptions o;
+  o.batch = "-";
+  CommandRun r = Pcie(o,
+                      "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true}\n"
+                      "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": false}\r\n"
+                      "{\"offset\": 16, \"segment\": \"0x0\"}\n"
+                      "{\"segment\": 65536, \"offset\": 0}\n"
+                      "{\"segment\": 0, \"offset\": \"0x100000000\"}\n"
+                      "{\"segment\": 0, \"offset\": 0, \"host\": 1}\n"
+                      "{\"segment\": 0}\n"
+                      "{\"segment\": 0, \"offset\": 0, \"bus\": 0}\n"
+                      "{\"segment\": 0, \"offset\": 4}");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "{\"address\": 2416935040}\n"
+            "{\"address\": 2148499584}\n"
+            "{\"address\": 2147483664}\n"
+            "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
+            "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
+            "4294967295)\"}\n"
+            "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
+            "{\"error\": \"line 7: missing offset\"}\n"
+            "{\"error\": \"line 8: bus: unknown key\"}\n"
+            "{\"address\": 2147483652}\n");
+  EXPECT_EQ(r.err, "earlyio pcie: 5 of 9 lines not understood\n");
+}
+
+TEST(PcieCommand, BadValuesAndProgramStatuses) {
+  struct Case {
+    PcieOptions options;
+    const char* err;
+  };
+  PcieOptions missing = Request("0", "0");
+  missing.offset.reset();
+  const Case cases[] = {
+      {Request("65536", "0"), "earlyio pcie: --segment: 65536 is out of range (at most 65535)\n"},
+      {Request("0", "0x100000000"),
+       "earlyio pcie: --offset: 0x100000000 is out of range (at most 4294967295)\n"},
+      {Request("x", "0"), "earlyio pcie: --segment: 'x' is not a number\n"},
+      {missing, "earlyio pcie: --offset is required (or --batch FILE)\n"},
+  };
+  for (const Case& c : cases) {
+    CommandRun r = Pcie(c.options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  test::ProgramRun ok = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --json");
+  EXPECT_EQ(ok.status, 0);
+  EXPECT_EQ(ok.out, "{\"address\": 2416935040}\n");
+  test::ProgramRun bad = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --host");
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_EQ(bad.out, "");
+  test::ProgramRun help = test::RunProgram("pcie --help");
+  EXPECT_EQ(help.status, 0);
+  for (const char* option : {"--segment", "--offset", "--no-host", "--topology", "--batch"}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace

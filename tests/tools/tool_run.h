@@ -1,0 +1,48 @@
+// Helpers for the command tests: temporary files, and running the program itself to see its
+// exit status and its two output streams.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace test {
+
+// A file in the test's temporary directory, its name made unique to this process.
+inline std::string WriteTempFile(const std::string& name, const std::string& text) {
+  std::string path = ::testing::TempDir() + std::to_string(getpid()) + "_" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct ProgramRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+// Runs `earlyio <args>` through the shell; `args` is shell text. The output files are named
+// after this process, as tests may run side by side.
+inline ProgramRun RunProgram(const std::string& args) {
+  std::string stem = ::testing::TempDir() + "earlyio_run_" + std::to_string(getpid());
+  std::string out = stem + ".out";
+  std::string err = stem + ".err";
+  std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" + out + " 2>" + err;
+  int status = std::system(command.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+}  // namespace test

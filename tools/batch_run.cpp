@@ -1,0 +1,116 @@
+#include "tools/batch_run.h"
+
+#include <fstream>
+
+#include "tools/batch_lines.h"
+#include "tools/input_error.h"
+
+namespace earlyio {
+
+namespace {
+
+// Large enough for any ordinary request line, so that the parser never grows on the hot path.
+constexpr size_t kParserCapacity = 4096;
+
+}  // namespace
+
+int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string_view command,
+             const BatchLineHandler& handler) {
+  simdjson::ondemand::parser parser;
+  if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
+    err << "earlyio " << command << ": out of memory\n";
+    return kExitBadInput;
+  }
+  BatchLines lines(in);
+  JsonOut json(out);
+  std::string error;
+  error.reserve(256);
+  size_t failed = 0;
+  size_t fatal_lines = 0;
+  std::string_view line;
+  while (lines.Next(&line)) {
+    bool fatal = false;
+    if (handler(parser, line, lines.Capacity(line), json, &error, &fatal)) {
+      fatal_lines += fatal ? 1 : 0;
+    } else {
+      ++failed;
+      std::string text = "line " + std::to_string(lines.number()) + ": " + error;
+      json.Raw("{\"error\": ").String(text).Char('}');
+    }
+    json.EndLine();
+  }
+  json.Flush();
+  if (failed > 0) {
+    err << "earlyio " << command << ": " << failed << " of " << lines.number()
+        << (lines.number() == 1 ? " line" : " lines") << " not understood\n";
+    return kExitBadInput;
+  }
+  return fatal_lines > 0 ? kExitFatalStop : kExitOk;
+}
+
+int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
+                 std::ostream& err, std::string_view command, const BatchLineHandler& handler) {
+  if (path == "-") {
+    return RunBatch(stdin_stream, out, err, command, handler);
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    err << "earlyio " << command << ": " << path << ": cannot be read\n";
+    return kExitBadInput;
+  }
+  return RunBatch(file, out, err, command, handler);
+}
+
+void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
+                    const std::vector<sim::FatalRecord>& fatal_stops) {
+  out.Raw("{\"address\": ").Uint(answer.address);
+  out.Raw(", \"attribute\": ").Uint(answer.attribute);
+  out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
+  if (!answer.cache_hit) {
+    out.Raw(", \"bus\": ").Uint(answer.bus);
+    out.Raw(", \"device\": ").Uint(answer.device);
+    out.Raw(", \"function\": ").Uint(answer.function);
+    out.Raw(", \"segment\": ").Uint(answer.segment);
+  }
+  out.Raw(", \"fatal\": [");
+  for (size_t i = 0; i < fatal_stops.size(); ++i) {
+    const sim::FatalRecord& stop = fatal_stops[i];
+    out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
+    out.Raw(", \"args\": [");
+    for (size_t a = 0; a < stop.args.size(); ++a) {
+      if (a > 0) {
+        out.Raw(", ");
+      }
+      out.Uint(stop.args[a]);
+    }
+    out.Raw("], \"message\": ").String(stop.Message()).Char('}');
+  }
+  out.Raw("]}");
+}
+
+bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
+                std::string* error) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    *error = "empty line";
+    return false;
+  }
+  simdjson::padded_string_view text(line.data(), line.size(), capacity);
+  if (parser.iterate(text).get(*doc) != simdjson::SUCCESS ||
+      doc->get_object().get(*object) != simdjson::SUCCESS) {
+    *error = "not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+bool LineEnds(simdjson::ondemand::document& doc, std::string* error) {
+  const char* rest = nullptr;
+  if (doc.current_location().get(rest) == simdjson::SUCCESS) {
+    *error = "text after the JSON object";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace earlyio

@@ -1,0 +1,31 @@
+// `earlyio csr`: where a CPU control/status register lives for a topology, through the module's
+// own CSR translation on the simulated board; one request, or a batch of JSON lines.
+#pragma once
+
+#include <stdint.h>
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace earlyio {
+
+struct CsrOptions {
+  std::optional<std::string> box, instance, fb, socket, offset, size, reserved;
+  std::string topology;  // empty: the built-in default topology
+  std::string batch;     // a JSON-lines file, "-" for standard input; empty: one request
+  bool json = false;
+};
+
+int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err,
+           std::istream& in = std::cin);
+
+// The record's two words from its fields.
+constexpr uint32_t CsrOffsetWord(uint32_t box, uint32_t fb, uint32_t size_code, uint32_t offset) {
+  return box << 24 | fb << 16 | size_code << 13 | offset;
+}
+constexpr uint32_t CsrLocationWord(uint32_t instance, uint32_t socket, uint32_t reserved) {
+  return instance | socket << 8 | reserved << 16;
+}
+
+}  // namespace earlyio

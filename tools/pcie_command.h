@@ -1,0 +1,22 @@
+// `earlyio pcie`: the flat address of a PCI Express configuration register through the
+// module's own PcieGetAddress on the simulated board; one request, or a batch of JSON lines.
+#pragma once
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+namespace earlyio {
+
+struct PcieOptions {
+  std::optional<std::string> segment, offset;
+  bool no_host = false;  // the record names no host block: the PCD or built-in table serves
+  std::string topology;  // empty: the built-in default topology
+  std::string batch;     // a JSON-lines file, "-" for standard input; empty: one request
+  bool json = false;
+};
+
+int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err,
+            std::istream& in = std::cin);
+
+}  // namespace earlyio

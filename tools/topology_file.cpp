@@ -1,0 +1,141 @@
+#include "tools/topology_file.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/input_error.h"
+
+namespace earlyio {
+
+namespace {
+
+using nlohmann::json;
+
+// Largest PCD segment table accepted: one entry per 16-bit segment number.
+constexpr size_t kMaxSegmentTableEntries = 0x10000;
+
+// A value: a JSON number or a decimal/"0x" string, within `max`.
+uint64_t Number(const json& value, uint64_t max, const std::string& where) {
+  if (value.is_number_unsigned()) {
+    uint64_t n = value.get<uint64_t>();
+    if (n > max) {
+      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
+                       std::to_string(max) + ")");
+    }
+    return n;
+  }
+  if (value.is_string()) {
+    return ParseNumber(value.get<std::string>(), max, where);
+  }
+  throw InputError(where + ": " + value.dump() + " is not a number");
+}
+
+const json& List(const json& value, size_t max, const std::string& where, const char* what) {
+  if (!value.is_array() || value.size() > max) {
+    throw InputError(where + ": " + value.dump() + " is not a list of at most " +
+                     std::to_string(max) + " " + what);
+  }
+  return value;
+}
+
+std::string Index(const std::string& where, size_t i) {
+  return where + "[" + std::to_string(i) + "]";
+}
+
+BasePair Pair(const json& value, const std::string& where) {
+  if (!value.is_array() || value.size() != 2) {
+    throw InputError(where + ": " + value.dump() + " is not a [low, high] pair");
+  }
+  return BasePair{static_cast<uint32_t>(Number(value[0], 0xFFFFFFFF, Index(where, 0))),
+                  static_cast<uint32_t>(Number(value[1], 0xFFFFFFFF, Index(where, 1)))};
+}
+
+}  // namespace
+
+Topology DefaultTopology() {
+  Topology t;
+  t.cpu_type = 0;
+  t.instance_group_size = 3;
+  t.socket_present_map = 0x3;
+  t.fpga_present_map = 0x0;
+  t.stack_bus[0] = {0, 16, 32, 48, 64, 80};
+  t.stack_bus[1] = {128, 144, 160, 176, 192, 208};
+  t.segment_base[0] = {0x80000000, 0};
+  t.segment_base[1] = {0x90000000, 0};
+  t.cache_enable = true;
+  t.pcie_base = 0x80000000;
+  return t;
+}
+
+Topology ParseTopologyText(const std::string& text, const std::string& path) {
+  json doc;
+  try {
+    doc = json::parse(text);
+  } catch (const json::parse_error& e) {
+    throw InputError(path + ": not valid JSON: " + e.what());
+  }
+  const std::string at = path + ": ";
+  if (!doc.is_object()) {
+    throw InputError(at + doc.dump() + " is not an object");
+  }
+  Topology t;
+  for (const auto& [key, value] : doc.items()) {
+    const std::string where = at + key;
+    if (key == "cpu_type") {
+      t.cpu_type = static_cast<uint8_t>(Number(value, 0xFF, where));
+    } else if (key == "instance_group_size") {
+      t.instance_group_size = static_cast<uint8_t>(Number(value, 0xFF, where));
+    } else if (key == "socket_present_map") {
+      t.socket_present_map = static_cast<uint32_t>(Number(value, 0xFFFFFFFF, where));
+    } else if (key == "fpga_present_map") {
+      t.fpga_present_map = static_cast<uint32_t>(Number(value, 0xFFFFFFFF, where));
+    } else if (key == "stack_bus") {
+      const json& rows = List(value, t.stack_bus.size(), where, "rows");
+      for (size_t s = 0; s < rows.size(); ++s) {
+        const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
+        for (size_t i = 0; i < row.size(); ++i) {
+          t.stack_bus[s][i] = static_cast<uint8_t>(Number(row[i], 0xFF, Index(Index(where, s), i)));
+        }
+      }
+    } else if (key == "segment_base") {
+      const json& pairs = List(value, t.segment_base.size(), where, "[low, high] pairs");
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        t.segment_base[i] = Pair(pairs[i], Index(where, i));
+      }
+    } else if (key == "cache_enable") {
+      if (!value.is_boolean()) {
+        throw InputError(where + ": " + value.dump() + " is not true or false");
+      }
+      t.cache_enable = value.get<bool>();
+    } else if (key == "pcie_base") {
+      t.pcie_base = Number(value, UINT64_MAX, where);
+    } else if (key == "segment_table") {
+      if (value.is_null()) {
+        t.segment_table.reset();
+        continue;
+      }
+      const json& entries = List(value, kMaxSegmentTableEntries, where, "[low, high] pairs");
+      t.segment_table.emplace();
+      for (size_t i = 0; i < entries.size(); ++i) {
+        t.segment_table->push_back(Pair(entries[i], Index(where, i)));
+      }
+    } else {
+      throw InputError(where + ": unknown key");
+    }
+  }
+  return t;
+}
+
+Topology LoadTopologyFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw InputError(path + ": cannot be read");
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return ParseTopologyText(text.str(), path);
+}
+
+}  // namespace earlyio
