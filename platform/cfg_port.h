@@ -7,11 +7,20 @@
 
 // bus << 20 | device << 15 | function << 12 | register offset. Only offset bits 7:2 reach
 // the address word; bit 1 picks the half of the data port for 16-bit accesses.
+// The same layout is the offset into memory-mapped configuration space.
 typedef uint32_t CfgAddress;
+
+constexpr uint32_t CFG_BUS_SHIFT = 20;
+constexpr uint32_t CFG_BUS_MASK = 0xFF;
+constexpr uint32_t CFG_DEVICE_SHIFT = 15;
+constexpr uint32_t CFG_DEVICE_MASK = 0x1F;
+constexpr uint32_t CFG_FUNCTION_SHIFT = 12;
+constexpr uint32_t CFG_FUNCTION_MASK = 0x7;
 
 constexpr CfgAddress MakeCfgAddress(uint32_t bus, uint32_t device, uint32_t function,
                                     uint32_t offset) {
-  return bus << 20 | device << 15 | function << 12 | offset;
+  return bus << CFG_BUS_SHIFT | device << CFG_DEVICE_SHIFT | function << CFG_FUNCTION_SHIFT |
+         offset;
 }
 
 uint16_t CfgPortRead16(CfgAddress address);

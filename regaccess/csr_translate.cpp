@@ -1,18 +1,12 @@
 #include "regaccess/csr_translate.h"
 
+#include "platform/cfg_port.h"
 #include "platform/platform.h"
 #include "regaccess/box_lookup.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_base.h"
 
 namespace {
-
-constexpr uint32_t CFG_BUS_SHIFT = 20;
-constexpr uint32_t CFG_BUS_MASK = 0xFF;
-constexpr uint32_t CFG_DEVICE_SHIFT = 15;
-constexpr uint32_t CFG_DEVICE_MASK = 0x1F;
-constexpr uint32_t CFG_FUNCTION_SHIFT = 12;
-constexpr uint32_t CFG_FUNCTION_MASK = 0x7;
 
 // Replaces the field (mask << shift) of `word` with the low bits of `value`.
 uint32_t ReplaceField(uint32_t word, uint32_t value, uint32_t shift, uint32_t mask) {
