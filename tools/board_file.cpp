@@ -1,11 +1,9 @@
 #include "tools/board_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "tools/input_error.h"
+#include "tools/json_input.h"
 
 namespace earlyio {
 
@@ -13,20 +11,9 @@ namespace {
 
 using nlohmann::json;
 
-// A key's value: a JSON number or a decimal/"0x" string, within `max`.
+// A key's value within `max` (at most 32 bits).
 uint32_t Number(const json& value, uint32_t max, const std::string& where) {
-  if (value.is_number_unsigned()) {
-    uint64_t n = value.get<uint64_t>();
-    if (n > max) {
-      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
-                       std::to_string(max) + ")");
-    }
-    return static_cast<uint32_t>(n);
-  }
-  if (value.is_string()) {
-    return static_cast<uint32_t>(ParseNumber(value.get<std::string>(), max, where));
-  }
-  throw InputError(where + ": " + value.dump() + " is not a number");
+  return static_cast<uint32_t>(JsonNumber(value, max, where));
 }
 
 void CheckKeys(const json& object, std::initializer_list<const char*> keys,
@@ -118,13 +105,7 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
 }
 
 BoardSetup LoadBoardFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    throw InputError(path + ": cannot be read");
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseBoardText(text.str(), path);
+  return ParseBoardText(ReadTextFile(path), path);
 }
 
 void ApplyBoard(const BoardSetup& setup, sim::Board& board) {

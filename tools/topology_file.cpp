@@ -1,11 +1,9 @@
 #include "tools/topology_file.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
 
 #include "tools/input_error.h"
+#include "tools/json_input.h"
 
 namespace earlyio {
 
@@ -15,22 +13,6 @@ using nlohmann::json;
 
 // Largest PCD segment table accepted: one entry per 16-bit segment number.
 constexpr size_t kMaxSegmentTableEntries = 0x10000;
-
-// A value: a JSON number or a decimal/"0x" string, within `max`.
-uint64_t Number(const json& value, uint64_t max, const std::string& where) {
-  if (value.is_number_unsigned()) {
-    uint64_t n = value.get<uint64_t>();
-    if (n > max) {
-      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
-                       std::to_string(max) + ")");
-    }
-    return n;
-  }
-  if (value.is_string()) {
-    return ParseNumber(value.get<std::string>(), max, where);
-  }
-  throw InputError(where + ": " + value.dump() + " is not a number");
-}
 
 const json& List(const json& value, size_t max, const std::string& where, const char* what) {
   if (!value.is_array() || value.size() > max) {
@@ -48,8 +30,8 @@ BasePair Pair(const json& value, const std::string& where) {
   if (!value.is_array() || value.size() != 2) {
     throw InputError(where + ": " + value.dump() + " is not a [low, high] pair");
   }
-  return BasePair{static_cast<uint32_t>(Number(value[0], 0xFFFFFFFF, Index(where, 0))),
-                  static_cast<uint32_t>(Number(value[1], 0xFFFFFFFF, Index(where, 1)))};
+  return BasePair{static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0))),
+                  static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1)))};
 }
 
 }  // namespace
@@ -84,19 +66,20 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
   for (const auto& [key, value] : doc.items()) {
     const std::string where = at + key;
     if (key == "cpu_type") {
-      t.cpu_type = static_cast<uint8_t>(Number(value, 0xFF, where));
+      t.cpu_type = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
     } else if (key == "instance_group_size") {
-      t.instance_group_size = static_cast<uint8_t>(Number(value, 0xFF, where));
+      t.instance_group_size = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
     } else if (key == "socket_present_map") {
-      t.socket_present_map = static_cast<uint32_t>(Number(value, 0xFFFFFFFF, where));
+      t.socket_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
     } else if (key == "fpga_present_map") {
-      t.fpga_present_map = static_cast<uint32_t>(Number(value, 0xFFFFFFFF, where));
+      t.fpga_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
     } else if (key == "stack_bus") {
       const json& rows = List(value, t.stack_bus.size(), where, "rows");
       for (size_t s = 0; s < rows.size(); ++s) {
         const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
         for (size_t i = 0; i < row.size(); ++i) {
-          t.stack_bus[s][i] = static_cast<uint8_t>(Number(row[i], 0xFF, Index(Index(where, s), i)));
+          t.stack_bus[s][i] =
+              static_cast<uint8_t>(JsonNumber(row[i], 0xFF, Index(Index(where, s), i)));
         }
       }
     } else if (key == "segment_base") {
@@ -110,7 +93,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
       }
       t.cache_enable = value.get<bool>();
     } else if (key == "pcie_base") {
-      t.pcie_base = Number(value, UINT64_MAX, where);
+      t.pcie_base = JsonNumber(value, UINT64_MAX, where);
     } else if (key == "segment_table") {
       if (value.is_null()) {
         t.segment_table.reset();
@@ -129,13 +112,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
 }
 
 Topology LoadTopologyFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    throw InputError(path + ": cannot be read");
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return ParseTopologyText(text.str(), path);
+  return ParseTopologyText(ReadTextFile(path), path);
 }
 
 }  // namespace earlyio

@@ -1,0 +1,35 @@
+#include "tools/json_input.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "tools/input_error.h"
+
+namespace earlyio {
+
+uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string& where) {
+  if (value.is_number_unsigned()) {
+    uint64_t n = value.get<uint64_t>();
+    if (n > max) {
+      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
+                       std::to_string(max) + ")");
+    }
+    return n;
+  }
+  if (value.is_string()) {
+    return ParseNumber(value.get<std::string>(), max, where);
+  }
+  throw InputError(where + ": " + value.dump() + " is not a number");
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    throw InputError(path + ": cannot be read");
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace earlyio
