@@ -32,9 +32,10 @@ inline uint32_t CsrLocation(const CsrAddress* record) {
          static_cast<uint32_t>(record->Reserved) << 16;
 }
 
-// A translation that missed the cache, after the width rewrite: the lookups and the segment
-// base give the flat address, which also refills the cache of `host`, the record's Host.
-uint32_t TranslateCsrMiss(const CsrAddress* record, uint32_t host);
+// A translation that missed the cache, after the width rewrite: stores the flat address that
+// the lookups and the segment base give at `address`, then refills the cache in the record's
+// host block. Returns 0.
+EfiStatus TranslateCsrMiss(const CsrAddress* record, uint32_t* address);
 
 // TranslateCsrAddress, inline for the CSR operations: the width rewrite and the cache test,
 // with the miss out of line.
@@ -54,8 +55,7 @@ inline EfiStatus TranslateCsr(CsrAddress* record, uint32_t* address) {
       MmioRead32(host + HOST_XLAT_CACHE_KEY) == (offset & CSR_PAGE_MASK) &&
       MmioRead32(host + HOST_XLAT_CACHE_LOCATION) == location) {
     *address = MmioRead32(host + HOST_XLAT_CACHE_BASE) | (offset & CSR_REGISTER_OFFSET_MASK);
-  } else {
-    *address = TranslateCsrMiss(record, host);
+    return EFI_SUCCESS;
   }
-  return EFI_SUCCESS;
+  return TranslateCsrMiss(record, address);
 }
