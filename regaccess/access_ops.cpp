@@ -80,8 +80,8 @@ EfiStatus CsrTransfer(CopyDirection direction, void* record, void* buffer) {
 // Count elements of Bytes bytes each, element 0 first; after each the register address and the
 // buffer position advance by their strides.
 template <CopyDirection Direction, uint32_t Bytes>
-void CopyElements(uint8_t* __restrict position, uint32_t address, uint32_t count,
-                  uint32_t address_stride, uint32_t buffer_stride) {
+void CopyElements(uint8_t* position, uint32_t address, uint32_t count, uint32_t address_stride,
+                  uint32_t buffer_stride) {
   for (; count != 0; --count) {
     CopyBytes<Direction, Bytes>(position, address);
     address += address_stride;
