@@ -36,104 +36,151 @@ EfiStatus CheckBlock(uint32_t count, uint32_t width, uint32_t address, const voi
   return EFI_SUCCESS;
 }
 
-// What an operation of the table does: its record's column and its row.
-enum AccessKind : uint8_t {
-  ACCESS_READ = 0,
-  ACCESS_WRITE = 1,
-  ACCESS_MODIFY = 2,
-  ACCESS_BLOCK = 4,  // a PcieAddress block of Count elements
-  ACCESS_CSR = 8,    // a CsrAddress, translated once; else a PcieAddress, resolved per access
-};
-
-// The register's address: a CsrAddress is translated (which sets its width from Size), a
-// PcieAddress resolved through its segment.
-EfiStatus AddressOf(uint32_t kind, void* record, uint32_t* address) {
-  if ((kind & ACCESS_CSR) != 0) {
-    return TranslateCsrAddress(0, 0, static_cast<CsrAddress*>(record), address);
-  }
-  return PcieGetAddress(0, 0, record, address);
+// The flat address of a PcieAddress: its segment's base plus its offset.
+uint32_t PcieFlatAddress(void* record) {
+  uint32_t address = 0;
+  PcieGetAddress(0, 0, record, &address);
+  return address;
 }
 
 // Both record types keep the width code in Attribute, at the same place.
 static_assert(offsetof(PcieAddress, Attribute) == offsetof(CsrAddress, Attribute));
 
-// The AND mask and OR data of a modify, handed to Access in place of the buffer.
-struct ModifyData {
-  const void* and_mask;
-  const void* or_data;
-};
+uint32_t RecordWidth(const void* record) {
+  return AttributeWidth(static_cast<const PcieAddress*>(record)->Attribute);
+}
 
-// One operation: `data` is the caller's buffer, or for a modify its ModifyData.
-EfiStatus Access(uint32_t kind, void* record, void* data) {
+// One element in either direction: codes 0, 1 and 2 move 1, 2 and 4 bytes, every other code 8.
+void CopyOne(CopyDirection direction, uint8_t* buffer, uint32_t width, uint32_t reg) {
+  if (direction == CopyDirection::FromRegister) {
+    CopyElement<CopyDirection::FromRegister>(buffer, width, reg);
+  } else {
+    CopyElement<CopyDirection::ToRegister>(buffer, width, reg);
+  }
+}
+
+EfiStatus PcieTransfer(CopyDirection direction, void* record, void* buffer) {
+  uint32_t address = PcieFlatAddress(record);
+  CopyOne(direction, static_cast<uint8_t*>(buffer), RecordWidth(record), address);
+  return EFI_SUCCESS;
+}
+
+// The CSR translation sets the width from Size before the access.
+EfiStatus CsrTransfer(CopyDirection direction, void* record, void* buffer) {
+  CsrAddress* csr = static_cast<CsrAddress*>(record);
   uint32_t address = 0;
-  EfiStatus status = AddressOf(kind, record, &address);
+  EfiStatus status = TranslateCsr(csr, &address);
   if (status != EFI_SUCCESS) {
     return status;
   }
-  uint32_t width = AttributeWidth(static_cast<const PcieAddress*>(record)->Attribute);
-  uint8_t* position = static_cast<uint8_t*>(data);
+  CopyOne(direction, static_cast<uint8_t*>(buffer), AttributeWidth(csr->Attribute), address);
+  return EFI_SUCCESS;
+}
 
-  if ((kind & ACCESS_MODIFY) != 0) {
-    // Codes 0 to 3 merge their element size, every larger code 8 bytes.
-    const ModifyData* modify = static_cast<const ModifyData*>(data);
-    uint8_t value[8];
-    CopyElement(CopyDirection::FromRegister, value, width, address);
-    MergeAndOr(value, static_cast<const uint8_t*>(modify->and_mask),
-               static_cast<const uint8_t*>(modify->or_data), width < 4 ? AddressStride[width] : 8);
-    if ((kind & ACCESS_CSR) == 0) {
-      AddressOf(kind, record, &address);  // a PCI Express record is resolved again to write
-    }
-    CopyElement(CopyDirection::ToRegister, value, width, address);
-    return EFI_SUCCESS;
-  }
-
-  CopyDirection direction =
-      (kind & ACCESS_WRITE) != 0 ? CopyDirection::ToRegister : CopyDirection::FromRegister;
-  if ((kind & ACCESS_BLOCK) == 0) {
-    CopyElement(direction, position, width, address);
-    return EFI_SUCCESS;
-  }
-  uint32_t count = static_cast<const PcieAddress*>(record)->Count;
-  status = CheckBlock(count, width, address, data);
-  if (status != EFI_SUCCESS) {
-    return status;
-  }
+// Count elements of Bytes bytes each, element 0 first; after each the register address and the
+// buffer position advance by their strides.
+template <CopyDirection Direction, uint32_t Bytes>
+void CopyElements(uint8_t* position, uint32_t address, uint32_t count, uint32_t address_stride,
+                  uint32_t buffer_stride) {
   for (; count != 0; --count) {
-    CopyElement(direction, position, width & 3, address);
-    address += AddressStride[width];
-    position += BufferStride[width];
+    CopyBytes<Direction, Bytes>(position, address);
+    address += address_stride;
+    position += buffer_stride;
+  }
+}
+
+// Count elements of the width code, with its strides and element size settled before the loop.
+template <CopyDirection Direction>
+void CopyBlock(uint8_t* position, uint32_t width, uint32_t address, uint32_t count) {
+  uint32_t address_stride = AddressStride[width];
+  uint32_t buffer_stride = BufferStride[width];
+  switch (width & 3) {
+    case WIDTH_UINT8:
+      CopyElements<Direction, 1>(position, address, count, address_stride, buffer_stride);
+      break;
+    case WIDTH_UINT16:
+      CopyElements<Direction, 2>(position, address, count, address_stride, buffer_stride);
+      break;
+    case WIDTH_UINT32:
+      CopyElements<Direction, 4>(position, address, count, address_stride, buffer_stride);
+      break;
+    default:
+      CopyElements<Direction, 8>(position, address, count, address_stride, buffer_stride);
+      break;
+  }
+}
+
+// A block of Count elements of the record's width code, after CheckBlock has passed.
+EfiStatus BlockTransfer(CopyDirection direction, void* record, void* buffer) {
+  uint32_t count = static_cast<const PcieAddress*>(record)->Count;
+  uint32_t address = PcieFlatAddress(record);
+  uint32_t width = RecordWidth(record);
+  EfiStatus status = CheckBlock(count, width, address, buffer);
+  if (status != EFI_SUCCESS) {
+    return status;
+  }
+  uint8_t* position = static_cast<uint8_t*>(buffer);
+  if (direction == CopyDirection::FromRegister) {
+    CopyBlock<CopyDirection::FromRegister>(position, width, address, count);
+  } else {
+    CopyBlock<CopyDirection::ToRegister>(position, width, address, count);
   }
   return EFI_SUCCESS;
+}
+
+// The first half of a modify: reads the register into `value` and merges the masks over the
+// width's bytes. Codes 0 to 3 merge their element size, every larger code 8 bytes.
+void ReadAndMerge(uint8_t* value, uint32_t width, uint32_t address, const void* and_mask,
+                  const void* or_data) {
+  CopyElement<CopyDirection::FromRegister>(value, width, address);
+  MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
+             width < 4 ? AddressStride[width] : 8);
 }
 
 }  // namespace
 
 EfiStatus PcieRead(void* record, void* buffer) {
-  return Access(ACCESS_READ, record, buffer);
+  return PcieTransfer(CopyDirection::FromRegister, record, buffer);
 }
 EfiStatus PcieWrite(void* record, void* buffer) {
-  return Access(ACCESS_WRITE, record, buffer);
+  return PcieTransfer(CopyDirection::ToRegister, record, buffer);
 }
 EfiStatus PcieBlockRead(void* record, void* buffer) {
-  return Access(ACCESS_BLOCK | ACCESS_READ, record, buffer);
+  return BlockTransfer(CopyDirection::FromRegister, record, buffer);
 }
 EfiStatus PcieBlockWrite(void* record, void* buffer) {
-  return Access(ACCESS_BLOCK | ACCESS_WRITE, record, buffer);
+  return BlockTransfer(CopyDirection::ToRegister, record, buffer);
 }
+
+// A PCI Express record is resolved again to write.
 EfiStatus PcieModify(void* record, const void* and_mask, const void* or_data) {
-  ModifyData modify = {and_mask, or_data};
-  return Access(ACCESS_MODIFY, record, &modify);
+  uint32_t width = RecordWidth(record);
+  uint8_t value[8];
+  ReadAndMerge(value, width, PcieFlatAddress(record), and_mask, or_data);
+  CopyElement<CopyDirection::ToRegister>(value, width, PcieFlatAddress(record));
+  return EFI_SUCCESS;
 }
 
 EfiStatus CsrRead(void* record, void* buffer) {
-  return Access(ACCESS_CSR | ACCESS_READ, record, buffer);
+  return CsrTransfer(CopyDirection::FromRegister, record, buffer);
 }
 EfiStatus CsrWrite(void* record, void* buffer) {
-  return Access(ACCESS_CSR | ACCESS_WRITE, record, buffer);
+  return CsrTransfer(CopyDirection::ToRegister, record, buffer);
 }
+
+// One translation serves both the read and the write.
 EfiStatus CsrModify(void* record, const void* and_mask, const void* or_data) {
-  ModifyData modify = {and_mask, or_data};
-  return Access(ACCESS_CSR | ACCESS_MODIFY, record, &modify);
+  CsrAddress* csr = static_cast<CsrAddress*>(record);
+  uint32_t address = 0;
+  EfiStatus status = TranslateCsr(csr, &address);
+  if (status != EFI_SUCCESS) {
+    return status;
+  }
+  uint32_t width = AttributeWidth(csr->Attribute);
+  uint8_t value[8];
+  ReadAndMerge(value, width, address, and_mask, or_data);
+  CopyElement<CopyDirection::ToRegister>(value, width, address);
+  return EFI_SUCCESS;
 }
 
 EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint64_t address,

@@ -6,6 +6,8 @@
 #include <stdint.h>
 
 #include "platform/efi_types.h"
+#include "platform/platform.h"
+#include "regaccess/host_block.h"
 #include "regaccess/records.h"
 
 // Sets Attribute bits 11:8 from Size, then stores the register's flat address at `address`:
@@ -23,3 +25,37 @@ EfiStatus CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record, uint
 // lookups run once each, in that order) and the socket into out's Segment. `topology` is the
 // physical address of the host block's CsrTopology. Every other bit and field of out is kept.
 void ComposeCsrPcieOffset(const CsrAddress* record, uint32_t topology, PcieAddress* out);
+
+// The record's second word as the cache compares it: BoxInstance, SocketId, Reserved.
+inline uint32_t CsrLocation(const CsrAddress* record) {
+  return static_cast<uint32_t>(record->BoxInstance) | static_cast<uint32_t>(record->SocketId) << 8 |
+         static_cast<uint32_t>(record->Reserved) << 16;
+}
+
+// A translation that missed the cache, after the width rewrite: stores the flat address that
+// the lookups and the segment base give at `address`, then refills the cache in the record's
+// host block. Returns 0.
+EfiStatus TranslateCsrMiss(const CsrAddress* record, uint32_t* address);
+
+// TranslateCsrAddress, inline for the CSR operations: the width rewrite and the cache test,
+// with the miss out of line.
+inline EfiStatus TranslateCsr(CsrAddress* record, uint32_t* address) {
+  uint32_t offset = record->CsrOffset;
+  uint32_t size = (offset >> CSR_SIZE_SHIFT) & CSR_SIZE_MASK;
+  record->Attribute = (record->Attribute & ~(ATTRIBUTE_WIDTH_MASK << ATTRIBUTE_WIDTH_SHIFT)) |
+                      size << ATTRIBUTE_WIDTH_SHIFT;
+
+  uint32_t host = record->Host;
+  if (host == 0) {
+    *address = 0;
+    return EFI_INVALID_PARAMETER;
+  }
+  uint32_t location = CsrLocation(record);
+  if (MmioRead8(host + HOST_XLAT_CACHE_ENABLE) != 0 &&
+      MmioRead32(host + HOST_XLAT_CACHE_KEY) == (offset & CSR_PAGE_MASK) &&
+      MmioRead32(host + HOST_XLAT_CACHE_LOCATION) == location) {
+    *address = MmioRead32(host + HOST_XLAT_CACHE_BASE) | (offset & CSR_REGISTER_OFFSET_MASK);
+    return EFI_SUCCESS;
+  }
+  return TranslateCsrMiss(record, address);
+}

@@ -83,17 +83,11 @@ bool SocketCarries(uint8_t socket_id, uint8_t box_type, uint32_t topology) {
   return ((map >> socket_id) & 1) != 0;
 }
 
-}  // namespace
-
-// Out of line: inlined into CSR translation the three lookups take more room.
-[[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
-                                        uint8_t box_instance, uint8_t functional_block,
-                                        uint32_t topology) {
-  // A refused socket still goes through the stack choice if the stop comes back, so that its
-  // own stops are made too.
-  if (!SocketCarries(socket_id, box_type, topology)) {
-    FatalStop(host, kInvalidSocket, static_cast<uint32_t>(socket_id));
-  }
+// The bus of the stack that carries the box, once the socket has been checked. A box type,
+// DFX functional block or instance that no stack carries stops (some instances silently) and
+// gives 0, as does a socket with no StackBus row.
+inline uint32_t StackBusOfBox(uint32_t host, uint8_t socket_id, uint8_t box_type,
+                              uint8_t box_instance, uint8_t functional_block, uint32_t topology) {
   if (box_type >= BOX_TYPE_COUNT) {
     FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
     return 0;
@@ -121,4 +115,25 @@ bool SocketCarries(uint8_t socket_id, uint8_t box_type, uint32_t topology) {
     return 0;  // no StackBus row to read
   }
   return TopologyStackBus(topology, socket_id, stack);
+}
+
+// A refused socket still goes through the stack choice if the stop comes back, so that its own
+// stops are made too. Out of line, so that an accepted socket's path needs no stack frame.
+[[gnu::noinline]] uint32_t RefuseSocket(uint32_t host, uint8_t socket_id, uint8_t box_type,
+                                        uint8_t box_instance, uint8_t functional_block,
+                                        uint32_t topology) {
+  FatalStop(host, kInvalidSocket, static_cast<uint32_t>(socket_id));
+  return StackBusOfBox(host, socket_id, box_type, box_instance, functional_block, topology);
+}
+
+}  // namespace
+
+// Out of line: inlined into CSR translation the three lookups take more room.
+[[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
+                                        uint8_t box_instance, uint8_t functional_block,
+                                        uint32_t topology) {
+  if (!SocketCarries(socket_id, box_type, topology)) {
+    return RefuseSocket(host, socket_id, box_type, box_instance, functional_block, topology);
+  }
+  return StackBusOfBox(host, socket_id, box_type, box_instance, functional_block, topology);
 }

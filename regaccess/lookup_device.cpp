@@ -111,7 +111,7 @@ constexpr uint32_t LAST_DEVICE = 31;
     FatalStop(host, kInvalidBoxTypeMessage, static_cast<uint32_t>(box_type));
     return 0;
   }
-  const DeviceRule rule = kDeviceRules[box_type];
+  const DeviceRule& rule = kDeviceRules[box_type];
   bool other_cpu_type = TopologyCpuType(topology) != 0;
   if (other_cpu_type || box_instance > rule.last_instance) {
     if (other_cpu_type && rule.cpu_type_message) {

@@ -37,6 +37,14 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
 // Out of line: inlined into CSR translation the three lookups take more room.
 [[gnu::noinline]] uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                              uint8_t functional_block, uint32_t topology) {
+  // The caching agents first, on a path that makes no call: the function is the instance's
+  // place among eight. Other CPU types and instances were refused by the device lookup already.
+  if (box_type <= BOX_CHA2) {
+    if (TopologyCpuType(topology) != 0 || box_instance > LAST_CHA_INSTANCE) {
+      return 0;
+    }
+    return box_instance % CHA_FUNCTIONS;
+  }
   if (box_type >= BOX_TYPE_COUNT) {
     FatalStop(host, kInvalidBoxTypeMessage, static_cast<uint32_t>(box_type));
     return 0;
@@ -47,14 +55,6 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
   uint32_t column = functional_block;
   uint32_t addend = 0;
   switch (box_type) {
-    case BOX_CHA0:
-    case BOX_CHA1:
-    case BOX_CHA2:
-      // Other CPU types and instances were refused by the device lookup already.
-      if (cpu_type != 0 || box_instance > LAST_CHA_INSTANCE) {
-        return 0;
-      }
-      return box_instance % CHA_FUNCTIONS;
     case BOX_TYPE7:
       if (functional_block > 1) {
         return 4;

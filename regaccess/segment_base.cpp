@@ -7,40 +7,31 @@
 
 uint32_t ResolveSegmentBase(const PcieAddress* record) {
   uint32_t segment = record->Segment;
-  uint32_t host = record->Host;
-  // The segment's 64-bit base as its two halves; both 0 when the source gives none.
+  if (record->Host != 0) {
+    return HostSegmentBase(record->Host, segment);
+  }
+  // The segment's 64-bit base as its two halves; both 0 when the table gives none.
   uint32_t low = 0;
   uint32_t high = 0;
-  if (host != 0) {
-    // The host block's arrays hold segments 0 and 1 only.
-    if (segment < HOST_SEGMENT_COUNT) {
-      high = HostSegmentBaseHigh(host, segment);
-      low = HostSegmentBaseLow(host, segment);
+  uint32_t provided = PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE);
+  uint32_t length = MmioRead32(provided + SEGMENT_TABLE_LENGTH);
+  if (length != 0) {
+    // A PCD-provided table at a physical address holds the entries its Length covers.
+    if (SegmentEntryOffset(segment + 1) <= length) {
+      uint32_t entry = provided + SegmentEntryOffset(segment);
+      low = MmioRead32(entry);
+      high = MmioRead32(entry + 4);
     }
   } else {
-    uint32_t provided = PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE);
-    uint32_t length = MmioRead32(provided + SEGMENT_TABLE_LENGTH);
-    if (length != 0) {
-      // A PCD-provided table at a physical address holds the entries its Length covers.
-      if (SegmentEntryOffset(segment + 1) <= length) {
-        uint32_t entry = provided + SegmentEntryOffset(segment);
-        low = MmioRead32(entry);
-        high = MmioRead32(entry + 4);
-      }
-    } else {
-      // The built-in table is module data with BUILTIN_SEGMENT_COUNT entries.
-      InitBuiltinSegmentTable(&BuiltinSegmentTable, BUILTIN_SEGMENT_COUNT);
-      if (segment < BUILTIN_SEGMENT_COUNT) {
-        uint64_t base = BuiltinSegmentTable.Entry[segment].BaseAddress;
-        low = static_cast<uint32_t>(base);
-        high = static_cast<uint32_t>(base >> 32);
-      }
+    // The built-in table is module data with BUILTIN_SEGMENT_COUNT entries.
+    InitBuiltinSegmentTable(&BuiltinSegmentTable, BUILTIN_SEGMENT_COUNT);
+    if (segment < BUILTIN_SEGMENT_COUNT) {
+      uint64_t base = BuiltinSegmentTable.Entry[segment].BaseAddress;
+      low = static_cast<uint32_t>(base);
+      high = static_cast<uint32_t>(base >> 32);
     }
   }
-  if ((low | high) == 0) {
-    return static_cast<uint32_t>(PcdRead64(PCD_TOKEN_PCIE_BASE));
-  }
-  return low;
+  return SegmentBaseOrToken(low, high);
 }
 
 EfiStatus PcieGetAddress(uint32_t /*ignored0*/, uint32_t /*ignored1*/, void* record,
