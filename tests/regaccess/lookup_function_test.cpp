@@ -236,3 +236,16 @@ TEST_F(FunctionLookup, ReadsCpuTypeThenGroupSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// An unknown box type stops before any topology byte is read.
+TEST_F(FunctionLookup, UnknownBoxTypeStopsWithoutReadingTheTopology) {
+  for (uint8_t box_type : {21, 255}) {
+    EXPECT_EQ(Lookup(box_type, 0, 0), 0u);
+    EXPECT_EQ(Stops(), (std::vector<Stop>{{kBoxType, {box_type}}}));
+    EXPECT_TRUE(board.trace.empty()) << board.trace.size() << " accesses";
+  }
+}
+
+}  // namespace
