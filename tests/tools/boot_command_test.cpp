@@ -2,36 +2,25 @@
 // with one line naming the file, the key and the value.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <sys/wait.h>
-#include <fstream>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "tests/tools/tool_run.h"
 #include "tools/boot_command.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct BootResult {
-  int status;
-  std::string out;
-  std::string err;
-};
+using BootResult = test::ProgramRun;
 
 std::string WriteFile(const std::string& name, const std::string& text) {
-  std::string path = ::testing::TempDir() + name;
-  std::ofstream(path) << text;
-  return path;
+  return test::WriteTempFile(name, text);
 }
 
 BootResult Boot(const earlyio::BootOptions& options) {
-  std::ostringstream out, err;
-  int status = earlyio::RunBoot(options, out, err);
-  return {status, out.str(), err.str()};
+  return test::RunInProcess(earlyio::RunBoot, options);
 }
 
 TEST(BootCommand, JsonReportOnTheDefaultBoard) {
@@ -128,21 +117,16 @@ TEST(BootCommand, BadBoardFilesStopWithOneLineNamingFileKeyAndValue) {
   EXPECT_NE(missing.err.find("/nonexistent/board.json: cannot be read"), std::string::npos);
 }
 
-
 TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
-  std::string out = ::testing::TempDir() + "boot_out.txt";
   std::string bad = WriteFile("bad_cli_board.json", R"({"lpc": {"io_decode": 70000}})");
   for (const std::string& args :
        {"boot --board " + bad, std::string("boot --no-such-option"), std::string("")}) {
-    std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" + out + " 2>/dev/null";
-    int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-    std::ifstream in(out);
-    EXPECT_EQ(in.peek(), std::ifstream::traits_type::eof()) << args;
+    test::ProgramRun r = test::RunProgram(args);
+    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_TRUE(r.out.empty()) << args;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
-  std::string command = std::string(EARLYIO_BINARY) + " boot >" + out;
-  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(test::RunProgram("boot").status, 0);
 }
 
 }  // namespace

@@ -21,17 +21,10 @@ using earlyio::CsrOptions;
 using earlyio::RunCsr;
 using nlohmann::json;
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using CommandRun = test::ProgramRun;
 
 CommandRun Csr(const CsrOptions& options, const std::string& input = "") {
-  std::ostringstream out, err;
-  std::istringstream in(input);
-  int status = RunCsr(options, out, err, in);
-  return {status, out.str(), err.str()};
+  return test::RunInProcess(earlyio::RunCsr, options, input);
 }
 
 CsrOptions Request(const char* box, const char* instance, const char* fb, const char* socket,

@@ -12,17 +12,10 @@ namespace {
 using earlyio::PcieOptions;
 using earlyio::RunPcie;
 
-struct CommandRun {
-  int status;
-  std::string out;
-  std::string err;
-};
+using CommandRun = test::ProgramRun;
 
 CommandRun Pcie(const PcieOptions& options, const std::string& input = "") {
-  std::ostringstream out, err;
-  std::istringstream in(input);
-  int status = RunPcie(options, out, err, in);
-  return {status, out.str(), err.str()};
+  return test::RunInProcess(earlyio::RunPcie, options, input);
 }
 
 PcieOptions Request(const char* segment, const char* offset, bool no_host = false,

@@ -45,4 +45,21 @@ inline ProgramRun RunProgram(const std::string& args) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
+// Runs a command's Run function in this process, with `input` as its standard input.
+template <typename Options>
+ProgramRun RunInProcess(int (*run)(const Options&, std::ostream&, std::ostream&, std::istream&),
+                        const Options& options, const std::string& input = "") {
+  std::ostringstream out, err;
+  std::istringstream in(input);
+  int status = run(options, out, err, in);
+  return {status, out.str(), err.str()};
+}
+template <typename Options>
+ProgramRun RunInProcess(int (*run)(const Options&, std::ostream&, std::ostream&),
+                        const Options& options) {
+  std::ostringstream out, err;
+  int status = run(options, out, err);
+  return {status, out.str(), err.str()};
+}
+
 }  // namespace test
