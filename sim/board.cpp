@@ -119,46 +119,49 @@ uint8_t* Board::RamPointer(uint32_t address, uint32_t size) {
   return region ? region->bytes.get() + (address - region->base) : nullptr;
 }
 
-static void MustBeRam(uint8_t* at, uint32_t address) {
+namespace {
+
+// Host pointer to RAM at `address`; a test or tool that pokes outside RAM is a fault of its own.
+uint8_t* MustBeRam(Board& board, uint32_t address, uint32_t size) {
+  uint8_t* at = board.RamPointer(address, size);
   if (at == nullptr) {
     std::fprintf(stderr, "simulated board: no RAM at 0x%08x\n", address);
     std::abort();
   }
+  return at;
 }
 
+template <typename T>
+void PokeRam(Board& board, uint32_t address, T value) {
+  std::memcpy(MustBeRam(board, address, sizeof value), &value, sizeof value);
+}
+
+template <typename T>
+T PeekRam(Board& board, uint32_t address) {
+  T value;
+  std::memcpy(&value, MustBeRam(board, address, sizeof value), sizeof value);
+  return value;
+}
+
+}  // namespace
+
 void Board::Poke8(uint32_t address, uint8_t value) {
-  uint8_t* at = RamPointer(address, 1);
-  MustBeRam(at, address);
-  *at = value;
+  PokeRam(*this, address, value);
 }
 void Board::Poke16(uint32_t address, uint16_t value) {
-  uint8_t* at = RamPointer(address, 2);
-  MustBeRam(at, address);
-  std::memcpy(at, &value, 2);
+  PokeRam(*this, address, value);
 }
 void Board::Poke32(uint32_t address, uint32_t value) {
-  uint8_t* at = RamPointer(address, 4);
-  MustBeRam(at, address);
-  std::memcpy(at, &value, 4);
+  PokeRam(*this, address, value);
 }
 uint8_t Board::Peek8(uint32_t address) {
-  uint8_t* at = RamPointer(address, 1);
-  MustBeRam(at, address);
-  return *at;
+  return PeekRam<uint8_t>(*this, address);
 }
 uint16_t Board::Peek16(uint32_t address) {
-  uint8_t* at = RamPointer(address, 2);
-  MustBeRam(at, address);
-  uint16_t value;
-  std::memcpy(&value, at, 2);
-  return value;
+  return PeekRam<uint16_t>(*this, address);
 }
 uint32_t Board::Peek32(uint32_t address) {
-  uint8_t* at = RamPointer(address, 4);
-  MustBeRam(at, address);
-  uint32_t value;
-  std::memcpy(&value, at, 4);
-  return value;
+  return PeekRam<uint32_t>(*this, address);
 }
 
 void Board::Record(Op op, uint32_t address, int width, uint32_t value) {
@@ -167,7 +170,18 @@ void Board::Record(Op op, uint32_t address, int width, uint32_t value) {
   }
 }
 
+// The function a configuration offset (bus << 20 | device << 15 | function << 12) selects.
+PciFunction* Board::FunctionAt(uint16_t segment, uint32_t offset) {
+  return FindFunction(segment, static_cast<uint8_t>(offset >> 20), (offset >> 15) & 0x1F,
+                      (offset >> 12) & 0x7);
+}
+
 // --- ports ---
+
+// The function port 0xCF8's bus, device and function fields (bits 23:8) select.
+PciFunction* Board::PortFunction() {
+  return FunctionAt(0, (cf8 & 0x00FFFF00) << 4);
+}
 
 uint32_t Board::ConfigPortRead(uint16_t port, int width) {
   if (port == kConfigAddressPort) {
@@ -176,8 +190,7 @@ uint32_t Board::ConfigPortRead(uint16_t port, int width) {
   if ((cf8 & kConfigEnable) == 0) {
     return WidthMask(width);
   }
-  PciFunction* f =
-      FindFunction(0, static_cast<uint8_t>(cf8 >> 16), (cf8 >> 11) & 0x1F, (cf8 >> 8) & 0x7);
+  PciFunction* f = PortFunction();
   if (f == nullptr) {
     return WidthMask(width);
   }
@@ -194,8 +207,7 @@ void Board::ConfigPortWrite(uint16_t port, int width, uint32_t value) {
   if ((cf8 & kConfigEnable) == 0) {
     return;
   }
-  PciFunction* f =
-      FindFunction(0, static_cast<uint8_t>(cf8 >> 16), (cf8 >> 11) & 0x1F, (cf8 >> 8) & 0x7);
+  PciFunction* f = PortFunction();
   if (f != nullptr) {
     f->Write((cf8 & 0xFC) + (port - kConfigDataPort), width, value);
   }
@@ -258,8 +270,7 @@ uint32_t Board::Load(uint32_t address, int width) {
   if (MirrorRegister* mirror = Mirror(address)) {
     value = mirror->value.value_or(0) & WidthMask(width);
   } else if (const ConfigWindow* window = WindowFor(address, &offset)) {
-    PciFunction* f = FindFunction(window->segment, static_cast<uint8_t>(offset >> 20),
-                                  (offset >> 15) & 0x1F, (offset >> 12) & 0x7);
+    PciFunction* f = FunctionAt(window->segment, offset);
     if (f != nullptr) {
       value = f->Read(offset & 0xFFF, width);
     }
@@ -282,8 +293,7 @@ void Board::Store(uint32_t address, int width, uint32_t value) {
     mirror->width = width;
     ++mirror->stores;
   } else if (const ConfigWindow* window = WindowFor(address, &offset)) {
-    PciFunction* f = FindFunction(window->segment, static_cast<uint8_t>(offset >> 20),
-                                  (offset >> 15) & 0x1F, (offset >> 12) & 0x7);
+    PciFunction* f = FunctionAt(window->segment, offset);
     if (f != nullptr) {
       f->Write(offset & 0xFFF, width, value);
     }

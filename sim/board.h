@@ -165,6 +165,8 @@ class Board {
   using FunctionKey = std::tuple<uint16_t, uint8_t, uint8_t, uint8_t>;
 
   void Record(Op op, uint32_t address, int width, uint32_t value);
+  PciFunction* FunctionAt(uint16_t segment, uint32_t offset);
+  PciFunction* PortFunction();
   uint32_t ConfigPortRead(uint16_t port, int width);
   void ConfigPortWrite(uint16_t port, int width, uint32_t value);
   MirrorRegister* Mirror(uint32_t address);
