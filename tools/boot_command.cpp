@@ -1,3 +1,4 @@
+#include "tools/hex_text.h"
 #include "tools/boot_command.h"
 
 #include <cstdio>
@@ -34,12 +35,6 @@ BridgeState ReadBridge(sim::Board& board) {
     s.gen_range[i] = board.LpcGenRange(i);
   }
   return s;
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-  return text;
 }
 
 std::string RegisterKey(uint8_t reg) {

@@ -1,3 +1,4 @@
+#include "tools/hex_text.h"
 #include "tools/csr_command.h"
 
 #include <cstdio>
@@ -164,12 +165,6 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
                               static_cast<uint32_t>(values[KEY_SOCKET]),
                               static_cast<uint32_t>(values[KEY_RESERVED]));
   return true;
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-  return text;
 }
 
 // A command-line value; `name` is the option.

@@ -1,3 +1,4 @@
+#include "tools/hex_text.h"
 #include "tools/pcie_command.h"
 
 #include <cstdio>
@@ -75,12 +76,6 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     return false;
   }
   return true;
-}
-
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-  return text;
 }
 
 void PrintPcieText(const PcieRequest& r, uint32_t address, std::ostream& out) {
