@@ -18,10 +18,11 @@ if(NOT REPORT_ONLY)
     RESULT_VARIABLE status
     TIMEOUT 60)
   file(WRITE ${REPORT} "${report}")
-  # The harness ends through isa-debug-exit with 0, which QEMU turns into exit status 1.
+  # The harness ends through isa-debug-exit with 0, which QEMU turns into exit status 1. An
+  # early end (an exception, a hang) still has its report so far checked, so that the facts
+  # reported before it are named; facts it never reached are not listed as missing.
   if(NOT status STREQUAL "1")
-    message(FATAL_ERROR "QEMU ended with '${status}' instead of the harness's exit\n"
-                        "${errors}\nreport so far:\n${report}")
+    set(ended_early "QEMU ended with '${status}' instead of the harness's exit ${errors}")
   endif()
 else()
   file(READ ${REPORT} report)
@@ -42,6 +43,14 @@ foreach(line IN LISTS lines)
 endforeach()
 
 set(failures "")
+if(ended_early)
+  string(APPEND failures "\n  ${ended_early}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^exception ")
+      string(APPEND failures "\n  ${line}")
+    endif()
+  endforeach()
+endif()
 # The value of a fact, as a number.
 macro(fact var key)
   string(REPLACE " " "_" fact_key "${key}")
@@ -49,19 +58,24 @@ macro(fact var key)
     math(EXPR ${var} "${F_${fact_key}}")
   else()
     set(${var} 0)
-    string(APPEND failures "\n  missing from the report: '${key}'")
+    if(NOT ended_early)
+      string(APPEND failures "\n  missing from the report: '${key}'")
+    endif()
   endif()
 endmacro()
 macro(expect key expected)
   fact(actual "${key}")
   math(EXPR wanted "${expected}" OUTPUT_FORMAT HEXADECIMAL)
-  if(NOT actual EQUAL wanted)
+  string(REPLACE " " "_" expect_key "${key}")
+  if(ended_early AND NOT DEFINED "F_${expect_key}")
+    # not reached before the end
+  elseif(NOT actual EQUAL wanted)
     math(EXPR actual "${actual}" OUTPUT_FORMAT HEXADECIMAL)
     string(APPEND failures "\n  ${key}: ${actual}, expected ${wanted}")
   endif()
 endmacro()
 
-if(NOT F_end STREQUAL "ok")
+if(NOT F_end STREQUAL "ok" AND NOT ended_early)
   string(APPEND failures "\n  the report does not end with 'end: ok'")
 endif()
 fact(pcie_base "pcie base")
@@ -151,8 +165,42 @@ expect("modify after" "(${before} & ${and_mask}) | ${or_data}")
 fact(after "modify after")
 expect("modify read back" ${after})
 
+# Access widths. Configuration space: a write changes the bytes its width covers and leaves the
+# writable bytes beside them as they were.
+foreach(write "write8 lpc 0x80;0xFFFFFF00" "write16 lpc 0x80;0xFFFF0000"
+              "write32 lpc range 3;0x00000000")
+  list(GET write 0 name)
+  list(GET write 1 kept)
+  fact(before "width ${name} before")
+  fact(value "width ${name} value")
+  expect("width ${name} after" "(${before} & ${kept}) | ${value}")
+endforeach()
+# Memory at the top of the page below the guard page (a wider access faults and ends the boot
+# early): a read fills only its width of the buffer, a write changes only its width of bytes.
+fact(low "width page low word")
+fact(high "width page high word")
+expect("width read8 page 0xFFF buffer" "0xEEEEEE00 | ((${high} >> 24) & 0xFF)")
+expect("width read16 page 0xFFE buffer" "0xEEEE0000 | ((${high} >> 16) & 0xFFFF)")
+expect("width read32 page 0xFFC buffer" ${high})
+foreach(write "write8 page 0xFFF;0x00FFFFFF;24" "write16 page 0xFFE;0x0000FFFF;16"
+              "write32 page 0xFFC;0x00000000;0")
+  list(GET write 0 name)
+  list(GET write 1 kept)
+  list(GET write 2 shift)
+  fact(value "width ${name} value")
+  expect("width ${name} low word" ${low})
+  expect("width ${name} high word" "(${high} & ${kept}) | (${value} << ${shift})")
+endforeach()
+
 expect("locate ppi odd arguments" 0)
 expect("pcd unexpected calls" 0)
+# The services table and the PCD PPI are the harness's own, laid out as published: the module
+# calls LocatePpi, Get64 and GetPtr and no other slot.
+expect("pei services wrong slot calls" 0)
+expect("pcd wrong slot calls" 0)
+if(DEFINED F_wrong_slot_called)
+  string(APPEND failures "\n  wrong slot called (the last): ${F_wrong_slot_called}")
+endif()
 
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "boot report ${REPORT}:${failures}")

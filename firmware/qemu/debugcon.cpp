@@ -1,19 +1,19 @@
 #include "debugcon.h"
 
 #include "memory_map.h"
-#include "platform/platform.h"
+#include "machine.h"
 
 void DebugPrint(const char* text) {
   for (; *text != '\0'; ++text) {
-    IoWrite8(HARNESS_DEBUGCON_PORT, static_cast<uint8_t>(*text));
+    machine::Out8(HARNESS_DEBUGCON_PORT, static_cast<uint8_t>(*text));
   }
 }
 
 void DebugPrintHex(uint32_t value, uint32_t digits) {
   DebugPrint("0x");
   for (uint32_t shift = digits * 4; shift != 0; shift -= 4) {
-    IoWrite8(HARNESS_DEBUGCON_PORT,
-             static_cast<uint8_t>("0123456789ABCDEF"[(value >> (shift - 4)) & 0xF]));
+    machine::Out8(HARNESS_DEBUGCON_PORT,
+                  static_cast<uint8_t>("0123456789ABCDEF"[(value >> (shift - 4)) & 0xF]));
   }
 }
 
@@ -50,7 +50,7 @@ void ReportDecimal(const char* subject, const char* what, uint32_t value) {
 }
 
 void ExitEmulator(uint8_t code) {
-  IoWrite8(HARNESS_EXIT_PORT, code);
+  machine::Out8(HARNESS_EXIT_PORT, code);
   for (;;) {
     __asm__ __volatile__("cli; hlt");
   }

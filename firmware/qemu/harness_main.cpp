@@ -6,7 +6,7 @@
 #include "debugcon.h"
 #include "memory_map.h"
 #include "pei_foundation.h"
-#include "platform/platform.h"
+#include "machine.h"
 #include "regaccess/access_table.h"
 #include "regaccess/host_block.h"
 #include "regaccess/records.h"
@@ -48,34 +48,38 @@ uint32_t FunctionWord(Function* function) {
 
 // The harness's own configuration accesses through the ports.
 void SelectConfig(uint32_t offset) {
-  IoWrite32(CONFIG_ADDRESS_PORT, 0x80000000u | ((offset >> 4) & 0x00FFFF00) | (offset & 0xFC));
+  machine::Out32(CONFIG_ADDRESS_PORT, 0x80000000u | ((offset >> 4) & 0x00FFFF00) | (offset & 0xFC));
 }
 uint32_t PortRead32(uint32_t offset) {
   SelectConfig(offset);
-  return IoRead32(CONFIG_DATA_PORT);
+  return machine::In32(CONFIG_DATA_PORT);
 }
 uint16_t PortRead16(uint32_t offset) {
   SelectConfig(offset);
-  return IoRead16(static_cast<uint16_t>(CONFIG_DATA_PORT + (offset & 2)));
+  return machine::In16(static_cast<uint16_t>(CONFIG_DATA_PORT + (offset & 2)));
 }
 void PortWrite16(uint32_t offset, uint16_t value) {
   SelectConfig(offset);
-  IoWrite16(static_cast<uint16_t>(CONFIG_DATA_PORT + (offset & 2)), value);
+  machine::Out16(static_cast<uint16_t>(CONFIG_DATA_PORT + (offset & 2)), value);
+}
+void PortWrite32(uint32_t offset, uint32_t value) {
+  SelectConfig(offset);
+  machine::Out32(CONFIG_DATA_PORT, value);
 }
 
 // Clears what lies in memory beyond each section's file data (uninitialised data), reading
 // the image's own section table.
 void ClearUninitialisedData() {
   uint32_t base = Word(__ImageBase);
-  uint32_t pe = base + MmioRead32(base + 0x3C);
-  uint32_t sections = MmioRead16(pe + 6);
-  uint32_t table = pe + 24 + MmioRead16(pe + 20);
+  uint32_t pe = base + machine::Peek32(base + 0x3C);
+  uint32_t sections = machine::Peek16(pe + 6);
+  uint32_t table = pe + 24 + machine::Peek16(pe + 20);
   for (uint32_t i = 0; i < sections; ++i) {
     uint32_t section = table + 40 * i;
-    uint32_t virtual_size = MmioRead32(section + 8);
-    uint32_t start = base + MmioRead32(section + 12);
-    for (uint32_t offset = MmioRead32(section + 16); offset < virtual_size; ++offset) {
-      MmioWrite8(start + offset, 0);
+    uint32_t virtual_size = machine::Peek32(section + 8);
+    uint32_t start = base + machine::Peek32(section + 12);
+    for (uint32_t offset = machine::Peek32(section + 16); offset < virtual_size; ++offset) {
+      machine::Poke8(start + offset, 0);
     }
   }
 }
@@ -95,20 +99,20 @@ uint64_t ReadPcieBase() {
 // PCD for the base), CPU type 0, translation cache enabled and empty.
 void SetUpHostBlock() {
   for (uint32_t offset = 0; offset < HARNESS_HOST_BLOCK_SIZE; offset += 4) {
-    MmioWrite32(HARNESS_HOST_BLOCK + offset, 0);
+    machine::Poke32(HARNESS_HOST_BLOCK + offset, 0);
   }
   uint32_t topology = HARNESS_HOST_BLOCK + HOST_CSR_TOPOLOGY;
-  MmioWrite32(topology + TOPOLOGY_SOCKET_PRESENT_MAP, 1);
-  MmioWrite8(topology + TOPOLOGY_INSTANCE_GROUP_SIZE, 1);
-  MmioWrite32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_KEY, 0xFFFFFFFF);
-  MmioWrite32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_LOCATION, 0xFFFFFFFF);
-  MmioWrite32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_BASE, 0xFFFFFFFF);
-  MmioWrite8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 1);
+  machine::Poke32(topology + TOPOLOGY_SOCKET_PRESENT_MAP, 1);
+  machine::Poke8(topology + TOPOLOGY_INSTANCE_GROUP_SIZE, 1);
+  machine::Poke32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_KEY, 0xFFFFFFFF);
+  machine::Poke32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_LOCATION, 0xFFFFFFFF);
+  machine::Poke32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_BASE, 0xFFFFFFFF);
+  machine::Poke8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 1);
 }
 
 void MaskLegacyInterrupts() {
-  IoWrite8(PIC_MASTER_DATA, 0xFF);
-  IoWrite8(PIC_SLAVE_DATA, 0xFF);
+  machine::Out8(PIC_MASTER_DATA, 0xFF);
+  machine::Out8(PIC_SLAVE_DATA, 0xFF);
 }
 
 uint32_t DeepestStack;
@@ -118,21 +122,21 @@ uint32_t DeepestStack;
 // how many PEI service and PCD calls the module made.
 uint32_t CallModule(const char* name, uint32_t function, const uint32_t* arguments, uint32_t count,
                     bool interrupts) {
-  IoWrite32(CONFIG_ADDRESS_PORT, HARNESS_CF8_MARKER);
+  machine::Out32(CONFIG_ADDRESS_PORT, HARNESS_CF8_MARKER);
   if (interrupts) {
-    EnableInterrupts();
+    machine::EnableInterrupts();
   } else {
-    DisableInterrupts();
+    machine::DisableInterrupts();
   }
-  uint32_t flag_before = (ReadFlags() & FLAGS_INTERRUPT_ENABLE) != 0;
-  uint32_t cf8_before = IoRead32(CONFIG_ADDRESS_PORT);
+  uint32_t flag_before = (machine::Flags() & machine::FLAGS_INTERRUPT_ENABLE) != 0;
+  uint32_t cf8_before = machine::In32(CONFIG_ADDRESS_PORT);
   uint32_t pei_before = PeiCallTotal();
   uint32_t depth = 0;
   uint32_t status = MeasuredCall(function, arguments, count, &depth);
-  uint32_t flag_after = (ReadFlags() & FLAGS_INTERRUPT_ENABLE) != 0;
-  uint32_t cf8_after = IoRead32(CONFIG_ADDRESS_PORT);
+  uint32_t flag_after = (machine::Flags() & machine::FLAGS_INTERRUPT_ENABLE) != 0;
+  uint32_t cf8_after = machine::In32(CONFIG_ADDRESS_PORT);
   uint32_t pei_calls = PeiCallTotal() - pei_before;
-  DisableInterrupts();
+  machine::DisableInterrupts();
 
   ReportHex(name, "status", status);
   ReportDecimal(name, "stack", depth);
@@ -209,9 +213,9 @@ void ReadHostBridgeIdAsCsr(const char* name) {
   CallModule(name, FunctionWord(RegisterAccessTable.Read[ADDR_CSR]), arguments, 2, true);
   ReportHex(name, "value", value);
   ReportHex(name, "attribute", record.Attribute);
-  ReportHex(name, "cache key", MmioRead32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_KEY));
-  ReportHex(name, "cache location", MmioRead32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_LOCATION));
-  ReportHex(name, "cache base", MmioRead32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_BASE));
+  ReportHex(name, "cache key", machine::Peek32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_KEY));
+  ReportHex(name, "cache location", machine::Peek32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_LOCATION));
+  ReportHex(name, "cache base", machine::Peek32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_BASE));
 }
 
 // "<prefix> 0xNN" for a header offset.
@@ -267,6 +271,108 @@ void ModifyInterruptLine() {
   PortWrite16(LPC_BRIDGE | INTERRUPT_LINE, before);
 }
 
+// --- access widths ---------------------------------------------------------------------
+
+// A single write through the table's ADDR_PCIE slot.
+void WriteThroughTable(const char* name, const PcieAddress& record, uint32_t value) {
+  PcieAddress copy = record;
+  const uint32_t arguments[2] = {Word(&copy), Word(&value)};
+  CallModule(name, FunctionWord(RegisterAccessTable.Write[ADDR_PCIE]), arguments, 2, true);
+}
+
+// 8- and 16-bit writes to LPC_IO_DECODE (0x80), whose neighbours up to LPC_IO_ENABLE (0x82) are
+// writable bytes of the same double word, and a 32-bit write to a generic range register left
+// disabled: every byte the write's width covers changes, and no other. The harness sets the
+// bytes beside the write to non-zero values first, and puts the registers back afterwards.
+void CheckConfigWriteWidths() {
+  uint32_t decode_word = PortRead32(LPC_BRIDGE | LPC_IO_DECODE);
+  uint32_t range3 = LPC_GEN_RANGE + 4 * (LPC_GEN_RANGES - 1);
+  uint32_t range_word = PortRead32(LPC_BRIDGE | range3);
+  uint32_t pattern = (decode_word & 0xFFFF0000) | 0x3CC3;
+  struct Write {
+    const char* name;
+    uint32_t reg;
+    uint32_t width;
+    uint32_t value;
+  };
+  static const Write writes[3] = {
+      {"width write8 lpc 0x80", LPC_IO_DECODE, WIDTH_UINT8, 0x5A},
+      {"width write16 lpc 0x80", LPC_IO_DECODE, WIDTH_UINT16, 0xA55A},
+      {"width write32 lpc range 3", range3, WIDTH_UINT32, 0x5AA5C33C},  // bit 0 clear: disabled
+  };
+  for (const Write& write : writes) {
+    bool decode = write.reg == LPC_IO_DECODE;
+    PortWrite32(LPC_BRIDGE | write.reg, decode ? pattern : 0x00000000);
+    ReportHex(write.name, "before", PortRead32(LPC_BRIDGE | write.reg));
+    ReportHex(write.name, "value", write.value);
+    WriteThroughTable(write.name, LpcRecord(write.reg, write.width), write.value);
+    ReportHex(write.name, "after", PortRead32(LPC_BRIDGE | write.reg));
+  }
+  PortWrite32(LPC_BRIDGE | LPC_IO_DECODE, decode_word);
+  PortWrite32(LPC_BRIDGE | range3, range_word);
+}
+
+// The first 4 MiB in 4 KiB pages with the guard page left out, the rest in 4 MiB pages.
+void SetUpPaging() {
+  for (uint32_t i = 0; i < 1024; ++i) {
+    uint32_t page = i << 12;
+    machine::Poke32(HARNESS_PAGE_TABLE + 4 * i, page == HARNESS_GUARD_PAGE ? 0 : page | 0x3);
+    machine::Poke32(HARNESS_PAGE_DIRECTORY + 4 * i,
+                    i == 0 ? HARNESS_PAGE_TABLE | 0x3 : i << 22 | 0x83);  // 4 MiB page
+  }
+}
+
+// Reads and writes of 8, 16 and 32 bits at the very top of the page below the guard page,
+// reached as segment 1 of the host block: an access wider than asked faults there (the
+// exception ends the boot), and one narrower leaves bytes behind in the buffer or the page.
+void CheckMemoryWidthsAtAPageEnd() {
+  machine::Poke32(HARNESS_HOST_BLOCK + HOST_SEGMENT_BASE_LOW + 4, HARNESS_WIDTH_PAGE);
+  constexpr uint32_t kLow = 0x44332211;
+  constexpr uint32_t kHigh = 0x88776655;
+  constexpr uint32_t kTop = HARNESS_WIDTH_PAGE + 0xFF8;
+  ReportHex("width page", "low word", kLow);
+  ReportHex("width page", "high word", kHigh);
+  SetUpPaging();
+  machine::EnablePaging(HARNESS_PAGE_DIRECTORY);
+  struct Access {
+    const char* name;
+    uint32_t reg;
+    uint32_t width;
+    uint32_t value;  // written; 0 for a read
+  };
+  static const Access accesses[6] = {
+      {"width read8 page 0xFFF", 0xFFF, WIDTH_UINT8, 0},
+      {"width read16 page 0xFFE", 0xFFE, WIDTH_UINT16, 0},
+      {"width read32 page 0xFFC", 0xFFC, WIDTH_UINT32, 0},
+      {"width write8 page 0xFFF", 0xFFF, WIDTH_UINT8, 0xA1},
+      {"width write16 page 0xFFE", 0xFFE, WIDTH_UINT16, 0xB2C3},
+      {"width write32 page 0xFFC", 0xFFC, WIDTH_UINT32, 0xD4E5F607},
+  };
+  for (const Access& access : accesses) {
+    machine::Poke32(kTop, kLow);
+    machine::Poke32(kTop + 4, kHigh);
+    PcieAddress record = {};
+    record.Offset = access.reg;
+    record.Segment = 1;
+    record.Attribute = access.width << ATTRIBUTE_WIDTH_SHIFT;
+    record.Host = HARNESS_HOST_BLOCK;
+    if (access.value == 0) {
+      uint32_t buffer = 0xEEEEEEEE;
+      const uint32_t arguments[2] = {Word(&record), Word(&buffer)};
+      CallModule(access.name, FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]), arguments, 2,
+                 true);
+      ReportHex(access.name, "buffer", buffer);
+    } else {
+      ReportHex(access.name, "value", access.value);
+      WriteThroughTable(access.name, record, access.value);
+      ReportHex(access.name, "low word", machine::Peek32(kTop));
+      ReportHex(access.name, "high word", machine::Peek32(kTop + 4));
+    }
+  }
+  machine::DisablePaging();
+  machine::Poke32(HARNESS_HOST_BLOCK + HOST_SEGMENT_BASE_LOW + 4, 0);
+}
+
 }  // namespace
 
 extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
@@ -298,6 +404,8 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   ReadHostBridgeIdAsCsr("csr read again");
   BlockReadLpcHeader();
   ModifyInterruptLine();
+  CheckConfigWriteWidths();
+  CheckMemoryWidthsAtAPageEnd();
 
   // Once more with interrupts disabled: the entry must leave them disabled, and a second
   // run finds its windows already open.
@@ -308,6 +416,8 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   ReportDecimal("locate ppi", "found", PeiCalls.LocatePpiFound);
   ReportDecimal("locate ppi", "odd arguments", PeiCalls.LocatePpiOddArguments);
   ReportDecimal("pcd", "unexpected calls", PeiCalls.Unexpected);
+  ReportDecimal("pei services", "wrong slot calls", PeiCalls.ServicesWrongSlot);
+  ReportDecimal("pcd", "wrong slot calls", PeiCalls.PcdWrongSlot);
   ReportDecimal("deepest stack", "", DeepestStack);
   DebugPrint("end: ok\n");
   ExitEmulator(0);

@@ -16,5 +16,12 @@
 // Values the harness leaves in port 0xCF8 before a call: a register no call should select.
 #define HARNESS_CF8_MARKER 0x80FEDC00
 
+// The access width checks turn paging on with the first 4 MiB in 4 KiB pages and the guard
+// page not present: an access that reaches past the top of the width page faults.
+#define HARNESS_PAGE_DIRECTORY 0x00500000
+#define HARNESS_PAGE_TABLE 0x00501000
+#define HARNESS_WIDTH_PAGE 0x003FE000
+#define HARNESS_GUARD_PAGE 0x003FF000
+
 #define HARNESS_EXIT_PORT 0xF4
 #define HARNESS_DEBUGCON_PORT 0xE9

@@ -1,6 +1,8 @@
 // The harness's stand-in for the PEI Foundation: an IDT with the PEI services pointer in the 4
 // bytes below its base, a services table whose LocatePpi knows only the PCD PPI, and a PCD PPI
-// that answers token 9 (configuration base) and token 10 (segment table).
+// that answers token 9 (configuration base) and token 10 (segment table). Both tables are laid
+// out here as published, every slot filled: a call through any slot but LocatePpi, Get64 and
+// GetPtr is reported and counted.
 #pragma once
 
 #include <stdint.h>
@@ -12,7 +14,9 @@ struct PeiCallCounts {
   uint32_t LocatePpiOddArguments;  // services pointer, instance or descriptor not as passed
   uint32_t Get64;
   uint32_t GetPtr;
-  uint32_t Unexpected;  // any other service, PPI function or token
+  uint32_t Unexpected;         // a token other than 9 to Get64 or 10 to GetPtr
+  uint32_t ServicesWrongSlot;  // a call through any other slot of the services table
+  uint32_t PcdWrongSlot;       // a call through any other slot of the PCD PPI
 };
 extern PeiCallCounts PeiCalls;
 

@@ -52,4 +52,38 @@ TEST_F(PeiPcdTest, EveryTokenReadLocatesThePpiAgainAndPassesTheTokenUnchanged) {
   EXPECT_TRUE(board_.pei.errors.empty());
 }
 
+// Nothing is kept from one token read to the next: two reads in a row of the same token each
+// read the services pointer below the IDT again and locate the PPI again, so a services pointer
+// moved between them is the one the second read uses.
+TEST_F(PeiPcdTest, TwoReadsInARowMakeTwoLookups) {
+  constexpr uint32_t kMovedPointer = 0x0001F100;
+  for (bool pointer : {false, true}) {
+    SCOPED_TRACE(pointer ? "PcdReadPointer" : "PcdRead64");
+    board_.Poke32(kIdtBase - 4, board_.pei.services_pointer);
+    board_.pei.locate_calls.clear();
+    board_.trace.clear();
+    uint32_t first_pointer = board_.pei.services_pointer;
+    auto read = [&] {
+      return pointer ? uint64_t{PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE)}
+                     : PcdRead64(PCD_TOKEN_PCIE_BASE);
+    };
+    uint64_t first = read();
+    // The foundation's services pointer moves to another location that leads to the same table.
+    board_.Poke32(kMovedPointer, board_.pei.services_table);
+    board_.Poke32(kIdtBase - 4, kMovedPointer);
+    board_.pei.services_pointer = kMovedPointer;
+    EXPECT_EQ(read(), first);
+    board_.pei.services_pointer = first_pointer;
+
+    ASSERT_EQ(board_.pei.locate_calls.size(), 2u);
+    EXPECT_EQ(board_.pei.locate_calls[0].services_pointer, first_pointer);
+    EXPECT_EQ(board_.pei.locate_calls[1].services_pointer, kMovedPointer);
+    EXPECT_EQ(board_.trace, (std::vector<sim::Access>{sim::Load(kIdtBase - 4, 32, first_pointer),
+                                                      sim::Load(kIdtBase - 4, 32, kMovedPointer)}));
+  }
+  EXPECT_EQ(board_.pei.get64_tokens, (std::vector<uint32_t>{9, 9}));
+  EXPECT_EQ(board_.pei.getptr_tokens, (std::vector<uint32_t>{10, 10}));
+  EXPECT_TRUE(board_.pei.errors.empty());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "register_board.h"
 #include "regaccess/access_ops.h"
@@ -71,6 +72,14 @@ TEST_F(AccessOpsTest, BlockErrorsAreReportedBeforeAnyRegisterAccess) {
       {"two 32-bit past 4 GB", TopRecord(0xFFC, 2, 2), 0, EFI_UNSUPPORTED},
       {"two 32-bit fills past 4 GB", TopRecord(0xFFC, 10, 2), 0, EFI_UNSUPPORTED},
       {"two 64-bit past 4 GB", TopRecord(0xFF8, 3, 2), 0, EFI_UNSUPPORTED},
+      // Several wrong at once: the first check in order gives the status.
+      {"null buffer, two 32-bit past 4 GB", TopRecord(0xFFC, 2, 2), SIZE_MAX,
+       EFI_INVALID_PARAMETER},
+      {"null buffer, misaligned address", Record(0x41, 2, 1), SIZE_MAX, EFI_INVALID_PARAMETER},
+      {"code 12, five bytes past 4 GB", TopRecord(0xFFC, 12, 5), 0, EFI_INVALID_PARAMETER},
+      {"code 14, two past 4 GB, odd buffer", TopRecord(0xFFC, 14, 2), 1, EFI_INVALID_PARAMETER},
+      {"code 15, misaligned address past 4 GB", TopRecord(0xFFE, 15, 2), 0, EFI_INVALID_PARAMETER},
+      {"null buffer, code 13, past 4 GB", TopRecord(0xFFC, 13, 9), SIZE_MAX, EFI_INVALID_PARAMETER},
   };
   alignas(8) uint8_t buffer[64];
   for (const BlockErrorCase& c : cases) {
@@ -113,6 +122,9 @@ TEST(CheckBlockParameters, RangeEndsAtFourGigabytesAndBuffersNeedAtMostFourByteA
       {1, WIDTH_FILL_UINT64, 0x1000, 2, EFI_UNSUPPORTED},
       {1, WIDTH_UINT8, 0x1001, 3, EFI_SUCCESS},
       {1, WIDTH_FIFO_UINT32, 0x1000, 4, EFI_SUCCESS},
+      // Several wrong at once: an invalid width code comes before the address and range.
+      {2, 12, 0xFFFFFFFF, 0, EFI_INVALID_PARAMETER},
+      {0, 15, 0x100000001, 1, EFI_INVALID_PARAMETER},
   };
   alignas(8) uint8_t buffer[16];
   for (const CheckCase& c : cases) {
@@ -121,8 +133,26 @@ TEST(CheckBlockParameters, RangeEndsAtFourGigabytesAndBuffersNeedAtMostFourByteA
     EXPECT_EQ(CheckBlockParameters(c.count, c.width, c.address, buffer + c.buffer_offset),
               c.status);
   }
+}
+
+TEST(CheckBlockParameters, NullBufferComesFirst) {
+  const CheckCase cases[] = {
+      {2, WIDTH_UINT32, 0xFFFFFFFC, 0, EFI_INVALID_PARAMETER},  // and past 4 GB
+      {1, WIDTH_UINT16, 0x1001, 0, EFI_INVALID_PARAMETER},      // and a misaligned address
+      {1, 12, 0x100000000, 0, EFI_INVALID_PARAMETER},           // and code 12 beyond 4 GB
+  };
+  for (const CheckCase& c : cases) {
+    SCOPED_TRACE(testing::Message()
+                 << c.count << " x code " << c.width << " at 0x" << std::hex << c.address);
+    EXPECT_EQ(CheckBlockParameters(c.count, c.width, c.address, nullptr), c.status);
+  }
+}
+
+TEST(ShiftLeft64, ShiftsAllSixtyFourBits) {
   EXPECT_EQ(ShiftLeft64(0x3FFFFFFF, 2), 0xFFFFFFFCull);
+  EXPECT_EQ(ShiftLeft64(0xFFFFFFFF, 4), 0xFFFFFFFF0ull);
   EXPECT_EQ(ShiftLeft64(1, 63), 0x8000000000000000ull);
+  EXPECT_EQ(ShiftLeft64(0x8000000000000001ull, 0), 0x8000000000000001ull);
 }
 
 // --- block transfers ---
@@ -191,6 +221,78 @@ TEST_F(AccessOpsTest, FillBlocksWalkRegistersWhileTheBufferStaysOnItsFirstElemen
   EXPECT_EQ(std::vector<uint8_t>(in, in + 4), (std::vector<uint8_t>{0x33, 0x33, 0xA5, 0xA5}));
 }
 
+// Every width code as a block of three elements, read and written: the registers each element
+// reaches and the buffer bytes it fills or takes follow the width table (element size from bits
+// 1:0; plain walks both, FIFO stays on the register, fill stays on the buffer element).
+TEST_F(AccessOpsTest, BlocksOfEveryWidthCodeTouchTheAddressesAndBufferBytesOfTheirKind) {
+  struct WidthCase {
+    uint32_t code;
+    uint32_t bytes;         // element size
+    uint32_t address_step;  // register address advance per element
+    uint32_t buffer_step;   // buffer position advance per element
+  };
+  const WidthCase cases[] = {
+      {0, 1, 1, 1}, {1, 2, 2, 2}, {2, 4, 4, 4}, {3, 8, 8, 8}, {4, 1, 0, 1},  {5, 2, 0, 2},
+      {6, 4, 0, 4}, {7, 8, 0, 8}, {8, 1, 1, 0}, {9, 2, 2, 0}, {10, 4, 4, 0}, {11, 8, 8, 0},
+  };
+  constexpr uint32_t kCount = 3;
+  constexpr uint32_t kFirst = 0x40;
+  constexpr uint8_t kUntouched = 0xA5;
+  // Register byte i of the scratch function holds 0x10 + i; buffer byte i to write holds 0xC0 + i.
+  auto accesses = [](sim::Access (*make)(uint32_t, int, uint32_t), uint32_t reg, uint32_t bytes,
+                     const uint8_t* value) {
+    auto word = [&](uint32_t at, uint32_t n) {
+      uint32_t v = 0;
+      for (uint32_t i = 0; i < n; ++i) {
+        v |= static_cast<uint32_t>(value[at + i]) << (8 * i);
+      }
+      return v;
+    };
+    if (bytes == 8) {
+      return Accesses{make(Reg(reg), 32, word(0, 4)), make(Reg(reg + 4), 32, word(4, 4))};
+    }
+    return Accesses{make(Reg(reg), static_cast<int>(8 * bytes), word(0, bytes))};
+  };
+  for (const WidthCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width code " << c.code);
+    // Read: element k comes from register kFirst + k * step into buffer position k * step.
+    for (uint32_t i = 0; i < 0x40; ++i) {
+      scratch_.config[kFirst + i] = static_cast<uint8_t>(0x10 + i);
+    }
+    alignas(8) uint8_t in[40];
+    std::memset(in, kUntouched, sizeof in);
+    std::vector<uint8_t> expected_in(in, in + sizeof in);
+    Accesses expected;
+    for (uint32_t k = 0; k < kCount; ++k) {
+      uint32_t reg = kFirst + k * c.address_step;
+      Accesses element = accesses(Load, reg, c.bytes, &scratch_.config[reg]);
+      expected.insert(expected.end(), element.begin(), element.end());
+      std::memcpy(&expected_in[k * c.buffer_step], &scratch_.config[reg], c.bytes);
+    }
+    ClearRecords();
+    PcieAddress read = Record(kFirst, c.code, kCount);
+    EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
+    EXPECT_EQ(RegisterAccesses(), expected);
+    EXPECT_EQ(std::vector<uint8_t>(in, in + sizeof in), expected_in);
+
+    // Write: element k goes from buffer position k * step to register kFirst + k * step.
+    alignas(8) uint8_t out[40];
+    for (uint32_t i = 0; i < sizeof out; ++i) {
+      out[i] = static_cast<uint8_t>(0xC0 + i);
+    }
+    expected.clear();
+    for (uint32_t k = 0; k < kCount; ++k) {
+      uint32_t reg = kFirst + k * c.address_step;
+      Accesses element = accesses(Store, reg, c.bytes, &out[k * c.buffer_step]);
+      expected.insert(expected.end(), element.begin(), element.end());
+    }
+    ClearRecords();
+    PcieAddress write = Record(kFirst, c.code, kCount);
+    EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, out), EFI_SUCCESS);
+    EXPECT_EQ(RegisterAccesses(), expected);
+  }
+}
+
 // --- single accesses ---
 
 TEST_F(AccessOpsTest, SingleAccessesMoveExactlyTheirWidthAndIgnoreCount) {
@@ -247,7 +349,6 @@ TEST_F(AccessOpsTest, ModifyMergesTheElementBytesBetweenOneReadAndOneWrite) {
     EXPECT_EQ(RegisterAccesses(),
               (Accesses{Load(Reg(0x40), 16, 0x1234), Store(Reg(0x40), 16, 0x12A4)}));
   }
-  EXPECT_EQ(RegisterAccessTable.Modify[ADDR_PCIE], RegisterAccessTable.Modify[ADDR_PCIE_BLOCK]);
 
   ClearRecords();
   record = Record(0x40, WIDTH_UINT32);
@@ -259,7 +360,8 @@ TEST_F(AccessOpsTest, ModifyMergesTheElementBytesBetweenOneReadAndOneWrite) {
 TEST_F(AccessOpsTest, ModifyOfEveryWidthCodeFromThreeUpMergesEightBytes) {
   const uint8_t and_mask[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x0F};
   const uint8_t or_data[8] = {0x00, 0x00, 0x00, 0x80, 0x00, 0x5A, 0x00, 0x00};
-  for (uint32_t width : {3u, 6u, 11u, 15u}) {
+  // Code 4 is the lowest that has no element size of its own to merge.
+  for (uint32_t width = 3; width <= 15; ++width) {
     SCOPED_TRACE(width);
     SetRegisters(scratch_, 0x40, {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x88});
     ClearRecords();

@@ -1,5 +1,6 @@
-// The stride tables and the one-element copies: the register side sees exactly one access of
-// the element's width, or two 32-bit accesses lower address first for 8 bytes.
+// The one-element copies: the register side sees exactly one access of the element's width, or
+// two 32-bit accesses lower address first for 8 bytes. (The stride tables are seen through
+// block transfers of every width code, in access_ops_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <array>
@@ -9,16 +10,6 @@
 #include "sim/board.h"
 
 namespace {
-
-TEST(AccessWidth, StrideTables) {
-  // Plain widths walk both; FIFO stays on the register; fill stays on the buffer element.
-  const uint8_t address[WIDTH_MAXIMUM] = {1, 2, 4, 8, 0, 0, 0, 0, 1, 2, 4, 8};
-  const uint8_t buffer[WIDTH_MAXIMUM] = {1, 2, 4, 8, 1, 2, 4, 8, 0, 0, 0, 0};
-  for (uint32_t code = 0; code < WIDTH_MAXIMUM; ++code) {
-    EXPECT_EQ(AddressStride[code], address[code]) << "code " << code;
-    EXPECT_EQ(BufferStride[code], buffer[code]) << "code " << code;
-  }
-}
 
 constexpr uint32_t kRegister = 0x00002000;
 constexpr uint32_t kRamSize = 0x100;

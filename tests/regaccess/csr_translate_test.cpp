@@ -82,6 +82,33 @@ TEST_F(CsrTranslateTest, EnabledCacheAnswersTheSamePageWithoutLookupsOrStores) {
   EXPECT_EQ(Get64Reads() + GetPtrReads(), 0u);
 }
 
+TEST_F(CsrTranslateTest, MissCarriesTheWholeTwelveBitRegisterOffset) {
+  for (uint32_t reg : {0x000u, 0x0FFu, 0x100u, 0x1F0u, 0x800u, 0xFFFu}) {
+    SCOPED_TRACE(testing::Message() << "register 0x" << std::hex << reg);
+    CsrAddress record = {Csr(BOX_PCU, 3, 2, reg), 0, 0, 0, 0, kHost};  // the cache is off
+    EXPECT_EQ(Translate(record), kSocket0Base + Cfg(0x11, 30, 3, reg));
+    EXPECT_EQ(host_.CacheBase(), kSocket0Base + Cfg(0x11, 30, 3, 0));
+  }
+}
+
+// The enable byte is a boolean byte: any value but 0 lets the cache answer.
+TEST_F(CsrTranslateTest, AnyNonZeroEnableByteLetsTheCacheAnswer) {
+  for (uint8_t enable : {0x00, 0x01, 0x02, 0x80, 0xFF}) {
+    SCOPED_TRACE(testing::Message() << "enable 0x" << std::hex << int(enable));
+    host_.SetCacheEnable(0);
+    CsrAddress first = {kPcuRegister, 0, 1, 0, 0, kHost};
+    uint32_t page = Translate(first) & 0xFFFFF000;
+    host_.SetCacheEnable(enable);
+
+    ClearRecords();
+    CsrAddress second = {(kPcuRegister & 0xFFFFF000) | 0x1F0, 0, 1, 0, 0, kHost};
+    EXPECT_EQ(Translate(second), page | 0x1F0);
+    bool hit = enable != 0;
+    EXPECT_EQ(HostStores(), hit ? 0u : 3u);
+    EXPECT_EQ(AccessesIn(host_.topology(), 0x28).empty(), hit);  // no lookup on a hit
+  }
+}
+
 TEST_F(CsrTranslateTest, CacheKeyIsOffsetBits31To12AndTheWholeSecondWord) {
   struct Case {
     const char* name;
@@ -138,6 +165,39 @@ TEST_F(CsrTranslateTest, DeviceAndFunctionKeepTheirLowBitsAfterAStopThatComesBac
           {"\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
            "Instance %d. \n",
            {4, 0, 0, 8, 2}}}));
+}
+
+// The functional block is the whole byte 23:16: blocks of 8 and above reach the lookups as they
+// are. PCU reads its function by block, so a block past the eighth column is a missing function
+// (the stop names the block); box type 7 gives function 4 for every block above 1; the DFX bus
+// rule refuses blocks past its table, naming the block.
+TEST_F(CsrTranslateTest, FunctionalBlocksOfEightAndAboveReachTheLookupsWhole) {
+  const char kRange[] =
+      "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
+      "Instance %d. \n";
+  for (uint32_t block : {8u, 9u, 0x80u, 0xFFu}) {
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    board_.fatal_stops.clear();
+    CsrAddress pcu = {Csr(BOX_PCU, block, 2, 0x10), 0, 0, 0, 0, kHost};
+    EXPECT_EQ(Translate(pcu), kSocket0Base + Cfg(0x11, 30, 7, 0x10));  // function 0xFF & 7
+    EXPECT_EQ(test::StopsFor(board_, kHost),
+              (std::vector<test::Stop>{{kRange, {block, 0, 0, BOX_PCU, 0}}}));
+
+    board_.fatal_stops.clear();
+    CsrAddress seven = {Csr(BOX_TYPE7, 7, 2, 0x10), 0, 0, 0, 0, kHost};
+    CsrAddress higher = {Csr(BOX_TYPE7, block, 2, 0x10), 0, 0, 0, 0, kHost};
+    uint32_t address = Translate(higher);
+    EXPECT_EQ(address, Translate(seven));
+    EXPECT_EQ(address >> 12 & 7, 4u);
+    EXPECT_TRUE(board_.fatal_stops.empty());
+
+    CsrAddress dfx = {Csr(BOX_IIO_DFX, block, 2, 0x10), 7, 0, 0, 0, kHost};
+    Translate(dfx);
+    std::vector<test::Stop> stops = test::StopsFor(board_, kHost);
+    ASSERT_FALSE(stops.empty());
+    EXPECT_EQ(stops.front(),
+              (test::Stop{"\nInvalid BoxType %d, Functional block %d. \n", {BOX_IIO_DFX, block}}));
+  }
 }
 
 TEST_F(CsrTranslateTest, RecordWithoutHostGetsAddressZeroAndTouchesNothing) {

@@ -59,8 +59,8 @@ class FunctionLookup : public ::testing::Test {
 constexpr uint8_t NO = 0xFF;
 
 // Every column of every row the lookup reads, through the lookup. Rows 9, 10 and 12 with an
-// instance that adds nothing; rows 7, 8 and 11 with group size 8 and functional block 0, so the
-// instance is the column (row 7 only for blocks 0 and 1, hence block 0).
+// instance that adds nothing; row 18 from block 1 on; rows 7, 8 and 11 with group size 8 and
+// functional block 0, so the instance is the column (row 7 only for blocks 0 and 1, hence block 0).
 TEST_F(FunctionLookup, PlaneOfCpuTypeZero) {
   const uint8_t plane[BOX_TYPE_COUNT][8] = {
       {0, NO, NO, NO, NO, NO, NO, NO}, {0, NO, NO, NO, NO, NO, NO, NO},
@@ -97,12 +97,17 @@ TEST_F(FunctionLookup, PlaneOfCpuTypeZero) {
       ExpectCases({{row, column, 0, entry, stops}});
     }
   }
-  // The module's own copy matches too, including the rows no rule reads.
-  for (uint32_t row = 0; row < BOX_TYPE_COUNT; ++row) {
-    for (uint32_t column = 0; column < 8; ++column) {
-      EXPECT_EQ(BoxFunctionTable[row][column], plane[row][column]) << row << "," << column;
+  // IIO DFX reads its row by functional block from block 1 on; a missing function is the DFX
+  // stop.
+  for (uint8_t column = 1; column < 8; ++column) {
+    uint8_t entry = plane[BOX_IIO_DFX][column];
+    std::vector<Stop> stops;
+    if (entry == NO) {
+      stops.push_back({kDfx, {7}});
     }
+    ExpectCases({{BOX_IIO_DFX, 7, column, entry == NO ? 0u : entry, stops}});
   }
+  // Rows 0 to 2 (CHA) and 20 (FPGA) are answered without the table (RulesOfCpuTypeZero).
 }
 
 TEST_F(FunctionLookup, RulesOfCpuTypeZero) {

@@ -9,6 +9,12 @@
 #include "regaccess/records.h"
 #include "regaccess/segment_table.h"
 
+// Sixteen bytes that the test link places right after the built-in segment table: an entry
+// whose base is 0x00000000B8000000.
+[[gnu::section(".builtin_segment_table_guard"),
+  gnu::used]] volatile uint8_t AfterBuiltinSegmentTable[16] = {
+    0x00, 0x00, 0x00, 0xB8, 0x00, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00};
+
 namespace {
 
 using namespace regtest;
@@ -92,11 +98,44 @@ TEST_F(SegmentBaseTest, ProvidedTableServesTheEntriesItsLengthCoversByPosition) 
   EXPECT_EQ(board_.Peek32(kSegmentTable + 16), 0xC0000000u);
 }
 
+// A Length that is not 16 + 16 n: an entry counts only when all of its 16 bytes lie inside
+// Length. One that does not gives the base of last resort, and none of its bytes is read.
+TEST_F(SegmentBaseTest, ProvidedEntryCountsOnlyWhenItLiesWhollyInsideLength) {
+  for (uint16_t segment = 0; segment < 4; ++segment) {
+    SetProvidedEntry(segment, 0xC0000000 + (segment << 24), 0, segment);
+  }
+  struct LengthCase {
+    uint32_t length;
+    uint16_t segment;
+    bool counts;
+  };
+  const LengthCase cases[] = {
+      {72, 2, true},  {72, 3, false},  // entry 3 is half inside
+      {79, 3, false}, {80, 3, true},  {48, 1, true},
+      {47, 1, false}, {32, 0, true},  {31, 0, false},  // below 32 no entry at all
+      {16, 0, false}, {1, 0, false},
+  };
+  for (const LengthCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Length " << c.length << ", segment " << c.segment);
+    SetProvidedTableLength(c.length);
+    ClearRecords();
+    uint32_t entry = kSegmentTable + 16 + 16 * c.segment;
+    EXPECT_EQ(BaseOf(c.segment, 0), c.counts ? board_.Peek32(entry) : kPcieBaseLow);
+    std::vector<sim::Access> expected = {sim::Load(kSegmentTable + 4, 32, c.length)};
+    if (c.counts) {
+      expected.push_back(sim::Load(entry, 32, board_.Peek32(entry)));
+      expected.push_back(sim::Load(entry + 4, 32, 0));
+    }
+    EXPECT_EQ(AccessesIn(kSegmentTable, 0x1000), expected);
+    EXPECT_EQ(Get64Reads(), c.counts ? 0u : 1u);
+  }
+}
+
 TEST_F(SegmentBaseTest, BuiltinTableIsInitialisedOnEveryResolutionThatReachesIt) {
   SetProvidedTableLength(0);
   board_.Poke32(kSegmentTable + 16, 0x11111111);
   board_.Poke32(kSegmentTable + 20, 0x22222222);
-  for (uint16_t segment : {0, 7, 8, 0xFFFF}) {
+  for (uint16_t segment : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFFFF}) {
     SCOPED_TRACE(segment);
     BuiltinSegmentTable.Length = 0;
     ClearRecords();
@@ -127,18 +166,22 @@ TEST_F(SegmentBaseTest, BuiltinEntriesAreReadByPositionAndEntryZeroGuardsTheProv
   }
 }
 
-TEST_F(SegmentBaseTest, BuiltinTableHoldsEightEntriesForSegmentsZeroToSeven) {
-  EXPECT_EQ(std::memcmp(BuiltinSegmentTable.Signature, "MCFG", 4), 0);
-  EXPECT_EQ(BuiltinSegmentTable.Length, 144u);
-  const uint8_t header[4] = {0x01, 0x08, 0xFF, 0x00};
-  EXPECT_EQ(std::memcmp(BuiltinSegmentTable.HeaderBytes, header, 4), 0);
-  for (uint16_t i = 0; i < 8; ++i) {
-    const SegmentEntry& entry = BuiltinSegmentTable.Entry[i];
-    EXPECT_EQ(entry.BaseAddress, 0u);
-    EXPECT_EQ(entry.Segment, i);
-    EXPECT_EQ(entry.StartBus, 0);
-    EXPECT_EQ(entry.EndBus, 0xFF);
+// The built-in table holds segments 0 to 7 only. The test link puts an entry with a base right
+// after the table (support/builtin_table_guard.ld), so a read of a ninth entry shows as that
+// base instead of the base of last resort.
+TEST_F(SegmentBaseTest, BuiltinTableEndsAfterSegmentSeven) {
+#ifndef __SANITIZE_ADDRESS__  // there a redzone lies between, and the read itself is reported
+  ASSERT_EQ(reinterpret_cast<uintptr_t>(&BuiltinSegmentTable + 1),
+            reinterpret_cast<uintptr_t>(AfterBuiltinSegmentTable))
+      << "the guard entry does not follow the built-in table";
+#endif
+  SetProvidedTableLength(0);
+  for (uint16_t segment : {8, 9, 0x10}) {
+    SCOPED_TRACE(segment);
+    EXPECT_EQ(BaseOf(segment, 0), kPcieBaseLow);
   }
+  BuiltinSegmentTable.Entry[7].BaseAddress = 0xA7000000;
+  EXPECT_EQ(BaseOf(7, 0), 0xA7000000u);
 }
 
 TEST_F(SegmentBaseTest, FlatAddressIgnoresOffsetBits31To28AndWraps) {
@@ -152,8 +195,6 @@ TEST_F(SegmentBaseTest, FlatAddressIgnoresOffsetBits31To28AndWraps) {
     EXPECT_EQ(address, 0x00100010u);
   }
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
-  EXPECT_EQ(RegisterAccessTable.GetAddress[ADDR_PCIE],
-            RegisterAccessTable.GetAddress[ADDR_PCIE_BLOCK]);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <vector>
 
 #include "sim/board.h"
 #include "startup/lpc_registers.h"
@@ -71,6 +72,49 @@ TEST(ProgramLpcDecode, RuleTable) {
     EXPECT_EQ(board.io_enable_mirror.value, c.enable_after);
     EXPECT_EQ(board.io_decode_mirror.width, 16);
     EXPECT_EQ(board.io_enable_mirror.width, 16);
+  }
+}
+
+// Every address of every window that has a decode field, opened on a bridge whose decode
+// register reads all zeros and on one that reads all ones: the address's code lands in the
+// window's field, every other decode bit keeps its value, and the window's enable bit is set.
+// The addresses and their codes are the bridge's decode field layout.
+TEST(ProgramLpcDecode, EveryAddressOfEveryDecodedWindowWritesItsCode) {
+  struct Window {
+    const char* name;
+    uint32_t kind;
+    uint8_t selector;
+    uint16_t field;  // the decode field's bits
+    int shift;
+    uint16_t enable;
+    std::vector<uint16_t> bases;  // in code order
+  };
+  const std::vector<uint16_t> serial = {0x3F8, 0x2F8, 0x220, 0x228, 0x238, 0x2E8, 0x338, 0x3E8};
+  const Window windows[] = {
+      {"floppy", 1, 0, 0x1000, 12, 0x0008, {0x3F0, 0x370}},
+      {"serial A", 6, 0, 0x0007, 0, 0x0001, serial},
+      {"serial B", 6, 1, 0x0070, 4, 0x0002, serial},
+      {"serial B, selector 0xFF", 6, 0xFF, 0x0070, 4, 0x0002, serial},
+      {"parallel", 7, 0, 0x0300, 8, 0x0004, {0x378, 0x278, 0x3BC}},
+  };
+  for (const Window& w : windows) {
+    for (uint16_t code = 0; code < w.bases.size(); ++code) {
+      for (uint16_t before : {uint16_t{0x0000}, uint16_t{0xFFFF}}) {
+        SCOPED_TRACE(::testing::Message() << w.name << " base 0x" << std::hex << w.bases[code]
+                                          << " decode before 0x" << before);
+        sim::Board board;
+        board.SetLpcIoDecode(before);
+        sim::BoardScope scope(board);
+
+        EXPECT_EQ(ProgramLpcDecode(w.kind, w.bases[code], w.selector), EFI_SUCCESS);
+
+        uint16_t decode = static_cast<uint16_t>((before & ~w.field) | code << w.shift);
+        EXPECT_EQ(board.LpcIoDecode(), decode);
+        EXPECT_EQ(board.io_decode_mirror.value, decode);
+        EXPECT_EQ(board.LpcIoEnable(), w.enable);
+        EXPECT_EQ(board.io_enable_mirror.value, w.enable);
+      }
+    }
   }
 }
 
