@@ -38,8 +38,8 @@ void PrintMapText(const std::vector<MapEntry>& shown, const std::vector<MapEntry
                   std::ostream& out);
 
 struct MapOptions {
-  std::string topology;  // empty: the built-in default topology
-  std::optional<std::string> socket;
+  std::string topology{};  // empty: the built-in default topology
+  std::optional<std::string> socket{};
   bool json = false;
   std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
 };

@@ -30,9 +30,9 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
 uint32_t WhereisOffset(const WhereisQuery& query);
 
 struct WhereisOptions {
-  std::string target;
-  std::string topology;  // empty: the built-in default topology
-  std::optional<std::string> socket;
+  std::string target{};
+  std::string topology{};  // empty: the built-in default topology
+  std::optional<std::string> socket{};
   bool json = false;
 };
 
