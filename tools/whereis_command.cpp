@@ -77,8 +77,7 @@ std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
 }
 
 std::string QueryText(const WhereisQuery& q) {
-  return q.flat ? Hex(q.address, 8)
-                : Location(q.bus, q.device, q.function) + " register " + Hex(q.offset, 3);
+  return q.flat ? Hex(q.address, 8) : Location(q.bus, q.device, q.function);
 }
 
 void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
