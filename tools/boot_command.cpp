@@ -1,6 +1,7 @@
 #include "tools/boot_command.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -25,8 +26,13 @@ using nlohmann::ordered_json;
 
 // Logical device 5 registers that the keyboard-controller script programs.
 constexpr uint8_t kKbcDevice = 5;
-constexpr uint8_t kKbcRegisters[] = {0x30, 0x60, 0x61, 0x62, 0x63, 0x70, 0x72, 0xF0};
+constexpr uint8_t kKbcRegisters[] = {
+    SIO_ACTIVATE,     SIO_IO_BASE0_HIGH, SIO_IO_BASE0_LOW, SIO_IO_BASE1_HIGH,
+    SIO_IO_BASE1_LOW, SIO_INTERRUPT0,    SIO_INTERRUPT1,   0xF0};
 constexpr uint8_t kScriptGlobals[] = {0x24, 0x2A};
+
+// LPC_BRIDGE_REGISTERS: LPC_IO_DECODE, LPC_IO_ENABLE, then the four LPC_GEN_RANGE registers.
+constexpr int kBridgeRegisters = static_cast<int>(std::size(LPC_BRIDGE_REGISTERS));
 
 struct BridgeState {
   uint16_t io_decode;
@@ -157,7 +163,7 @@ void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   mirrors["io_enable"] = MirrorJson(board.io_enable_mirror);
   mirrors["gen_range"] = ordered_json::array();
   mirror_stores["gen_range"] = ordered_json::array();
-  for (int reg = 0; reg < 6; ++reg) {
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
     const sim::MirrorRegister& mirror = MirrorOf(board, reg);
     ordered_json detail = {{"address", LPC_BRIDGE_REGISTERS[reg].Mirror},
                            {"width", LPC_BRIDGE_REGISTERS[reg].Width},
@@ -205,7 +211,7 @@ std::string MirrorText(const sim::MirrorRegister& mirror, int digits, uint32_t a
          Hex(address, 8);
 }
 
-// The fields of bridge register `reg` (an index of LPC_BRIDGE_REGISTERS) with value `value`.
+// The field lines of bridge register `reg` (an index of LPC_BRIDGE_REGISTERS) in state `s`.
 std::vector<std::string> FieldLines(const BridgeState& s, int reg) {
   if (reg == 0) {
     return IoDecodeLines(s.io_decode);
@@ -224,7 +230,7 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
       << "\n\n";
 
   out << "LPC bridge 00:1f.0         before      after       mirror\n";
-  for (int reg = 0; reg < 6; ++reg) {
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
     const LpcBridgeRegister& info = LPC_BRIDGE_REGISTERS[reg];
     int digits = info.Width / 4;
     std::snprintf(line, sizeof line, "  %-16s 0x%02x    %-11s %-11s %s\n", info.Name,
