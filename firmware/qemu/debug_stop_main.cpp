@@ -32,7 +32,11 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   MmioWrite8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 0);
 
   ReportDecimal("debug stop", "box type", INVALID_BOX_TYPE);
-  CsrAddress record = {INVALID_BOX_TYPE << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT, 0, 0, 0, 0,
+  CsrAddress record = {INVALID_BOX_TYPE << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT,
+                       0,
+                       0,
+                       0,
+                       0,
                        HARNESS_HOST_BLOCK};
   uint32_t address = 0;
   RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &address);
