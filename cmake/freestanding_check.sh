@@ -29,7 +29,11 @@ for dir in startup platform platform/ia32 regaccess; do
 done
 [ $status -eq 0 ] || exit $status
 
-"$lld" -m elf_i386 -e EarlyIoInitEntry --no-undefined -o "$out/module.elf" "$out"/*.o
+# The release fatal stop, then the debug image's in its place.
+release=$(ls "$out"/*.o | grep -v '_debug\.o$')
+debug=$(ls "$out"/*.o | grep -v '/platform_ia32_fatal_stop\.o$')
+"$lld" -m elf_i386 -e EarlyIoInitEntry --no-undefined -o "$out/module.elf" $release
+"$lld" -m elf_i386 -e EarlyIoInitEntry --no-undefined -o "$out/module_debug.elf" $debug
 for section in .init_array .ctors .eh_frame .gcc_except_table; do
   for obj in "$out"/*.o; do
     if llvm-objdump -h "$obj" 2>/dev/null | grep -q " $section "; then

@@ -6,31 +6,6 @@
 
 namespace {
 
-// Every address a window can decode. A window's addresses are a run of this list, and an
-// address's position in its run is its code in LPC_IO_DECODE.
-constexpr uint16_t LPC_WINDOW_BASES[] = {
-    0x3F0, 0x370,                                            // floppy
-    0x3F8, 0x2F8, 0x220, 0x228, 0x238, 0x2E8, 0x338, 0x3E8,  // serial
-    0x378, 0x278, 0x3BC,                                     // parallel
-    0x200, 0x208,                                            // game
-    0x2E,  0x4E,  0x62,                                      // Super I/O and embedded controller
-};
-
-// A run of LPC_WINDOW_BASES; an empty run decodes any non-zero base, as code 0.
-struct BaseRun {
-  uint8_t First;
-  uint8_t Count;
-};
-constexpr BaseRun FLOPPY_BASES = {0, 2};
-constexpr BaseRun SERIAL_BASES = {2, 8};
-constexpr BaseRun PARALLEL_BASES = {10, 3};
-constexpr BaseRun GAME_200_BASE = {13, 1};
-constexpr BaseRun GAME_208_BASE = {14, 1};
-constexpr BaseRun PORTS_2E_BASE = {15, 1};
-constexpr BaseRun PORTS_4E_BASE = {16, 1};
-constexpr BaseRun PORTS_62_BASE = {17, 1};
-constexpr BaseRun ANY_BASE = {0, 0};
-
 // Which selector bytes reach a window: serial ports are picked by it, every other kind
 // ignores it.
 enum class SelectorMatch : uint8_t { ANY, ZERO, NON_ZERO };
@@ -60,9 +35,11 @@ constexpr LpcWindow LPC_WINDOWS[] = {
      LPC_ENABLE_PARALLEL},
     {LPC_DEVICE_GAME, SelectorMatch::ANY, GAME_200_BASE, LPC_DECODE_FIXED, LPC_ENABLE_GAME_200},
     {LPC_DEVICE_GAME, SelectorMatch::ANY, GAME_208_BASE, LPC_DECODE_FIXED, LPC_ENABLE_GAME_208},
-    {LPC_DEVICE_OTHER, SelectorMatch::ANY, PORTS_2E_BASE, LPC_DECODE_FIXED, LPC_ENABLE_PORTS_2E},
-    {LPC_DEVICE_OTHER, SelectorMatch::ANY, PORTS_4E_BASE, LPC_DECODE_FIXED, LPC_ENABLE_PORTS_4E},
-    {LPC_DEVICE_OTHER, SelectorMatch::ANY, PORTS_62_BASE, LPC_DECODE_FIXED, LPC_ENABLE_PORTS_62},
+    {LPC_DEVICE_OTHER, SelectorMatch::ANY, SUPERIO_2E_BASE, LPC_DECODE_FIXED,
+     LPC_ENABLE_SUPERIO_2E},
+    {LPC_DEVICE_OTHER, SelectorMatch::ANY, SUPERIO_4E_BASE, LPC_DECODE_FIXED,
+     LPC_ENABLE_SUPERIO_4E},
+    {LPC_DEVICE_OTHER, SelectorMatch::ANY, EC_62_BASE, LPC_DECODE_FIXED, LPC_ENABLE_EC_62},
     {LPC_DEVICE_OTHER, SelectorMatch::ANY, ANY_BASE, LPC_DECODE_FIXED, GENERIC_WINDOW},
 };
 

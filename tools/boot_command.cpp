@@ -1,16 +1,22 @@
-#include "tools/hex_text.h"
 #include "tools/boot_command.h"
 
 #include <cstdio>
+#include <iterator>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "sim/board.h"
 #include "startup/entry.h"
+#include "startup/lpc_registers.h"
+#include "startup/sio_registers.h"
 #include "tools/board_file.h"
 #include "tools/commands.h"
+#include "tools/hex_text.h"
 #include "tools/input_error.h"
+#include "tools/lpc_decode_text.h"
+#include "tools/superio_report.h"
+#include "tools/trace_meaning.h"
 
 namespace earlyio {
 
@@ -20,8 +26,13 @@ using nlohmann::ordered_json;
 
 // Logical device 5 registers that the keyboard-controller script programs.
 constexpr uint8_t kKbcDevice = 5;
-constexpr uint8_t kKbcRegisters[] = {0x30, 0x60, 0x61, 0x62, 0x63, 0x70, 0x72, 0xF0};
+constexpr uint8_t kKbcRegisters[] = {
+    SIO_ACTIVATE,     SIO_IO_BASE0_HIGH, SIO_IO_BASE0_LOW, SIO_IO_BASE1_HIGH,
+    SIO_IO_BASE1_LOW, SIO_INTERRUPT0,    SIO_INTERRUPT1,   0xF0};
 constexpr uint8_t kScriptGlobals[] = {0x24, 0x2A};
+
+// LPC_BRIDGE_REGISTERS: LPC_IO_DECODE, LPC_IO_ENABLE, then the four LPC_GEN_RANGE registers.
+constexpr int kBridgeRegisters = static_cast<int>(std::size(LPC_BRIDGE_REGISTERS));
 
 struct BridgeState {
   uint16_t io_decode;
@@ -47,6 +58,8 @@ ordered_json MirrorJson(const sim::MirrorRegister& mirror) {
 
 ordered_json TraceJson(const std::vector<sim::Access>& trace) {
   ordered_json list = ordered_json::array();
+  TraceMeaning meaning;
+  uint32_t sequence = 0;
   for (const sim::Access& a : trace) {
     ordered_json item;
     item["op"] = sim::OpName(a.op);
@@ -59,6 +72,8 @@ ordered_json TraceJson(const std::vector<sim::Access>& trace) {
       item["width"] = a.width;
       item["value"] = a.value;
     }
+    item["seq"] = ++sequence;
+    item["meaning"] = meaning.Explain(a);
     list.push_back(item);
   }
   return list;
@@ -67,61 +82,144 @@ ordered_json TraceJson(const std::vector<sim::Access>& trace) {
 struct BootRun {
   BridgeState before;
   BridgeState after;
+  sim::SuperIo superio_before;
   uint32_t cf8_before;
   bool interrupts_before;
   uint32_t status;
 };
 
+const sim::MirrorRegister& MirrorOf(sim::Board& board, int reg) {
+  return reg == 0   ? board.io_decode_mirror
+         : reg == 1 ? board.io_enable_mirror
+                    : board.gen_range_mirror[reg - 2];
+}
+
+uint32_t RegisterValue(const BridgeState& s, int reg) {
+  return reg == 0 ? s.io_decode : reg == 1 ? s.io_enable : s.gen_range[reg - 2];
+}
+
+ordered_json LpcJson(const BridgeState& s) {
+  ordered_json lpc;
+  lpc["io_decode"] = s.io_decode;
+  lpc["io_enable"] = s.io_enable;
+  lpc["gen_range"] = ordered_json::array();
+  for (uint32_t value : s.gen_range) {
+    lpc["gen_range"].push_back(value);
+  }
+  return lpc;
+}
+
+ordered_json SuperIoJson(const sim::SuperIo& sio) {
+  ordered_json superio;
+  superio["config_mode"] = sio.config_mode;
+  for (uint8_t reg : kScriptGlobals) {
+    superio["global"][RegisterKey(reg)] = sio.global[reg];
+  }
+  for (uint8_t reg : kKbcRegisters) {
+    superio["ldn"][std::to_string(kKbcDevice)][RegisterKey(reg)] = sio.LdnRegister(kKbcDevice, reg);
+  }
+  return superio;
+}
+
+ordered_json SpansJson(const std::vector<PortSpan>& spans) {
+  ordered_json list = ordered_json::array();
+  for (const PortSpan& span : spans) {
+    list.push_back({span.first, span.last});
+  }
+  return list;
+}
+
+// The after values' fields, as the readable report decodes them.
+ordered_json FieldsJson(const BridgeState& s) {
+  ordered_json fields;
+  fields["io_decode"] = ordered_json::array();
+  for (const DecodeFieldText& f : DecodeIoDecode(s.io_decode)) {
+    fields["io_decode"].push_back(
+        {{"name", f.name}, {"code", f.code}, {"ports", SpansJson(f.ports)}});
+  }
+  fields["io_enable"] = ordered_json::array();
+  for (const EnableBitText& b : DecodeIoEnable(s.io_enable, s.io_decode)) {
+    fields["io_enable"].push_back(
+        {{"name", b.name}, {"bit", b.bit}, {"ports", SpansJson(b.ports)}});
+  }
+  fields["gen_range"] = ordered_json::array();
+  for (uint32_t value : s.gen_range) {
+    GenRangeText g = DecodeGenRange(value);
+    fields["gen_range"].push_back(
+        {{"enabled", g.enabled},
+         {"base", g.base},
+         {"mask", g.mask},
+         {"ports", g.enabled ? SpansJson(g.ports) : ordered_json::array()},
+         {"warnings", g.warnings}});
+  }
+  return fields;
+}
+
 void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
   ordered_json doc;
   doc["status"] = run.status;
-  ordered_json lpc, mirrors;
-  lpc["io_decode"] = run.after.io_decode;
-  lpc["io_enable"] = run.after.io_enable;
-  lpc["gen_range"] = ordered_json::array();
+  ordered_json mirrors, mirror_stores;
   mirrors["io_decode"] = MirrorJson(board.io_decode_mirror);
   mirrors["io_enable"] = MirrorJson(board.io_enable_mirror);
   mirrors["gen_range"] = ordered_json::array();
-  for (int i = 0; i < 4; ++i) {
-    lpc["gen_range"].push_back(run.after.gen_range[i]);
-    mirrors["gen_range"].push_back(MirrorJson(board.gen_range_mirror[i]));
+  mirror_stores["gen_range"] = ordered_json::array();
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
+    const sim::MirrorRegister& mirror = MirrorOf(board, reg);
+    ordered_json detail = {{"address", LPC_BRIDGE_REGISTERS[reg].Mirror},
+                           {"width", LPC_BRIDGE_REGISTERS[reg].Width},
+                           {"stores", mirror.stores}};
+    if (reg >= 2) {
+      mirrors["gen_range"].push_back(MirrorJson(mirror));
+      mirror_stores["gen_range"].push_back(detail);
+    } else {
+      mirror_stores[reg == 0 ? "io_decode" : "io_enable"] = detail;
+    }
   }
-  doc["lpc"] = lpc;
+  doc["lpc"] = LpcJson(run.after);
   doc["mirrors"] = mirrors;
-
-  ordered_json superio;
-  superio["config_mode"] = board.superio.config_mode;
-  for (uint8_t reg : kScriptGlobals) {
-    superio["global"][RegisterKey(reg)] = board.superio.global[reg];
-  }
-  for (uint8_t reg : kKbcRegisters) {
-    superio["ldn"][std::to_string(kKbcDevice)][RegisterKey(reg)] =
-        board.superio.LdnRegister(kKbcDevice, reg);
-  }
-  doc["superio"] = superio;
+  doc["superio"] = SuperIoJson(board.superio);
   doc["cpu"]["interrupts_enabled"] = board.interrupts_enabled;
   doc["cpu"]["cf8"] = board.cf8;
   if (with_trace) {
     doc["trace"] = TraceJson(board.trace);
   }
+  doc["lpc_before"] = LpcJson(run.before);
+  doc["lpc_fields"] = FieldsJson(run.after);
+  doc["mirror_stores"] = mirror_stores;
+  doc["superio_before"] = SuperIoJson(run.superio_before);
+  ordered_json changes = ordered_json::array();
+  for (const SioRegisterChange& c : SioChanges(board.trace, run.superio_before, board.superio)) {
+    ordered_json item = {{"register", c.name}, {"index", c.index}};
+    if (c.device_register) {
+      item["device"] = c.device;
+    }
+    item["before"] = c.before;
+    item["after"] = c.after;
+    item["meaning"] = c.meaning;
+    changes.push_back(item);
+  }
+  doc["superio_changes"] = changes;
   out << doc.dump(2) << "\n";
 }
 
-std::string GenRangeText(uint32_t value) {
-  if ((value & 1) == 0) {
-    return "free";
-  }
-  uint32_t base = value & 0xFFFC;
-  uint32_t length = (((value >> 16) & 0xFC) | 3) + 1;
-  return "ports " + Hex(base, 4) + "-" + Hex(base + length - 1, 4);
-}
-
-std::string MirrorText(const sim::MirrorRegister& mirror, int digits) {
+std::string MirrorText(const sim::MirrorRegister& mirror, int digits, uint32_t address) {
   if (!mirror.value) {
-    return "never stored";
+    return "never stored (" + Hex(address, 8) + ")";
   }
   return Hex(*mirror.value, digits) + " (" + std::to_string(mirror.width) + "-bit, " +
-         std::to_string(mirror.stores) + (mirror.stores == 1 ? " store)" : " stores)");
+         std::to_string(mirror.stores) + (mirror.stores == 1 ? " store)" : " stores)") + " at " +
+         Hex(address, 8);
+}
+
+// The field lines of bridge register `reg` (an index of LPC_BRIDGE_REGISTERS) in state `s`.
+std::vector<std::string> FieldLines(const BridgeState& s, int reg) {
+  if (reg == 0) {
+    return IoDecodeLines(s.io_decode);
+  }
+  if (reg == 1) {
+    return IoEnableLines(s.io_enable, s.io_decode);
+  }
+  return GenRangeLines(s.gen_range[reg - 2]);
 }
 
 void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
@@ -131,31 +229,29 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   out << "EarlyIoInitEntry returned " << Hex(run.status, 8) << (run.status == 0 ? " (success)" : "")
       << "\n\n";
 
-  out << "LPC bridge 0:31.0          before      after       mirror\n";
-  std::snprintf(line, sizeof line, "  LPC_IO_DECODE    0x80    %-11s %-11s %s\n",
-                Hex(run.before.io_decode, 4).c_str(), Hex(run.after.io_decode, 4).c_str(),
-                MirrorText(board.io_decode_mirror, 4).c_str());
-  out << line;
-  std::snprintf(line, sizeof line, "  LPC_IO_ENABLE    0x82    %-11s %-11s %s\n",
-                Hex(run.before.io_enable, 4).c_str(), Hex(run.after.io_enable, 4).c_str(),
-                MirrorText(board.io_enable_mirror, 4).c_str());
-  out << line;
-  for (int i = 0; i < 4; ++i) {
-    std::snprintf(line, sizeof line, "  LPC_GEN_RANGE%d   0x%02x    %-11s %-11s %s\n", i,
-                  0x84 + 4 * i, Hex(run.before.gen_range[i], 8).c_str(),
-                  Hex(run.after.gen_range[i], 8).c_str(),
-                  MirrorText(board.gen_range_mirror[i], 8).c_str());
+  out << "LPC bridge 00:1f.0         before      after       mirror\n";
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
+    const LpcBridgeRegister& info = LPC_BRIDGE_REGISTERS[reg];
+    int digits = info.Width / 4;
+    std::snprintf(line, sizeof line, "  %-16s 0x%02x    %-11s %-11s %s\n", info.Name,
+                  info.Address & 0xFFF, Hex(RegisterValue(run.before, reg), digits).c_str(),
+                  Hex(RegisterValue(run.after, reg), digits).c_str(),
+                  MirrorText(MirrorOf(board, reg), digits, info.Mirror).c_str());
     out << line;
-  }
-  out << "\nGeneric I/O ranges\n";
-  for (int i = 0; i < 4; ++i) {
-    out << "  " << i << ": " << GenRangeText(run.after.gen_range[i]) << "\n";
+    for (const std::string& field : FieldLines(run.after, reg)) {
+      out << "      " << field << "\n";
+    }
   }
 
+  out << "\nSuper I/O registers written (index/data ports 0x2e/0x2f)\n";
+  for (const std::string& text : SioChangeLines(SioChanges(board.trace, run.superio_before, sio))) {
+    out << "  " << text << "\n";
+  }
   out << "\nSuper I/O logical device 5 (keyboard controller)\n";
-  out << "  I/O bases " << Hex(ldn(0x60) << 8 | ldn(0x61), 4) << " and "
-      << Hex(ldn(0x62) << 8 | ldn(0x63), 4) << ", interrupts " << int(ldn(0x70)) << " and "
-      << int(ldn(0x72)) << ", " << (ldn(0x30) & 1 ? "active" : "inactive")
+  out << "  I/O bases " << Hex(ldn(SIO_IO_BASE0_HIGH) << 8 | ldn(SIO_IO_BASE0_LOW), 4) << " and "
+      << Hex(ldn(SIO_IO_BASE1_HIGH) << 8 | ldn(SIO_IO_BASE1_LOW), 4) << ", interrupts "
+      << int(ldn(SIO_INTERRUPT0)) << " and " << int(ldn(SIO_INTERRUPT1)) << ", "
+      << (ldn(SIO_ACTIVATE) & SIO_ACTIVATE_ON ? "active" : "inactive")
       << ", register 0xf0 = " << Hex(ldn(0xF0), 2) << "\n";
   out << "  global registers 0x24 = " << Hex(sio.global[0x24], 2)
       << ", 0x2a = " << Hex(sio.global[0x2A], 2) << "\n";
@@ -171,8 +267,10 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
 
   if (with_trace) {
     out << "\nTrace (" << board.trace.size() << " accesses)\n";
+    TraceMeaning meaning;
+    uint32_t sequence = 0;
     for (const sim::Access& access : board.trace) {
-      out << sim::FormatAccess(access) << "\n";
+      out << TraceLine(++sequence, access, meaning.Explain(access)) << "\n";
     }
   }
 }
@@ -195,6 +293,7 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
 
   BootRun run{};
   run.before = ReadBridge(board);
+  run.superio_before = board.superio;
   run.cf8_before = board.cf8;
   run.interrupts_before = board.interrupts_enabled;
   run.status = EarlyIoInitEntry(nullptr, nullptr);

@@ -10,5 +10,6 @@ void AddBootCommand(CLI::App& app, int& status);
 void AddCsrCommand(CLI::App& app, int& status);
 void AddPcieCommand(CLI::App& app, int& status);
 void AddMapCommand(CLI::App& app, int& status);
+void AddWhereisCommand(CLI::App& app, int& status);
 
 }  // namespace earlyio

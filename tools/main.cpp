@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   earlyio::AddCsrCommand(app, status);
   earlyio::AddPcieCommand(app, status);
   earlyio::AddMapCommand(app, status);
+  earlyio::AddWhereisCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

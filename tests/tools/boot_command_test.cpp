@@ -62,7 +62,14 @@ TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
     {"op": "out", "port": 3320, "width": 32, "value": 2147483648},
     {"op": "irq_enable"},
     {"op": "store", "address": 4260308848, "width": 16, "value": 0}])");
-  const json& trace = doc["trace"];
+  // The raw keys keep their shape; each entry also carries its sequence number and meaning.
+  json trace = doc["trace"];
+  for (size_t i = 0; i < trace.size(); ++i) {
+    EXPECT_EQ(trace[i]["seq"], i + 1);
+    EXPECT_TRUE(trace[i]["meaning"].is_string());
+    trace[i].erase("seq");
+    trace[i].erase("meaning");
+  }
   ASSERT_GT(trace.size(), expected_start.size());
   for (size_t i = 0; i < expected_start.size(); ++i) {
     EXPECT_EQ(trace[i], expected_start[i]) << "trace element " << i;
@@ -72,15 +79,60 @@ TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
   EXPECT_EQ(doc["cpu"], json::parse(R"({"interrupts_enabled": true, "cf8": 2147483648})"));
 }
 
+TEST(BootCommand, JsonGivesBeforeValuesMirrorsAndSuperIoChanges) {
+  std::string board = WriteFile("boot_before.json", R"({
+    "lpc": {"io_decode": "0x0010", "io_enable": "0x0001", "gen_range": [0, "0x000c0b01", 0, 0]},
+    "superio": {"0x24": "0xff"}})");
+  BootResult r = Boot({.board_file = board, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["lpc_before"], json::parse(R"({"io_decode": 16, "io_enable": 1,
+                                               "gen_range": [0, 789249, 0, 0]})"));
+  // The hub's mirrors: 0xfdef2770 and 0xfdef2774 (16-bit), 0xfdef2730 + 4 x index (32-bit).
+  EXPECT_EQ(doc["mirror_stores"], json::parse(R"({
+    "io_decode": {"address": 4260308848, "width": 16, "stores": 3},
+    "io_enable": {"address": 4260308852, "width": 16, "stores": 3},
+    "gen_range": [{"address": 4260308784, "width": 32, "stores": 1},
+                  {"address": 4260308788, "width": 32, "stores": 0},
+                  {"address": 4260308792, "width": 32, "stores": 0},
+                  {"address": 4260308796, "width": 32, "stores": 0}]})"));
+  EXPECT_EQ(doc["superio_before"]["global"]["0x24"], 0xFF);
+  EXPECT_EQ(doc["superio_before"]["ldn"]["5"]["0x61"], 0);
+  // After: serial A (bit 0) at code 0 of bits 2:0, serial B code 1 of bits 6:4 (0x2f8), the
+  // keyboard controller and the Super I/O pair; range 1 keeps 0x0b00 with mask 0x0c.
+  const json& fields = doc["lpc_fields"];
+  EXPECT_EQ(fields["io_decode"][1], json::parse(R"({"name": "SERIAL_B", "code": 1,
+                                                    "ports": [[760, 767]]})"));
+  std::vector<std::string> enabled;
+  for (const json& bit : fields["io_enable"]) {
+    enabled.push_back(bit["name"]);
+  }
+  EXPECT_EQ(enabled, (std::vector<std::string>{"SERIAL_A", "KBC", "SUPERIO_2E"}));
+  EXPECT_EQ(fields["gen_range"][1]["ports"], json::parse("[[2816, 2831]]"));
+  EXPECT_EQ(fields["gen_range"][0]["ports"], json::parse("[[2560, 2563]]"));
+  // Every register the script wrote, with the value the chip held before and after.
+  json changes = doc["superio_changes"];
+  ASSERT_EQ(changes.size(), 11u) << changes.dump();
+  EXPECT_EQ(changes[0], json::parse(R"j({"register": "index 0x24 (chip register)", "index": 36,
+                                       "before": 255, "after": 191, "meaning": ""})j"));
+  EXPECT_EQ(changes[2]["meaning"], "logical device 5");
+  EXPECT_EQ(changes[4], json::parse(R"j({"register":
+      "logical device 5 index 0x61 (I/O base 0, low byte)", "index": 97, "device": 5,
+      "before": 0, "after": 96, "meaning": "I/O base 0 = 0x0060"})j"));
+  EXPECT_EQ(changes[7]["meaning"], "interrupt 1");
+  EXPECT_EQ(changes[8]["meaning"], "interrupt 12");
+  EXPECT_EQ(changes[9]["meaning"], "active");
+}
+
 TEST(BootCommand, TextReportShowsRegistersSuperIoAndCpu) {
   BootResult r = Boot({.trace = true});
   ASSERT_EQ(r.status, 0);
   for (const char* line :
        {"EarlyIoInitEntry returned 0x00000000 (success)",
         "LPC_IO_ENABLE    0x82    0x0000      0x1400      0x1400 (16-bit, 3 stores)",
-        "0: ports 0x0a00-0x0a03", "I/O bases 0x0060 and 0x0064, interrupts 1 and 12, active",
-        "configuration mode left: yes", "interrupt flag as before: yes",
-        "out   0xcf8  32  0x8000f880"}) {
+        "enabled, base 0x0a00, mask 0x00: ports 0x0a00-0x0a03",
+        "I/O bases 0x0060 and 0x0064, interrupts 1 and 12, active", "configuration mode left: yes",
+        "interrupt flag as before: yes", "out   0xcf8  32  0x8000f880"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
 }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -118,7 +121,8 @@ TEST(MapCommand, ReadableTableAndJson) {
   EXPECT_EQ(doc[3], nlohmann::json::parse(
                         R"({"socket": 0, "box": "CHA0", "box_type": 0, "instance": 0, "fb": 3,
                             "bus": 16, "device": 8, "function": 0, "segment": 0,
-                            "address": 2164523008})"));
+                            "address": 2164523008, "address_hex": "0x81040000",
+                            "location": "10:08.0", "refused": false, "shared_with": []})"));
 }
 
 TEST(MapCommand, ProgramStatusesAndHelp) {
@@ -129,6 +133,65 @@ TEST(MapCommand, ProgramStatusesAndHelp) {
   test::ProgramRun help = test::RunProgram("map --help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("functional blocks 0 to 7"), std::string::npos) << help.out;
+}
+
+}  // namespace
+
+namespace {
+
+using nlohmann::json;
+
+// Refusal marks against the topology: with no stack on bus 0, a request whose bus is not one
+// of its socket's stack buses names no real register, and only those are marked refused.
+TEST(MapCommand, MarksRefusalsAliasesAndGivesHexAddresses) {
+  std::string topology = test::WriteTempFile("map_marks_topology.json", R"({
+    "cpu_type": 0, "instance_group_size": 3, "socket_present_map": "0x1",
+    "stack_bus": [[1, 16, 32, 48, 64, 80]], "segment_base": [["0x80000000", 0]],
+    "pcie_base": "0x80000000"})");
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.topology = topology, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json entries = json::parse(r.out);
+  const std::set<int> stack_buses = {1, 16, 32, 48, 64, 80};
+  std::map<uint32_t, std::set<std::string>> boxes_at;
+  int refused = 0;
+  for (const json& e : entries) {
+    boxes_at[e["address"]].insert(e["box"]);
+    EXPECT_EQ(e["refused"], stack_buses.count(e["bus"]) == 0) << e.dump();
+    refused += e["refused"] ? 1 : 0;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "0x%08x", e["address"].get<uint32_t>());
+    EXPECT_EQ(e["address_hex"], hex);
+  }
+  // IIO_DFX instances 6 to 20 with blocks 2 and 4.
+  EXPECT_EQ(refused, 30);
+  for (const json& e : entries) {
+    std::set<std::string> others = boxes_at[e["address"]];
+    others.erase(e["box"].get<std::string>());
+    std::set<std::string> marked;
+    for (const json& other : e["shared_with"]) {
+      marked.insert(other["box"]);
+    }
+    EXPECT_EQ(marked, others) << e.dump();
+  }
+}
+
+TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
+  test::ProgramRun r = test::RunInProcess(
+      earlyio::RunMap, earlyio::MapOptions{.socket = "0", .boxes = {"type7", "BOX_IIO_DFX"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("  TYPE7 (box type 7)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  IIO_DFX (box type 18)\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("CHA0"), std::string::npos);
+  // TYPE7 instance 0 blocks 2-7 land on 20:0a.4, as TYPE11 instance 0 block 2 does.
+  EXPECT_NE(r.out.find("    0         2-7   20:0a.4     0x82054000  also TYPE11 0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("    6         2     00:07.7     0x8003f000  refused"), std::string::npos);
+  test::ProgramRun bad =
+      test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.boxes = {"NOPE"}});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(bad.out.empty());
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+// `earlyio whereis` against `earlyio map`: every address and location of the default
+// topology's map gives back exactly the box types, instances and blocks the map lists there.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <tuple>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/tools/tool_run.h"
+#include "tools/hex_text.h"
+#include "tools/map_command.h"
+#include "tools/whereis_command.h"
+
+namespace {
+
+using nlohmann::json;
+using Request = std::tuple<int, std::string, int, int, int>;  // socket, box, instance, fb, type
+
+json MapJson() {
+  test::ProgramRun r = test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.json = true});
+  EXPECT_EQ(r.status, 0) << r.err;
+  return json::parse(r.out);
+}
+
+std::set<Request> Whereis(const std::string& target, std::optional<std::string> socket,
+                          uint32_t expected_offset) {
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunWhereis,
+                         earlyio::WhereisOptions{.target = target, .socket = socket, .json = true});
+  EXPECT_EQ(r.status, 0) << target << ": " << r.err;
+  std::set<Request> found;
+  for (const json& e : json::parse(r.out)) {
+    EXPECT_EQ(e["offset"], expected_offset) << target;
+    found.insert({e["socket"].get<int>(), e["box_name"].get<std::string>(),
+                  e["instance"].get<int>(), e["fb"].get<int>(), e["box"].get<int>()});
+  }
+  return found;
+}
+
+TEST(WhereisCommand, AgreesWithMapOnEveryAddressAndLocation) {
+  std::map<uint32_t, std::set<Request>> by_address;
+  std::map<std::pair<int, std::string>, std::set<Request>> by_location;
+  for (const json& e : MapJson()) {
+    Request request{e["socket"].get<int>(), e["box"].get<std::string>(), e["instance"].get<int>(),
+                    e["fb"].get<int>(), e["box_type"].get<int>()};
+    by_address[e["address"].get<uint32_t>()].insert(request);
+    by_location[{e["socket"].get<int>(), e["location"].get<std::string>()}].insert(request);
+  }
+  ASSERT_GT(by_address.size(), 700u);
+  for (const auto& [page, requests] : by_address) {
+    ASSERT_EQ(Whereis(earlyio::Hex(page + 0x104, 8), std::nullopt, 0x104), requests)
+        << earlyio::Hex(page, 8);
+  }
+  for (const auto& [where, requests] : by_location) {
+    std::string target = where.second + "+0x20";
+    ASSERT_EQ(Whereis(target, std::to_string(where.first), 0x20), requests) << target;
+  }
+}
+
+TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
+  // 0x81043104 = segment 0 base 0x80000000 + bus 0x10 (socket 0 stack 1) << 20 | device 8 << 15
+  // | function 3 << 12 | register 0x104: CHA0 instance 3, every functional block.
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x81043104"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "0x81043104: register 0x104 of\n"
+            "Socket 0 (segment 0)\n"
+            "  CHA0 (box type 0)\n"
+            "    instance  fb    bus:dev.fn  page\n"
+            "    3         0-7   10:08.3     0x81043000\n");
+  std::set<Request> at_location = Whereis("10:08.3+0x104", std::nullopt, 0x104);
+  EXPECT_EQ(at_location.size(), 8u);
+  EXPECT_EQ(std::get<1>(*at_location.begin()), "CHA0");
+}
+
+TEST(WhereisCommand, NothingThereAndBadInput) {
+  struct Case {
+    std::string target;
+    int status;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"0x12345678", 1, "no box translates to 0x12345678"},
+      {"7f:1f.7", 1, "no box translates to 7f:1f.7"},
+      {"10:20.0", 2, "device 0x20 is above 0x1f"},
+      {"10:08.3+0x1000", 2, "register offset: 0x1000 is out of range"},
+      {"10:08", 2, "is not a location"},
+      {"0x100000000", 2, "address: 0x100000000 is out of range"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun r =
+        test::RunInProcess(earlyio::RunWhereis, earlyio::WhereisOptions{.target = c.target});
+    EXPECT_EQ(r.status, c.status) << c.target;
+    EXPECT_TRUE(r.out.empty()) << c.target;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+  }
+  EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 1").status, 1);
+  EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 0").status, 0);
+}
+
+}  // namespace

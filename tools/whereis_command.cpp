@@ -1,0 +1,217 @@
+#include "tools/whereis_command.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "tools/box_names.h"
+#include "tools/commands.h"
+#include "tools/hex_text.h"
+#include "tools/input_error.h"
+#include "tools/json_out.h"
+#include "tools/simulated_platform.h"
+#include "tools/topology_option.h"
+
+namespace earlyio {
+
+namespace {
+
+constexpr uint32_t kPageMask = 0xFFFFF000;
+constexpr uint32_t kConfigOffsetMask = 0x0FFFFFFF;  // bus, device, function and register
+
+// The sockets whose translations can land on a flat address: those whose segment base, as
+// the module resolves it from the host block, is at most 256 MB below it.
+std::vector<uint8_t> SocketsReaching(const Topology& t, uint32_t address) {
+  SimulatedPlatform platform(t);
+  std::vector<uint8_t> sockets;
+  uint32_t present = t.socket_present_map | t.fpga_present_map;
+  for (uint32_t s = 0; s < 32; ++s) {
+    if ((present >> s) & 1) {
+      uint32_t base = platform.PcieAddressOf(0, static_cast<uint16_t>(s), true);
+      if (address - base <= kConfigOffsetMask) {
+        sockets.push_back(static_cast<uint8_t>(s));
+      }
+    }
+  }
+  return sockets;
+}
+
+// The map of one topology and socket choice, kept for the next question on the same one:
+// a process that asks many questions (a test walking the whole map) translates once.
+const std::vector<MapEntry>& MapFor(const Topology& t, std::optional<uint8_t> socket) {
+  static std::map<std::string, std::vector<MapEntry>> cached;
+  std::ostringstream key;
+  key << int(t.cpu_type) << ' ' << int(t.instance_group_size) << ' ' << t.socket_present_map << ' '
+      << t.fpga_present_map << ' ' << t.cache_enable << ' ' << t.pcie_base << ' '
+      << (socket ? int(*socket) : -1);
+  for (const auto& row : t.stack_bus) {
+    for (uint8_t bus : row) {
+      key << ' ' << int(bus);
+    }
+  }
+  for (const BasePair& base : t.segment_base) {
+    key << ' ' << base.low << ':' << base.high;
+  }
+  key << (t.segment_table ? " table" : " none");
+  if (t.segment_table) {
+    for (const BasePair& base : *t.segment_table) {
+      key << ' ' << base.low << ':' << base.high;
+    }
+  }
+  auto found = cached.find(key.str());
+  if (found == cached.end()) {
+    if (cached.size() >= 8) {
+      cached.clear();
+    }
+    found = cached.emplace(key.str(), MapTopology(t, socket)).first;
+  }
+  return found->second;
+}
+
+std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x:%02x.%x", bus, device, function);
+  return text;
+}
+
+std::string QueryText(const WhereisQuery& q) {
+  return q.flat ? Hex(q.address, 8) : Location(q.bus, q.device, q.function);
+}
+
+void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
+  JsonOut json(out);
+  json.Char('[');
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MapEntry& e = entries[i];
+    json.Raw(i == 0 ? "\n" : ",\n");
+    json.Raw("{\"box\": ").Uint(e.box);
+    json.Raw(", \"box_name\": ").String(BoxName(e.box));
+    json.Raw(", \"instance\": ").Uint(e.instance);
+    json.Raw(", \"fb\": ").Uint(e.fb);
+    json.Raw(", \"socket\": ").Uint(e.socket);
+    json.Raw(", \"offset\": ").Uint(offset).Char('}');
+  }
+  json.Raw(entries.empty() ? "]" : "\n]");
+  json.EndLine();
+}
+
+}  // namespace
+
+WhereisQuery ParseWhereisQuery(const std::string& text) {
+  static const std::regex location(R"(^([0-9a-fA-F]{1,2}):([0-9a-fA-F]{1,2})\.([0-7])(\+(.+))?$)");
+  std::smatch m;
+  WhereisQuery q;
+  if (std::regex_match(text, m, location)) {
+    q.flat = false;
+    q.bus = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    q.device = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
+    q.function = static_cast<uint32_t>(std::stoul(m[3], nullptr, 16));
+    if (q.device > 0x1F) {
+      throw InputError("'" + text + "': device " + Hex(q.device, 2) + " is above 0x1f");
+    }
+    if (m[5].matched) {
+      q.offset = static_cast<uint32_t>(ParseNumber(m[5], 0xFFF, "register offset"));
+    }
+    return q;
+  }
+  if (text.find(':') != std::string::npos) {
+    throw InputError("'" + text + "' is not a location bus:device.function[+register] (hex)");
+  }
+  q.address = static_cast<uint32_t>(ParseNumber(text, 0xFFFFFFFF, "address"));
+  return q;
+}
+
+uint32_t WhereisOffset(const WhereisQuery& q) {
+  return q.flat ? q.address & ~kPageMask : q.offset;
+}
+
+std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const WhereisQuery& q) {
+  std::vector<MapEntry> found;
+  for (const MapEntry& e : map) {
+    bool there = q.flat ? e.page == (q.address & kPageMask)
+                        : e.bus == q.bus && e.device == q.device && e.function == q.function;
+    if (there) {
+      found.push_back(e);
+    }
+  }
+  return found;
+}
+
+int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err) {
+  WhereisQuery query;
+  Topology topology;
+  std::optional<uint8_t> socket;
+  try {
+    query = ParseWhereisQuery(options.target);
+    if (options.socket) {
+      socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
+    }
+    topology = TopologyFor(options.topology);
+  } catch (const InputError& e) {
+    err << "earlyio whereis: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  // A flat address is looked for only on the sockets whose segment can hold it.
+  std::vector<MapEntry> map;
+  if (socket || !query.flat) {
+    map = MapFor(topology, socket);
+  } else {
+    for (uint8_t s : SocketsReaching(topology, query.address)) {
+      const std::vector<MapEntry>& part = MapFor(topology, s);
+      map.insert(map.end(), part.begin(), part.end());
+    }
+  }
+  std::vector<MapEntry> found = WhereisEntries(map, query);
+  uint32_t offset = WhereisOffset(query);
+  if (found.empty()) {
+    if (options.json) {
+      PrintJson(found, offset, out);
+    }
+    err << "earlyio whereis: no box translates to " << QueryText(query)
+        << " without a fatal stop on this topology\n";
+    return kExitNothingThere;
+  }
+  if (options.json) {
+    PrintJson(found, offset, out);
+    return kExitOk;
+  }
+  out << QueryText(query) << ": register " << Hex(offset, 3) << " of\n";
+  PrintMapText(found, map, out);
+  return kExitOk;
+}
+
+void AddWhereisCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<WhereisOptions>();
+  auto socket = std::make_shared<std::string>();
+  CLI::App* whereis = app.add_subcommand(
+      "whereis",
+      "List every box type, instance and functional block that translates to a flat address "
+      "or a bus:device.function, with the register offset: the reverse of csr");
+  whereis
+      ->add_option("target", options->target,
+                   "A flat address (0x81043104) or a location bus:device.function in hex, "
+                   "optionally with +register (10:08.3+0x104)")
+      ->required();
+  whereis->add_option("--topology", options->topology, kTopologyHelp);
+  CLI::Option* socket_option = whereis->add_option(
+      "--socket", *socket,
+      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  whereis->add_flag("--json", options->json,
+                    "Write a JSON list, one object per box type, instance, functional block "
+                    "and socket: box, box_name, instance, fb, socket, offset");
+  whereis->footer(
+      "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
+      "7) is translated by the module with the cache off; those that land on the address's "
+      "page, or on the location, are listed as map lists them.\n"
+      "Exit status: 0 found; 1 nothing translates there; 2 bad input.\n");
+  whereis->callback([options, socket, socket_option, &status] {
+    if (socket_option->count() > 0) {
+      options->socket = *socket;
+    }
+    status = RunWhereis(*options, std::cout, std::cerr);
+  });
+}
+
+}  // namespace earlyio
