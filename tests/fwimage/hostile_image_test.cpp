@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "fwimage/apriori.h"
 #include "fwimage/format_error.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
@@ -201,7 +202,12 @@ TEST(HostileImage, InsertionRefusals) {
   const char* c = "00000003-0000-0000-0000-000000000000";
   EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c)}, true}),
             "the PEI apriori file is full: it has room for 2 more GUIDs, not 3");
-  EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}), "(inserted)");
+  Bytes grown = fwimage::InsertFiles(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}, {});
+  EXPECT_EQ(fwimage::AprioriGuids(Bytes(grown.begin() + kAprioriAt, grown.begin() + kPeimAt)),
+            (std::vector<fwimage::Guid>{G("52C05B14-0B98-496C-BC3B-04B50211D680"), G(a), G(b)}));
+  EXPECT_EQ(grown[kAprioriAt + 0x14], 0x2C + 32);  // the file's size
+  EXPECT_EQ(grown[kPadAt + 32 + 0x12], 0xF0);      // the pad file, 32 bytes on, ends where it did
+  EXPECT_EQ(kPadAt + 32 + test::Le24(grown, kPadAt + 32 + 0x14), kPeimAt);
   EXPECT_EQ(InsertFault(image, {G(kInner), {NewFile(a)}, true}),
             "volume " + std::string(kInner) + " has no PEI apriori file");
   EXPECT_EQ(
