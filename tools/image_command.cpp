@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "fwimage/file_io.h"
 #include "fwimage/image_reader.h"
@@ -93,6 +94,8 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
     }
   } catch (const FormatError& e) {
     return Refuse(err, "list", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "list", "out of memory");
   }
   for (const fwimage::VolumeNode& volume : tree.volumes) {
     ListVolume(volume, 0, out);
@@ -119,11 +122,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std
     request.apriori = options.apriori;
     for (const std::string& path : options.files) {
       request.files.push_back(fwimage::ReadWholeFile(path));
-      try {
-        fwimage::CheckFfsFile(request.files.back(), path);
-      } catch (const FormatError& e) {
-        throw FormatError(e.what());
-      }
+      fwimage::CheckFfsFile(request.files.back(), path);
     }
     Bytes image = fwimage::ReadWholeFile(options.image);
     Bytes result;
@@ -135,6 +134,8 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std
     fwimage::WriteWholeFile(options.output, result);
   } catch (const FormatError& e) {
     return Refuse(err, "insert", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "insert", "out of memory");
   }
   return kExitOk;
 }
@@ -166,6 +167,8 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
     fwimage::WriteWholeFile(options.output, file);
   } catch (const FormatError& e) {
     return Refuse(err, "ffs", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "ffs", "out of memory");
   }
   return kExitOk;
 }
