@@ -1,5 +1,6 @@
 #include "tools/image_command.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -188,7 +189,11 @@ void AddImageCommand(CLI::App& app, int& status) {
       "offset, type, size, checksums, UI name), going into LZMA and FV-image sections");
   list_cmd->add_option("IMAGE", list->image, "Flash image")->required();
   list_cmd->footer("Exit status: 0 done; 2 the image cannot be read or a checksum is bad.\n");
-  list_cmd->callback([list, &status] { status = RunImageList(*list, std::cout, std::cerr); });
+  list_cmd->callback([list, &status] {
+    // A closed pipe is then a failed write that the listing reports, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    status = RunImageList(*list, std::cout, std::cerr);
+  });
 
   auto insert = std::make_shared<ImageInsertOptions>();
   CLI::App* insert_cmd = image->add_subcommand(

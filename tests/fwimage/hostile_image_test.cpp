@@ -111,6 +111,8 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
        "volume at 0x0: volume header truncated"},
       {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
        "volume at 0x0: volume length 0xFFFFFFFF runs past the end (0x2000 bytes left)"},
+      {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
+       "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
        "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)"},
       {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
