@@ -60,7 +60,10 @@ Bytes BuildPeimFile(const PeimSpec& spec) {
   data.resize(AlignUp(data.size(), section::kAlignment), 0);
   Bytes pe32_section = BuildSection(section::kTypePe32, spec.pe32);
   uint64_t pe32_header = pe32_section.size() - spec.pe32.size();
-  uint8_t attributes = ffs::kAttribChecksum;
+  // No data checksum (the fixed 0xAA): the PEI foundation applies a PE32's relocations in
+  // place when the volume has been copied to RAM, which would break the sum, and its file
+  // search stops at a file whose data checksum fails.
+  uint8_t attributes = 0;
   if (alignment > section::kAlignment) {
     // The RAW section needs a header's worth of room at least.
     uint64_t image_at = AlignUp(data.size() + pe32_header, alignment);
