@@ -1,6 +1,8 @@
 // Firmware-image parsing and insertion on arbitrary bytes. The first byte chooses what to do:
 // bit 0 inserts a small PEIM file into one of the image's volumes, bit 1 names it in the PEI
-// apriori file too, bits 7:2 pick the volume (in reading order); the rest is the image.
+// apriori file too, bit 2 first makes the checksums of the top-level volumes' headers and
+// files right (so that mutations reach past them), bits 7:3 pick the volume (in reading
+// order); the rest is the image.
 // Whatever the bytes, reading and inserting either succeed or refuse with a FormatError: any
 // other exception, a crash, a read out of bounds or a decode past the limit is a finding. An
 // insertion that succeeds must leave an image of the same length whose every checksum holds
@@ -17,6 +19,7 @@
 #include "fwimage/insert.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
+#include "fwimage/volume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
@@ -47,6 +50,38 @@ fwimage::Bytes NewFile() {
                             fwimage::ffs::kTypePeim, fwimage::ffs::kAttribChecksum, depex, false);
 }
 
+// Recomputes the header checksum of every top-level volume and both checksums of its files,
+// as far as their sizes let the walk go.
+void RepairChecksums(fwimage::Bytes& image) {
+  for (uint64_t at = 0; at + fwimage::fv::kSignature + 4 <= image.size(); at += 8) {
+    if (!fwimage::HasVolumeSignature(image, at) || image.size() - at < fwimage::fv::kBlockMap) {
+      continue;
+    }
+    uint16_t header_length = fwimage::Le16(image, at + fwimage::fv::kHeaderLength);
+    if (header_length % 2 != 0 || header_length > image.size() - at) {
+      continue;
+    }
+    fwimage::PutLe(&image[at + fwimage::fv::kChecksum], 0, 2);
+    uint16_t sum = 0;
+    for (uint64_t i = 0; i < header_length; i += 2) {
+      sum = static_cast<uint16_t>(sum + fwimage::Le16(image, at + i));
+    }
+    fwimage::PutLe(&image[at + fwimage::fv::kChecksum], static_cast<uint16_t>(-sum), 2);
+    try {
+      fwimage::ByteView rest(image.data() + at, image.size() - at);
+      fwimage::VolumeHeader header = fwimage::ReadVolumeHeader(rest);
+      uint64_t file = header.files_start;
+      while (file + fwimage::ffs::kHeaderSize <= header.length) {
+        fwimage::FileHeader h = fwimage::ReadFileHeader(
+            fwimage::ByteView(image.data() + at + file, header.length - file));
+        fwimage::UpdateChecksums(&image[at + file], h.size);
+        file = fwimage::AlignUp(file + h.size, fwimage::ffs::kFileAlignment);
+      }
+    } catch (const fwimage::FormatError&) {
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,7 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   uint8_t mode = data[0];
-  fwimage::ByteView image(data + 1, size - 1);
+  fwimage::Bytes bytes(data + 1, data + size);
+  if (mode & 4) {
+    RepairChecksums(bytes);
+  }
+  fwimage::ByteView image(bytes);
   fwimage::ImageTree tree;
   try {
     tree = fwimage::ReadImage(image, kLimits);
@@ -66,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<const fwimage::VolumeNode*> volumes;
   Volumes(tree.volumes, volumes);
-  const fwimage::VolumeNode* target = volumes[(mode >> 2) % volumes.size()];
+  const fwimage::VolumeNode* target = volumes[(mode >> 3) % volumes.size()];
   if (!target->header.name) {
     return 0;
   }

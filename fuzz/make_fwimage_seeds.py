@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of fwimage_fuzz (fuzz/corpus/fwimage_fuzz/): small flash images in the
 PI layout (volumes, FFS files, sections, LZMA sections, an apriori file), each after the mode
-byte (bit 0 insert, bit 1 apriori, bits 7:2 the volume's index)."""
+byte (bit 0 insert, bit 1 apriori, bit 2 repair checksums, bits 7:3 the volume's index)."""
 import lzma
 import os
 import struct
@@ -83,14 +83,14 @@ pad = ffs("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", 0xF0, b"\xff" * 0x28, attribut
 compact = ffs("0DDDDDDD-0000-0000-0000-000000000000", 0x0B, lzma_section(section(0x17, inner)))
 outer = volume("0AAAAAAA-0000-0000-0000-000000000000", 0x800,
                [apriori, pad, peim("0EEEEEEE-0000-0000-0000-000000000000", "Peim"), compact])
-write("outer_apriori", 0x03, outer)
-write("inner_in_lzma", 0x07, outer)
+write("outer_apriori", 0x07, outer)
+write("inner_in_lzma", 0x0D, outer)
 write("read_only", 0x00, outer)
 
 nested = section(0x17, inner)
 for _ in range(3):
     nested = lzma_section(nested)
-write("nested_lzma", 0x05, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x400,
+write("nested_lzma", 0x0D, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x400,
                                  [ffs("0DDDDDDD-0000-0000-0000-000000000000", 0x0B, nested)]))
 write("polarity_0", 0x01, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x200,
                                  [peim("0EEEEEEE-0000-0000-0000-000000000000", "Zero", polarity=0)],
@@ -98,4 +98,4 @@ write("polarity_0", 0x01, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x200,
 write("ffs3_large_file", 0x01, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x200,
                                       [ffs("0FFFFFFF-0000-0000-0000-000000000000", 0x01,
                                            b"\x11" * 0x20, large=True)], fs=FFS3))
-write("two_volumes", 0x05, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x200, []) + inner)
+write("two_volumes", 0x0D, volume("0AAAAAAA-0000-0000-0000-000000000000", 0x200, []) + inner)

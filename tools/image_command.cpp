@@ -10,7 +10,6 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
-#include "fwimage/pi_layout.h"
 #include "tools/input_error.h"
 
 namespace earlyio {
