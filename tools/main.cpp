@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/commands.h"
+#include "tools/image_command.h"
 #include "tools/input_error.h"
 
 int main(int argc, char** argv) {
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   earlyio::AddPcieCommand(app, status);
   earlyio::AddMapCommand(app, status);
   earlyio::AddWhereisCommand(app, status);
+  earlyio::AddImageCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
