@@ -117,17 +117,19 @@ static void BlockRead(uint32_t host) {
 }
 
 /* A 16-bit modify of the LPC bridge's interrupt line (scratch for software) with the read-only
- * pin above it; the line is put back afterwards. */
+ * pin above it: the line starts at 0x5A, so both the mask's and the data's bits show. The line
+ * is put back afterwards. */
 static void Modify(uint32_t host) {
   uint32_t line = CONFIG_LPC_BRIDGE | INTERRUPT_LINE;
   uint16_t before = ConfigRead16(line);
-  static const uint8_t and_mask[2] = {0x00, 0xFF};
-  static const uint8_t or_data[2] = {0xA5, 0x00};
+  ConfigWrite16(line, (uint16_t)((before & 0xFF00u) | 0x5Au));
+  static const uint8_t and_mask[2] = {0x0F, 0xFF};
+  static const uint8_t or_data[2] = {0xA0, 0x00};
   PcieAddress record = PcieRecord(line, WIDTH_UINT16, 0, host);
   ReportCheck("modify status", RegisterAccessTable.Modify[ADDR_PCIE](&record, and_mask, or_data),
               EFI_SUCCESS);
   ReportCheck("modify lpc interrupt line and pin", ConfigRead16(line),
-              (uint32_t)((before & 0xFF00u) | 0xA5u));
+              (uint32_t)((before & 0xFF00u) | 0xAAu));
   ConfigWrite16(line, before);
 }
 
