@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "tools/commands.h"
+#include "tools/image_command.h"
 #include "tools/input_error.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   earlyio::AddCsrCommand(app, status);
   earlyio::AddPcieCommand(app, status);
   earlyio::AddMapCommand(app, status);
+  earlyio::AddImageCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {

@@ -1,0 +1,115 @@
+#include "fwimage/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace fwimage {
+
+namespace {
+
+constexpr uint64_t kMaxFileSize = 1ull << 30;
+
+[[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
+  throw FormatError("cannot " + what + " " + path + ": " + std::strerror(error));
+}
+
+void WriteAll(int fd, ByteView data, const std::string& path) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      int error = n < 0 ? errno : ENOSPC;
+      ::close(fd);
+      Fail("write", path, error);
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+Bytes ReadWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail("read", path, errno);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    Fail("read", path, EISDIR);
+  }
+  Bytes data;
+  uint8_t buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n < 0) {
+      int error = errno;
+      ::close(fd);
+      Fail("read", path, error);
+    }
+    if (n == 0) {
+      break;
+    }
+    if (data.size() + static_cast<size_t>(n) > kMaxFileSize) {
+      ::close(fd);
+      throw FormatError("cannot read " + path + ": larger than 1 GiB");
+    }
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  ::close(fd);
+  return data;
+}
+
+void WriteWholeFile(const std::string& path, ByteView data) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+      Fail("write", path, errno);
+    }
+    WriteAll(fd, data, path);
+    if (::close(fd) != 0) {
+      Fail("write", path, errno);
+    }
+    return;
+  }
+  std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    Fail("write", path, errno);
+  }
+  try {
+    WriteAll(fd, data, path);
+  } catch (const FormatError&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  int synced = ::fsync(fd);
+  int error = errno;
+  if (::close(fd) != 0 && synced == 0) {
+    synced = -1;
+    error = errno;
+  }
+  if (synced != 0) {
+    ::unlink(temporary.c_str());
+    Fail("write", path, error);
+  }
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    Fail("write", path, error);
+  }
+}
+
+}  // namespace fwimage

@@ -1,0 +1,18 @@
+// Reading a whole file and writing one so that it is either complete or not there: a regular
+// file is written beside its final name and renamed into place; a device or a pipe (such as
+// /dev/full or /dev/stdout) is written directly. Every write and the close are checked.
+#pragma once
+
+#include <string>
+
+#include "fwimage/bytes.h"
+
+namespace fwimage {
+
+// Throws FormatError "cannot read PATH: reason".
+Bytes ReadWholeFile(const std::string& path);
+
+// Throws FormatError "cannot write PATH: reason", having removed its temporary file.
+void WriteWholeFile(const std::string& path, ByteView data);
+
+}  // namespace fwimage

@@ -1,0 +1,264 @@
+#include "fwimage/insert.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "fwimage/apriori.h"
+#include "fwimage/ffs_file.h"
+#include "fwimage/image_reader.h"
+#include "fwimage/lzma_codec.h"
+#include "fwimage/pi_layout.h"
+#include "fwimage/section.h"
+#include "fwimage/volume_edit.h"
+
+namespace fwimage {
+
+namespace {
+
+bool HasSections(uint8_t type) {
+  return type >= ffs::kTypeFreeform && type <= ffs::kTypeMmCoreStandalone;
+}
+
+// The first bad checksum in a tree, as a sentence.
+std::optional<std::string> FirstBadChecksum(const std::vector<VolumeNode>& volumes) {
+  for (const VolumeNode& volume : volumes) {
+    for (const FileNode& file : volume.files) {
+      std::string where =
+          "file " + file.entry.header.name.Text() + " in " + VolumeName(volume.header);
+      if (!file.entry.header_ok) {
+        return where + ": header checksum is wrong";
+      }
+      if (!file.entry.data_ok) {
+        return where + ": data checksum is wrong";
+      }
+      if (auto inner = FirstBadChecksum(file.volumes)) {
+        return inner;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// Every volume's place and length, depth first, to compare before and after.
+void VolumeShape(const std::vector<VolumeNode>& volumes, std::vector<uint64_t>& shape) {
+  for (const VolumeNode& volume : volumes) {
+    shape.push_back(volume.offset);
+    shape.push_back(volume.header.length);
+    for (const FileNode& file : volume.files) {
+      VolumeShape(file.volumes, shape);
+    }
+  }
+}
+
+const VolumeNode* FindVolume(const std::vector<VolumeNode>& volumes, const Guid& name, int* count) {
+  const VolumeNode* found = nullptr;
+  for (const VolumeNode& volume : volumes) {
+    if (volume.header.name == name) {
+      ++*count;
+      found = &volume;
+    }
+    for (const FileNode& file : volume.files) {
+      if (const VolumeNode* inner = FindVolume(file.volumes, name, count)) {
+        found = inner;
+      }
+    }
+  }
+  return found;
+}
+
+struct Editor {
+  const InsertRequest& request;
+  Limits limits;
+  uint64_t decoded = 0;
+
+  bool Volume(MutableBytes data, int depth);
+  std::optional<Bytes> Sections(ByteView stream, int depth);
+};
+
+bool Editor::Volume(MutableBytes data, int depth) {
+  VolumeHeader header = ReadVolumeHeader(data);
+  if (!header.ffs) {
+    return false;
+  }
+  MutableBytes volume = data.first(header.length);
+  VolumeFiles layout = ReadVolumeFiles(volume, header);
+  if (header.name == request.volume) {
+    if (request.apriori) {
+      std::vector<Guid> names;
+      for (const Bytes& file : request.files) {
+        names.push_back(ReadFileHeader(file).name);
+      }
+      AppendToApriori(volume, header, layout, names);
+      layout = ReadVolumeFiles(volume, header);
+    }
+    AppendFiles(volume, header, layout, request.files);
+    return true;
+  }
+  for (size_t i = 0; i < layout.files.size(); ++i) {
+    const FileEntry& entry = layout.files[i];
+    if (entry.deleted || !HasSections(entry.header.type)) {
+      continue;
+    }
+    ByteView file = FileBytes(volume, entry);
+    std::optional<Bytes> data_after = Sections(file.subspan(entry.header.header_size), depth);
+    if (!data_after) {
+      continue;
+    }
+    Bytes new_file = BuildFile(entry.header.name, entry.header.type, entry.header.attributes,
+                               *data_after, header.ffs3);
+    new_file[ffs::kState] = entry.header.state;
+    if (new_file.size() == entry.header.size) {
+      std::copy(new_file.begin(), new_file.end(), volume.begin() + entry.offset);
+    } else {
+      ResizeFile(volume, header, layout, i, new_file, "file " + entry.header.name.Text());
+    }
+    return true;
+  }
+  return false;
+}
+
+std::optional<Bytes> Editor::Sections(ByteView stream, int depth) {
+  if (depth > limits.max_depth) {
+    throw FormatError("sections nest deeper than " + std::to_string(limits.max_depth) + " levels");
+  }
+  std::vector<SectionEntry> sections = ReadSections(stream);
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const SectionEntry& s = sections[i];
+    if (s.type == section::kTypeFirmwareVolumeImage) {
+      ByteView old_body = s.Body(stream);
+      Bytes body(old_body.begin(), old_body.end());
+      if (!Volume(body, depth + 1)) {
+        continue;
+      }
+      Bytes result(stream.begin(), stream.end());
+      std::copy(body.begin(), body.end(), result.begin() + (s.offset + s.header_size));
+      return result;
+    }
+    if (s.type != section::kTypeGuidDefined) {
+      continue;
+    }
+    GuidedSection g = ReadGuidedSection(stream, s);
+    ByteView whole = s.Whole(stream);
+    ByteView data = whole.subspan(g.data_offset);
+    std::optional<Bytes> inner;
+    bool lzma = g.guid == KnownGuid(section::kLzmaGuid);
+    if (lzma) {
+      Bytes decoded_data = LzmaDecompress(data, limits.max_decoded - decoded);
+      decoded += decoded_data.size();
+      inner = Sections(decoded_data, depth + 1);
+    } else if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
+      inner = Sections(data, depth + 1);
+    }
+    if (!inner) {
+      continue;
+    }
+    if (!lzma) {
+      throw FormatError("the volume lies in a GUID-defined section " + g.guid.Text() +
+                        ", which this tool cannot rewrite");
+    }
+    Bytes compressed = LzmaCompress(*inner, data);
+    if (LzmaDecompress(compressed, inner->size()) != *inner) {
+      throw FormatError("LZMA encoder: the encoded section does not decode to its data");
+    }
+    ByteView extra = whole.subspan(s.header_size + section::kGuidedHeaderTail,
+                                   g.data_offset - s.header_size - section::kGuidedHeaderTail);
+    Bytes new_section = BuildGuidedSection(g.guid, g.attributes, extra, compressed);
+    if (new_section.size() != s.size && i + 1 != sections.size()) {
+      throw FormatError("the LZMA section at " + HexText(s.offset) +
+                        " changes size and other sections follow it");
+    }
+    Bytes result(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset));
+    result.insert(result.end(), new_section.begin(), new_section.end());
+    result.insert(result.end(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size),
+                  stream.end());
+    return result;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void CheckFfsFile(ByteView file, const std::string& what) {
+  FileHeader h;
+  try {
+    h = ReadFileHeader(file);
+  } catch (const FormatError& e) {
+    throw FormatError(what + ": not an FFS file: " + e.what());
+  }
+  if (h.size != file.size()) {
+    throw FormatError(what + ": its header gives size " + HexText(h.size) + " but it holds " +
+                      HexText(file.size()) + " bytes");
+  }
+  if (!HeaderChecksumOk(file, h)) {
+    throw FormatError(what + ": header checksum is wrong");
+  }
+  if (!DataChecksumOk(file, h)) {
+    throw FormatError(what + ": data checksum is wrong");
+  }
+  if (h.type == ffs::kTypePad) {
+    throw FormatError(what + ": is a pad file");
+  }
+}
+
+Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits) {
+  if (request.files.empty()) {
+    throw FormatError("no file to insert");
+  }
+  std::vector<Guid> names;
+  for (size_t i = 0; i < request.files.size(); ++i) {
+    CheckFfsFile(request.files[i], "file " + std::to_string(i + 1));
+    Guid name = ReadFileHeader(request.files[i]).name;
+    if (std::find(names.begin(), names.end(), name) != names.end()) {
+      throw FormatError("file " + name.Text() + " is given twice");
+    }
+    names.push_back(name);
+  }
+  ImageTree before = ReadImage(image, limits);
+  if (auto bad = FirstBadChecksum(before.volumes)) {
+    throw FormatError(*bad);
+  }
+  int count = 0;
+  const VolumeNode* target = FindVolume(before.volumes, request.volume, &count);
+  if (count == 0) {
+    throw FormatError("no volume named " + request.volume.Text() + " in the image");
+  }
+  if (count > 1) {
+    throw FormatError(std::to_string(count) + " volumes are named " + request.volume.Text());
+  }
+  for (const FileNode& file : target->files) {
+    if (!file.entry.deleted &&
+        std::find(names.begin(), names.end(), file.entry.header.name) != names.end()) {
+      throw FormatError("file " + file.entry.header.name.Text() + " is already in " +
+                        VolumeName(target->header));
+    }
+  }
+
+  Bytes result(image.begin(), image.end());
+  Editor editor{request, limits};
+  bool done = false;
+  for (uint64_t at : FindVolumes(image)) {
+    if (editor.Volume(MutableBytes(result).subspan(at), 0)) {
+      done = true;
+      break;
+    }
+  }
+  if (!done) {
+    throw FormatError("no volume named " + request.volume.Text() + " could be changed");
+  }
+
+  // Read the result back: every checksum holds and every volume is where it was.
+  ImageTree after = ReadImage(result, limits);
+  if (auto bad = FirstBadChecksum(after.volumes)) {
+    throw FormatError("the written image would be damaged: " + *bad);
+  }
+  std::vector<uint64_t> shape_before, shape_after;
+  VolumeShape(before.volumes, shape_before);
+  VolumeShape(after.volumes, shape_after);
+  if (shape_before != shape_after) {
+    throw FormatError("the written image would move or resize a volume");
+  }
+  return result;
+}
+
+}  // namespace fwimage

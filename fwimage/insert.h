@@ -1,0 +1,30 @@
+// Inserting FFS files into a volume of a flash image, wherever the volume lies: at the top, in
+// an FV-image section, or in an LZMA section (decoded, changed and encoded again). Every
+// volume keeps its length and offset; the result is read back and checked before it is
+// returned.
+#pragma once
+
+#include <vector>
+
+#include "fwimage/bytes.h"
+#include "fwimage/guid.h"
+#include "fwimage/limits.h"
+
+namespace fwimage {
+
+struct InsertRequest {
+  Guid volume;               // the volume's name, from its extended header
+  std::vector<Bytes> files;  // whole FFS files, in order
+  bool apriori = false;      // also list them in the volume's PEI apriori file
+};
+
+// The new image. Throws, with one line saying why, when the image is not a flash image or is
+// damaged (a checksum, a size), a file is not a valid FFS file, a file of that name is already
+// in the volume, or the result does not fit.
+Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits);
+
+// A valid FFS file's header, checked: its size is the file's length, both checksums hold, and
+// it is not a pad file. `what` names the file in the error.
+void CheckFfsFile(ByteView file, const std::string& what);
+
+}  // namespace fwimage

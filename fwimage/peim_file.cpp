@@ -1,0 +1,97 @@
+#include "fwimage/peim_file.h"
+
+#include "fwimage/ffs_file.h"
+#include "fwimage/pi_layout.h"
+#include "fwimage/section.h"
+
+namespace fwimage {
+
+namespace {
+
+constexpr uint64_t kPeOffsetField = 0x3C;      // e_lfanew in the MS-DOS header
+constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr uint64_t kOptionalHeader = 24;       // from the PE signature
+constexpr uint64_t kSectionAlignment = 32;     // in the optional header
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32PlusMagic = 0x20B;
+
+}  // namespace
+
+uint32_t Pe32SectionAlignment(ByteView pe32) {
+  if (pe32.size() < 2 || pe32[0] != 'M' || pe32[1] != 'Z') {
+    throw FormatError("not a PE32 image: no MZ header");
+  }
+  try {
+    uint32_t pe = Le32(pe32, kPeOffsetField);
+    if (Le32(pe32, pe) != kPeSignature) {
+      throw FormatError("not a PE32 image: no PE signature");
+    }
+    uint16_t magic = Le16(pe32, pe + kOptionalHeader);
+    if (magic != kPe32Magic && magic != kPe32PlusMagic) {
+      throw FormatError("not a PE32 image: optional header magic " + HexText(magic, 4));
+    }
+    uint32_t alignment = Le32(pe32, pe + kOptionalHeader + kSectionAlignment);
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+      throw FormatError("PE32 section alignment " + HexText(alignment) + " is not a power of two");
+    }
+    return alignment;
+  } catch (const FormatError& e) {
+    std::string what = e.what();
+    throw FormatError(what.rfind("not a PE32", 0) == 0 || what.rfind("PE32", 0) == 0
+                          ? what
+                          : "not a PE32 image: " + what);
+  }
+}
+
+Bytes DepexExpression(const std::vector<Guid>& ppis) {
+  Bytes expression;
+  if (ppis.empty()) {
+    expression.push_back(depex::kTrue);
+  }
+  for (size_t i = 0; i < ppis.size(); ++i) {
+    expression.push_back(depex::kPush);
+    expression.insert(expression.end(), ppis[i].bytes.begin(), ppis[i].bytes.end());
+    if (i > 0) {
+      expression.push_back(depex::kAnd);
+    }
+  }
+  expression.push_back(depex::kEnd);
+  return expression;
+}
+
+Bytes BuildPeimFile(const PeimSpec& spec) {
+  uint64_t alignment = Pe32SectionAlignment(spec.pe32);
+  Bytes data;
+  AppendSection(data, BuildSection(section::kTypePeiDepex, DepexExpression(spec.depex)));
+  data.resize(AlignUp(data.size(), section::kAlignment), 0);
+  Bytes pe32_section = BuildSection(section::kTypePe32, spec.pe32);
+  uint64_t pe32_header = pe32_section.size() - spec.pe32.size();
+  uint8_t attributes = ffs::kAttribChecksum;
+  if (alignment > section::kAlignment) {
+    // The RAW section needs a header's worth of room at least.
+    uint64_t image_at = AlignUp(data.size() + pe32_header, alignment);
+    while (image_at - pe32_header - data.size() < section::kHeaderSize &&
+           image_at != data.size() + pe32_header) {
+      image_at += alignment;
+    }
+    uint64_t raw_size = image_at - pe32_header - data.size();
+    if (raw_size != 0) {
+      AppendSection(data,
+                    BuildSection(section::kTypeRaw, Bytes(raw_size - section::kHeaderSize, 0)));
+    }
+    if (alignment > ffs::kFileAlignment) {
+      attributes |= DataAlignmentAttributes(alignment);
+    }
+  }
+  AppendSection(data, pe32_section);
+  AppendSection(data, BuildSection(section::kTypeUserInterface, Ucs2(spec.ui_name)));
+  if (spec.version) {
+    Bytes body = {0, 0};  // build number
+    Bytes text = Ucs2(*spec.version);
+    body.insert(body.end(), text.begin(), text.end());
+    AppendSection(data, BuildSection(section::kTypeVersion, body));
+  }
+  return BuildFile(spec.name, ffs::kTypePeim, attributes, data, false);
+}
+
+}  // namespace fwimage

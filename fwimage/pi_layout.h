@@ -1,0 +1,132 @@
+// The PI firmware storage layout (volume 3 of the PI specification): firmware volume headers,
+// FFS file headers and sections, with their offsets, codes and bits. Every multi-byte field is
+// little-endian.
+#pragma once
+
+#include <stdint.h>
+
+namespace fwimage {
+
+// Firmware volume header (EFI_FIRMWARE_VOLUME_HEADER), followed by its block map.
+namespace fv {
+constexpr uint64_t kFileSystemGuid = 0x10;
+constexpr uint64_t kLength = 0x20;                // u64, the whole volume
+constexpr uint64_t kSignature = 0x28;             // u32 "_FVH"
+constexpr uint64_t kAttributes = 0x2C;            // u32
+constexpr uint64_t kHeaderLength = 0x30;          // u16, header and block map
+constexpr uint64_t kChecksum = 0x32;              // u16: the header's 16-bit words sum to 0
+constexpr uint64_t kExtHeaderOffset = 0x34;       // u16, 0: none
+constexpr uint64_t kRevision = 0x37;              // u8, 2
+constexpr uint64_t kBlockMap = 0x38;              // {u32 NumBlocks, u32 Length}..., ending {0, 0}
+constexpr uint32_t kSignatureValue = 0x4856465F;  // "_FVH"
+constexpr uint32_t kAttribErasePolarity = 0x00000800;  // erased bytes read 0xFF
+constexpr uint8_t kRevisionValue = 2;
+// Extended header (EFI_FIRMWARE_VOLUME_EXT_HEADER) at kExtHeaderOffset.
+constexpr uint64_t kExtName = 0x00;  // the volume's name GUID
+constexpr uint64_t kExtSize = 0x10;  // u32, the extended header with its entries
+constexpr uint64_t kExtHeaderMin = 0x14;
+// The two FFS file systems: FFS2, and FFS3 (which allows large files).
+constexpr const char* kFfs2Guid = "8C8CE578-8A3D-4F1C-9935-896185C32DD3";
+constexpr const char* kFfs3Guid = "5473C07A-3DCB-4DCA-BD6F-1E9689E7349A";
+}  // namespace fv
+
+// FFS file header (EFI_FFS_FILE_HEADER, 24 bytes; EFI_FFS_FILE_HEADER2, 32 bytes, when large).
+namespace ffs {
+constexpr uint64_t kName = 0x00;
+constexpr uint64_t kHeaderChecksum = 0x10;  // the header's bytes, State and kDataChecksum as 0,
+                                            // sum to 0
+constexpr uint64_t kDataChecksum = 0x11;    // the data's bytes and this sum to 0, or 0xAA
+constexpr uint64_t kType = 0x12;
+constexpr uint64_t kAttributes = 0x13;
+constexpr uint64_t kSize = 0x14;  // u24, header included; 0 in a large file
+constexpr uint64_t kState = 0x17;
+constexpr uint64_t kExtendedSize = 0x18;  // u64, large files only
+constexpr uint32_t kHeaderSize = 24;
+constexpr uint32_t kLargeHeaderSize = 32;
+constexpr uint64_t kMaxSmallSize = 0xFFFFFF;
+constexpr uint64_t kFileAlignment = 8;  // every file starts 8-aligned from the volume's start
+
+constexpr uint8_t kAttribLargeFile = 0x01;
+constexpr uint8_t kAttribDataAlignment2 = 0x02;  // the alignment codes mean 128 KiB to 16 MiB
+constexpr uint8_t kAttribFixed = 0x04;
+constexpr uint8_t kAttribDataAlignment = 0x38;  // bits 5:3, an alignment code
+constexpr uint8_t kAttribChecksum = 0x40;       // the data checksum is a real sum
+constexpr uint8_t kFixedDataChecksum = 0xAA;
+
+// State bits, as written with erase polarity 0; a volume with polarity 1 stores them inverted.
+constexpr uint8_t kStateHeaderConstruction = 0x01;
+constexpr uint8_t kStateHeaderValid = 0x02;
+constexpr uint8_t kStateDataValid = 0x04;
+constexpr uint8_t kStateMarkedForUpdate = 0x08;
+constexpr uint8_t kStateDeleted = 0x10;
+constexpr uint8_t kStateHeaderInvalid = 0x20;
+constexpr uint8_t kStateValidFile = kStateHeaderConstruction | kStateHeaderValid | kStateDataValid;
+
+constexpr uint8_t kTypeRaw = 0x01;
+constexpr uint8_t kTypeFreeform = 0x02;
+constexpr uint8_t kTypeSecurityCore = 0x03;
+constexpr uint8_t kTypePeiCore = 0x04;
+constexpr uint8_t kTypeDxeCore = 0x05;
+constexpr uint8_t kTypePeim = 0x06;
+constexpr uint8_t kTypeDriver = 0x07;
+constexpr uint8_t kTypeCombinedPeimDriver = 0x08;
+constexpr uint8_t kTypeApplication = 0x09;
+constexpr uint8_t kTypeMm = 0x0A;
+constexpr uint8_t kTypeFirmwareVolumeImage = 0x0B;
+constexpr uint8_t kTypeCombinedMmDxe = 0x0C;
+constexpr uint8_t kTypeMmCore = 0x0D;
+constexpr uint8_t kTypeMmStandalone = 0x0E;
+constexpr uint8_t kTypeMmCoreStandalone = 0x0F;
+constexpr uint8_t kTypePad = 0xF0;
+}  // namespace ffs
+
+// Sections (EFI_COMMON_SECTION_HEADER, 4 bytes; EFI_COMMON_SECTION_HEADER2, 8 bytes, when the
+// 24-bit size reads 0xFFFFFF). Sections start 4-aligned.
+namespace section {
+constexpr uint64_t kSize = 0x00;  // u24, header included
+constexpr uint64_t kType = 0x03;
+constexpr uint64_t kExtendedSize = 0x04;  // u32
+constexpr uint32_t kHeaderSize = 4;
+constexpr uint32_t kLargeHeaderSize = 8;
+constexpr uint32_t kSizeInExtendedField = 0xFFFFFF;
+constexpr uint64_t kAlignment = 4;
+
+constexpr uint8_t kTypeCompression = 0x01;
+constexpr uint8_t kTypeGuidDefined = 0x02;
+constexpr uint8_t kTypeDisposable = 0x03;
+constexpr uint8_t kTypePe32 = 0x10;
+constexpr uint8_t kTypePic = 0x11;
+constexpr uint8_t kTypeTe = 0x12;
+constexpr uint8_t kTypeDxeDepex = 0x13;
+constexpr uint8_t kTypeVersion = 0x14;
+constexpr uint8_t kTypeUserInterface = 0x15;
+constexpr uint8_t kTypeCompatibility16 = 0x16;
+constexpr uint8_t kTypeFirmwareVolumeImage = 0x17;
+constexpr uint8_t kTypeFreeformSubtypeGuid = 0x18;
+constexpr uint8_t kTypeRaw = 0x19;
+constexpr uint8_t kTypePeiDepex = 0x1B;
+constexpr uint8_t kTypeMmDepex = 0x1C;
+
+// GUID-defined section: after the common header, the definition GUID, u16 DataOffset (from the
+// section's start) and u16 Attributes.
+constexpr uint64_t kGuidedGuid = 0x00;  // from the end of the common header
+constexpr uint64_t kGuidedDataOffset = 0x10;
+constexpr uint64_t kGuidedAttributes = 0x12;
+constexpr uint64_t kGuidedHeaderTail = 0x14;
+constexpr uint16_t kGuidedProcessingRequired = 0x01;
+constexpr uint16_t kGuidedAuthStatusValid = 0x02;
+constexpr const char* kLzmaGuid = "EE4E5898-3914-4259-9D6E-DC7BD79403CF";
+}  // namespace section
+
+// Dependency expression opcodes.
+namespace depex {
+constexpr uint8_t kPush = 0x02;
+constexpr uint8_t kAnd = 0x03;
+constexpr uint8_t kTrue = 0x06;
+constexpr uint8_t kEnd = 0x08;
+}  // namespace depex
+
+// The PEI apriori file: a freeform file whose RAW section lists name GUIDs, dispatched first.
+constexpr const char* kPeiAprioriGuid = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
+
+}  // namespace fwimage

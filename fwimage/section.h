@@ -1,0 +1,52 @@
+// Sections: walking a file's (or a decoded section's) stream of 4-aligned sections, the
+// GUID-defined section's header, text sections, and building sections.
+#pragma once
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "fwimage/bytes.h"
+#include "fwimage/guid.h"
+
+namespace fwimage {
+
+struct SectionEntry {
+  uint64_t offset = 0;  // from the stream's start
+  uint64_t size = 0;    // header included
+  uint32_t header_size = 0;
+  uint8_t type = 0;
+
+  ByteView Whole(ByteView stream) const { return stream.subspan(offset, size); }
+  ByteView Body(ByteView stream) const {
+    return stream.subspan(offset + header_size, size - header_size);
+  }
+};
+
+// Every section of a stream. Throws when a section's size is smaller than its header or runs
+// past the stream's end.
+std::vector<SectionEntry> ReadSections(ByteView stream);
+
+struct GuidedSection {
+  Guid guid;
+  uint16_t data_offset = 0;  // from the section's start
+  uint16_t attributes = 0;
+};
+GuidedSection ReadGuidedSection(ByteView stream, const SectionEntry& entry);
+
+// A user-interface or version section's UCS-2 text, as ASCII ('?' for anything else).
+std::string ReadUcs2(ByteView text);
+Bytes Ucs2(const std::string& text);  // with the terminating 0
+
+// A section: its header (with the extended size when it needs one) and its body.
+Bytes BuildSection(uint8_t type, ByteView body);
+// A GUID-defined section: header, `guid`, DataOffset, `attributes`, `header_extra` (the bytes
+// between the fixed header and the data), then `data`.
+Bytes BuildGuidedSection(const Guid& guid, uint16_t attributes, ByteView header_extra,
+                         ByteView data);
+
+// Appends a section to a stream, with zero bytes before it up to 4-byte alignment.
+void AppendSection(Bytes& stream, ByteView section);
+
+}  // namespace fwimage

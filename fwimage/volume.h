@@ -1,0 +1,62 @@
+// Firmware volumes: the header with its block map, checksum and extended header, and the walk
+// over the volume's FFS files up to its free space.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <vector>
+
+#include "fwimage/bytes.h"
+#include "fwimage/ffs_file.h"
+#include "fwimage/guid.h"
+
+namespace fwimage {
+
+struct VolumeHeader {
+  Guid file_system;
+  uint64_t length = 0;
+  uint32_t attributes = 0;
+  uint16_t header_length = 0;
+  uint16_t ext_header_offset = 0;
+  std::optional<Guid> name;  // from the extended header
+  uint64_t files_start = 0;  // where the first file may sit
+  bool ffs = false;          // an FFS2 or FFS3 file system, whose files the library reads
+  bool ffs3 = false;
+
+  bool ErasePolarity() const;
+  uint8_t EraseByte() const { return ErasePolarity() ? 0xFF : 0x00; }
+};
+
+// True when `data` holds a volume signature at `at` (the header's other fields unchecked).
+bool HasVolumeSignature(ByteView data, uint64_t at);
+
+// Reads and checks the header of the volume that starts `data`: signature, revision, header
+// length, block map (whose blocks add up to the length), checksum, extended header. Throws with
+// the reason when one is wrong or the volume runs past the end of `data`.
+VolumeHeader ReadVolumeHeader(ByteView data);
+
+struct FileEntry {
+  uint64_t offset = 0;  // from the volume's start
+  FileHeader header;
+  bool header_ok = false;
+  bool data_ok = false;
+  bool deleted = false;  // marked deleted or with an invalid header: the foundation skips it
+};
+
+struct VolumeFiles {
+  std::vector<FileEntry> files;
+  uint64_t free_start = 0;  // 8-aligned offset after the last file
+  uint64_t FreeSpace(const VolumeHeader& header) const { return header.length - free_start; }
+};
+
+// Walks the files of an FFS volume (`volume` holds exactly its bytes). Throws when a file's
+// size runs past the volume or bytes follow the free space; bad checksums are recorded.
+VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header);
+
+// A file's bytes in its volume.
+inline ByteView FileBytes(ByteView volume, const FileEntry& file) {
+  return volume.subspan(file.offset, file.header.size);
+}
+
+}  // namespace fwimage

@@ -1,0 +1,42 @@
+// `earlyio image`: firmware images through the fwimage library. `list` shows an image's
+// volumes and files, `insert` puts FFS files into a volume (also one inside an LZMA section),
+// `ffs` builds a PEIM's FFS file from its PE32 image.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace earlyio {
+
+struct ImageListOptions {
+  std::string image;
+};
+
+struct ImageInsertOptions {
+  std::string image;
+  std::string volume;  // its name GUID
+  std::vector<std::string> files;
+  bool apriori = false;
+  std::string output;
+};
+
+struct ImageFfsOptions {
+  std::string pe32;
+  std::string guid;
+  std::string name;                           // the UI section's text
+  std::vector<std::string> depex = {"true"};  // "true", or PPI GUIDs that must all be there
+  std::optional<std::string> version;
+  std::string output;
+};
+
+int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err);
+int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err);
+int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err);
+
+void AddImageCommand(CLI::App& app, int& status);
+
+}  // namespace earlyio
