@@ -1,57 +1,165 @@
-/* Where the PEI core found and ran EarlyIoInit: the PE32 section of the PEIM file whose user
- * interface section reads "EarlyIoInit". */
+/* Where the PEI core found and ran EarlyIoInit: the PEIM file whose user interface section reads
+ * "EarlyIoInit", found by walking each firmware volume the core knows (FFS headers as published,
+ * every length checked against its container), and its PE32 section. The core's own file search
+ * is asked too and its answer reported: it stops at a file whose data checksum no longer holds,
+ * which a PEIM relocated in place leaves behind when its file carries one. */
 #include <stddef.h>
 
 #include "port_io.h"
 #include "report.h"
 #include "rounds.h"
 
+/* Firmware volume header and FFS file and section headers. */
+#define FV_LENGTH 0x20u
+#define FV_SIGNATURE 0x28u /* "_FVH" */
+#define FV_HEADER_LENGTH 0x30u
+#define FV_EXT_HEADER_OFFSET 0x34u
+#define FV_EXT_HEADER_SIZE 0x10u
+#define FILE_HEADER_BYTES 24u
+#define FILE_CHECKSUM 17u
+#define FILE_TYPE 18u
+#define FILE_ATTRIBUTES 19u
+#define FILE_SIZE 20u
+#define FILE_ATTRIBUTE_LARGE 0x01u
+#define FILE_ATTRIBUTE_CHECKSUM 0x40u
+#define SECTION_HEADER_BYTES 4u
+
 /* PE32 header fields, from the image's first byte. */
 #define DOS_NEW_HEADER 0x3Cu
 #define PE_ENTRY_POINT 40u       /* signature 4 + file header 20 + 16 */
+#define PE_IMAGE_BASE 52u        /* signature 4 + file header 20 + 28 */
 #define PE_SECTION_ALIGNMENT 56u /* signature 4 + file header 20 + 32 */
 
-static int IsEarlyIoInit(const uint16_t* name) {
+static uint8_t Byte(uint32_t address) {
+  return *(volatile const uint8_t*)(uintptr_t)address;
+}
+static uint32_t Size24(uint32_t address) {
+  return Byte(address) | (uint32_t)Byte(address + 1) << 8 | (uint32_t)Byte(address + 2) << 16;
+}
+static uint32_t Align(uint32_t value, uint32_t alignment) {
+  return (value + alignment - 1) & ~(alignment - 1);
+}
+
+/* The data of the first section of `type` in the file's sections [start, end); 0 if none. */
+static uint32_t FindSection(uint32_t start, uint32_t end, uint8_t type, uint32_t* data_end) {
+  for (uint32_t section = start; section + SECTION_HEADER_BYTES <= end;) {
+    uint32_t size = Size24(section);
+    if (size < SECTION_HEADER_BYTES || size == 0xFFFFFF || size > end - section) {
+      return 0;
+    }
+    if (Byte(section + 3) == type) {
+      *data_end = section + size;
+      return section + SECTION_HEADER_BYTES;
+    }
+    section = Align(section + size, 4);
+  }
+  return 0;
+}
+
+static int IsEarlyIoInit(uint32_t name, uint32_t end) {
   static const char wanted[] = "EarlyIoInit";
+  if (end - name < 2 * sizeof wanted) {
+    return 0;
+  }
   for (size_t i = 0; i < sizeof wanted; ++i) {
-    if (name[i] != (uint16_t)wanted[i]) {
+    if (Byte(name + 2 * i) != (uint8_t)wanted[i] || Byte(name + 2 * i + 1) != 0) {
       return 0;
     }
   }
   return 1;
 }
 
+/* The FFS header of EarlyIoInit in the volume at `volume`, or 0. */
+static uint32_t WalkVolume(uint32_t volume) {
+  if (Load32(volume + FV_SIGNATURE) != 0x4856465Fu || Load32(volume + FV_LENGTH + 4) != 0) {
+    return 0;
+  }
+  uint32_t length = Load32(volume + FV_LENGTH);
+  uint32_t ext = Byte(volume + FV_EXT_HEADER_OFFSET) | Byte(volume + FV_EXT_HEADER_OFFSET + 1) << 8;
+  uint32_t first = Byte(volume + FV_HEADER_LENGTH) | Byte(volume + FV_HEADER_LENGTH + 1) << 8;
+  if (ext != 0 && ext + FV_EXT_HEADER_SIZE + 4 <= length) {
+    first = ext + Load32(volume + ext + FV_EXT_HEADER_SIZE);
+  }
+  for (uint32_t offset = Align(first, 8); offset + FILE_HEADER_BYTES <= length;) {
+    uint32_t file = volume + offset;
+    uint32_t size = Size24(file + FILE_SIZE);
+    if (Load32(file) == 0xFFFFFFFFu && size == 0xFFFFFF) {
+      return 0; /* free space */
+    }
+    if ((Byte(file + FILE_ATTRIBUTES) & FILE_ATTRIBUTE_LARGE) != 0 || size < FILE_HEADER_BYTES ||
+        size > length - offset) {
+      return 0;
+    }
+    uint32_t end = 0;
+    uint32_t name = 0;
+    if (Byte(file + FILE_TYPE) == FILE_TYPE_PEIM) {
+      name = FindSection(file + FILE_HEADER_BYTES, file + size, SECTION_USER_INTERFACE, &end);
+    }
+    if (name != 0 && IsEarlyIoInit(name, end)) {
+      return file;
+    }
+    offset = Align(offset + size, 8);
+  }
+  return 0;
+}
+
+/* Whether the core's own file search, PEIM by PEIM, reaches `wanted` in `volume`. */
+static int CoreSearchFinds(PeiServicesPointer services, void* volume, uint32_t wanted) {
+  void* file = NULL;
+  while ((*services)->FfsFindNextFile(services, FILE_TYPE_PEIM, volume, &file) == EFI_SUCCESS) {
+    if ((uint32_t)(uintptr_t)file == wanted) {
+      return 1;
+    }
+  }
+  return 0;
+}
+
+/* The file's data with its checksum byte sums to 0 (mod 256). */
+static uint32_t DataChecksumHolds(uint32_t file) {
+  uint8_t sum = Byte(file + FILE_CHECKSUM);
+  uint32_t size = Size24(file + FILE_SIZE);
+  for (uint32_t offset = FILE_HEADER_BYTES; offset < size; ++offset) {
+    sum = (uint8_t)(sum + Byte(file + offset));
+  }
+  return sum == 0;
+}
+
+static void ReportImage(uint32_t file) {
+  uint32_t end = 0;
+  uint32_t image =
+      FindSection(file + FILE_HEADER_BYTES, file + Size24(file + FILE_SIZE), SECTION_PE32, &end);
+  ReportTruth("earlyio pe32 section found", image != 0);
+  if (image == 0) {
+    return;
+  }
+  uint32_t pe = image + Load32(image + DOS_NEW_HEADER);
+  uint32_t alignment = Load32(pe + PE_SECTION_ALIGNMENT);
+  ReportInfo("earlyio ffs file", file);
+  ReportInfo("earlyio ffs attributes", Byte(file + FILE_ATTRIBUTES));
+  if ((Byte(file + FILE_ATTRIBUTES) & FILE_ATTRIBUTE_CHECKSUM) != 0) {
+    ReportInfo("earlyio ffs data checksum holds", DataChecksumHolds(file));
+  }
+  ReportInfo("earlyio pe32 image", image);
+  ReportInfo("earlyio entry point", image + Load32(pe + PE_ENTRY_POINT));
+  /* The core's PE32 loader records the base it relocated the image to in the header. */
+  ReportCheck("earlyio relocated where it lies (ran in place)", Load32(pe + PE_IMAGE_BASE), image);
+  ReportInfo("earlyio section alignment", alignment);
+  ReportTruth("earlyio image on its section alignment", alignment != 0 && image % alignment == 0);
+}
+
 void LocateEarlyIoInit(PeiServicesPointer services) {
-  const PeiServices* table = *services;
   for (uint32_t instance = 0;; ++instance) {
     void* volume = NULL;
-    if (table->FfsFindNextVolume(services, instance, &volume) != EFI_SUCCESS) {
+    if ((*services)->FfsFindNextVolume(services, instance, &volume) != EFI_SUCCESS) {
       break;
     }
-    void* file = NULL;
-    while (table->FfsFindNextFile(services, FILE_TYPE_PEIM, volume, &file) == EFI_SUCCESS) {
-      void* name = NULL;
-      if (table->FfsFindSectionData(services, SECTION_USER_INTERFACE, file, &name) != EFI_SUCCESS ||
-          !IsEarlyIoInit((const uint16_t*)name)) {
-        continue;
-      }
+    uint32_t file = WalkVolume((uint32_t)(uintptr_t)volume);
+    if (file != 0) {
       ReportTruth("earlyio found in a firmware volume", 1);
-      void* image = NULL;
-      EfiStatus status = table->FfsFindSectionData(services, SECTION_PE32, file, &image);
-      ReportCheck("earlyio pe32 section found", status, EFI_SUCCESS);
-      if (status != EFI_SUCCESS) {
-        return;
-      }
-      uint32_t base = (uint32_t)(uintptr_t)image;
-      uint32_t pe = base + Load32(base + DOS_NEW_HEADER);
-      uint32_t alignment = Load32(pe + PE_SECTION_ALIGNMENT);
       ReportInfo("earlyio volume", (uint32_t)(uintptr_t)volume);
-      ReportInfo("earlyio ffs file", (uint32_t)(uintptr_t)file);
-      ReportInfo("earlyio pe32 image", base);
-      ReportInfo("earlyio entry point", base + Load32(pe + PE_ENTRY_POINT));
-      ReportInfo("earlyio section alignment", alignment);
-      ReportTruth("earlyio image on its section alignment",
-                  alignment != 0 && base % alignment == 0);
+      ReportInfo("earlyio found by the pei core's file search",
+                 (uint32_t)CoreSearchFinds(services, volume, file));
+      ReportImage(file);
       return;
     }
   }
