@@ -69,6 +69,8 @@ boot() {
     -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
     -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
   pid=$!
+  # QEMU ends with this script, however it ends.
+  trap 'kill $pid 2>/dev/null' EXIT INT TERM
   while kill -0 $pid 2>/dev/null; do
     if grep -q 'Shell> ' "$out/serial.log" 2>/dev/null; then
       break
