@@ -58,7 +58,7 @@ check() {
 }
 
 boot() {
-  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-180} pid ticks=0
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-180} ticks=0
   mkdir -p "$out" || exit 1
   rm -f "$out/debugcon.log" "$out/serial.log"
   # The variable store is written by the boot: always a fresh copy.
@@ -68,10 +68,8 @@ boot() {
     -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
     -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
     -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
-  pid=$!
-  # QEMU ends with this script, however it ends.
-  trap 'kill $pid 2>/dev/null' EXIT INT TERM
-  while kill -0 $pid 2>/dev/null; do
+  qemu_pid=$!
+  while kill -0 $qemu_pid 2>/dev/null; do
     if grep -q 'Shell> ' "$out/serial.log" 2>/dev/null; then
       break
     fi
@@ -82,8 +80,8 @@ boot() {
     sleep 0.5
     ticks=$((ticks + 1))
   done
-  kill $pid 2>/dev/null
-  wait $pid 2>/dev/null
+  kill $qemu_pid 2>/dev/null
+  wait $qemu_pid 2>/dev/null
   echo "boot took about $((ticks / 2)) s"
 }
 
@@ -113,6 +111,11 @@ refuses() {
   [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
   return $status
 }
+
+# QEMU ends with this script, however the script ends.
+qemu_pid=
+trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
+trap 'exit 1' INT TERM
 
 case ${1:-} in
   boot) shift; boot "$@"; check "$4" ;;
