@@ -62,11 +62,12 @@ bool HeaderChecksumOk(ByteView file, const FileHeader& header) {
 }
 
 bool DataChecksumOk(ByteView file, const FileHeader& header) {
+  uint8_t stored = file[ffs::kDataChecksum];
   if ((header.attributes & ffs::kAttribChecksum) == 0) {
-    return header.data_checksum == ffs::kFixedDataChecksum;
+    return stored == ffs::kFixedDataChecksum;
   }
   uint8_t sum = Sum8(file.subspan(header.header_size, header.size - header.header_size));
-  return static_cast<uint8_t>(sum + header.data_checksum) == 0;
+  return static_cast<uint8_t>(sum + stored) == 0;
 }
 
 uint8_t StateBits(uint8_t stored, bool erase_polarity) {

@@ -13,15 +13,15 @@
 namespace earlyio {
 
 struct ImageListOptions {
-  std::string image;
+  std::string image{};
 };
 
 struct ImageInsertOptions {
-  std::string image;
-  std::string volume;  // its name GUID
-  std::vector<std::string> files;
+  std::string image{};
+  std::string volume{};  // its name GUID
+  std::vector<std::string> files{};
   bool apriori = false;
-  std::string output;
+  std::string output{};
 };
 
 struct ImageFfsOptions {

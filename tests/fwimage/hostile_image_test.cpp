@@ -1,0 +1,229 @@
+// Damaged and hostile images: each is refused with one line naming the fault, never read past
+// its end, never decoded without bound.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fwimage/format_error.h"
+#include "fwimage/image_reader.h"
+#include "fwimage/insert.h"
+#include "tests/fwimage/pi_builder.h"
+
+namespace {
+
+using fwimage::Bytes;
+using fwimage::FormatError;
+using test::G;
+
+const char* kOuter = "0AAAAAAA-0000-0000-0000-000000000000";
+const char* kInner = "0BBBBBBB-0000-0000-0000-000000000000";
+const char* kApriori = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
+
+// The outer volume (0x2000 bytes) holds at 0x60 the apriori file (one GUID), at 0x90 a pad file
+// of 0x40 bytes (room for two more GUIDs), at 0xD0 a PEIM, then at 0x100 an FV-image file whose
+// LZMA section holds the inner volume (0x400 bytes, one file).
+constexpr size_t kAprioriAt = 0x60;
+constexpr size_t kPadAt = 0x90;
+constexpr size_t kPeimAt = 0xD0;
+constexpr size_t kFvFileAt = 0x100;
+
+Bytes InnerVolume() {
+  Bytes file = test::File(G("0CCCCCCC-0000-0000-0000-000000000000"), 0x06,
+                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Inner")}));
+  return test::Volume(G(kInner), 0x400, {file});
+}
+
+Bytes FvFile(const Bytes& stream) {
+  return test::File(G("0DDDDDDD-0000-0000-0000-000000000000"), 0x0B, stream);
+}
+
+Bytes Image(const Bytes& fv_file_stream) {
+  fwimage::Guid core = G("52C05B14-0B98-496C-BC3B-04B50211D680");
+  Bytes apriori = test::File(G(kApriori), 0x02,
+                             test::Section(0x19, Bytes(core.bytes.begin(), core.bytes.end())));
+  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(0x28, 0xFF), 0);
+  Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
+                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Peim")}));
+  return test::Volume(G(kOuter), 0x2000, {apriori, pad, peim, FvFile(fv_file_stream)});
+}
+
+Bytes GoodImage() {
+  return Image(test::LzmaSection(test::Section(0x17, InnerVolume())));
+}
+
+Bytes NewFile(const char* name) {
+  Bytes f = test::File(G(name), 0x06, test::Stream({test::Section(0x1B, {0x06, 0x08})}));
+  return f;
+}
+
+std::string ReadFault(const Bytes& image, const fwimage::Limits& limits = {}) {
+  try {
+    fwimage::ImageTree tree = fwimage::ReadImage(image, limits);
+    return tree.bad_checksums ? "bad checksums: " + std::to_string(tree.bad_checksums) : "(read)";
+  } catch (const FormatError& e) {
+    return e.what();
+  }
+}
+
+std::string InsertFault(const Bytes& image, const fwimage::InsertRequest& request,
+                        const fwimage::Limits& limits = {}) {
+  try {
+    fwimage::InsertFiles(image, request, limits);
+  } catch (const FormatError& e) {
+    return e.what();
+  }
+  return "(inserted)";
+}
+
+TEST(HostileImage, TheFixtureIsWhole) {
+  Bytes image = GoodImage();
+  fwimage::ImageTree tree = fwimage::ReadImage(image, {});
+  ASSERT_EQ(tree.bad_checksums, 0);
+  ASSERT_EQ(tree.volumes[0].files.size(), 4u);
+  EXPECT_EQ(tree.volumes[0].files[1].entry.offset, kPadAt);
+  EXPECT_EQ(tree.volumes[0].files[2].entry.offset, kPeimAt);
+  EXPECT_EQ(tree.volumes[0].files[3].entry.offset, kFvFileAt);
+  ASSERT_EQ(tree.volumes[0].files[3].volumes.size(), 1u);
+  EXPECT_EQ(tree.volumes[0].files[3].volumes[0].header.name, G(kInner));
+  // Inserting into the inner volume re-encodes the LZMA section and keeps every offset.
+  Bytes result = fwimage::InsertFiles(image, {G(kInner), {NewFile(kOuter)}, false}, {});
+  fwimage::ImageTree after = fwimage::ReadImage(result, {});
+  EXPECT_EQ(after.bad_checksums, 0);
+  EXPECT_EQ(after.volumes[0].files[3].volumes[0].files.back().entry.header.name, G(kOuter));
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(Bytes&)> apply;
+  const char* fault;  // what ReadImage says
+};
+
+void Put(Bytes& b, size_t at, uint64_t value, int count) {
+  test::Put(b, at, value, count);
+}
+
+TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
+  const Damage cases[] = {
+      {"cut in the middle of the volume", [](Bytes& b) { b.resize(0x800); },
+       "volume at 0x0: volume length 0x2000 runs past the end (0x800 bytes left)"},
+      {"cut inside the volume header", [](Bytes& b) { b.resize(0x30); },
+       "volume at 0x0: volume header truncated"},
+      {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
+       "volume at 0x0: volume length 0xFFFFFFFF runs past the end (0x2000 bytes left)"},
+      {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
+       "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)"},
+      {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
+       "file at 0xD0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0x0 is smaller than its "
+       "header"},
+      {"file size 0xFFFFFF", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0xFFFFFF, 3); },
+       "file at 0xD0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0xFFFFFF runs past the end "
+       "of "
+       "its volume (0x1F30 bytes left)"},
+      {"section size 0", [](Bytes& b) { Put(b, kPeimAt + 24, 0, 3); },
+       "section at 0x0: size 0x0 is smaller than its header"},
+      {"section size 0xFFFFFF with an extended size past the end",
+       [](Bytes& b) {
+         Put(b, kPeimAt + 24, 0xFFFFFF, 3);
+         Put(b, kPeimAt + 28, 0x7FFFFFFF, 4);
+       },
+       "section at 0x0: size 0x7FFFFFFF runs past the end"},
+      {"bytes in the free space", [](Bytes& b) { b[0x1F00] = 0x00; },
+       "volume has data at 0x1F00 in its free space"},
+      {"block map short of the length", [](Bytes& b) { Put(b, 0x3C, 0x1000, 4); },
+       "volume block map covers 0x1000 bytes, not its length 0x2000"},
+  };
+  for (const Damage& d : cases) {
+    Bytes image = GoodImage();
+    d.apply(image);
+    if (std::string(d.what).find("checksum") == std::string::npos && image.size() >= 0x48) {
+      // Keep the volume header's checksum right, so the damage itself is what is found.
+      uint16_t sum = 0;
+      Put(image, 0x32, 0, 2);
+      for (size_t i = 0; i < 0x48; i += 2)
+        sum = static_cast<uint16_t>(sum + (image[i] | image[i + 1] << 8));
+      Put(image, 0x32, static_cast<uint16_t>(-sum), 2);
+    }
+    EXPECT_NE(ReadFault(image).find(d.fault), std::string::npos)
+        << d.what << ": " << ReadFault(image);
+    EXPECT_NE(InsertFault(image, {G(kOuter), {NewFile(kInner)}, false}), "(inserted)") << d.what;
+  }
+}
+
+TEST(HostileImage, FileChecksumsOffByOneStopAnInsertion) {
+  for (size_t at : {kPeimAt + 0x10, kPeimAt + 0x11, kFvFileAt + 0x10}) {
+    Bytes image = GoodImage();
+    image[at] += 1;
+    EXPECT_EQ(ReadFault(image), "bad checksums: 1");
+    std::string fault = InsertFault(image, {G(kOuter), {NewFile(kInner)}, false});
+    EXPECT_NE(
+        fault.find(at % 0x10 == 0 ? ": header checksum is wrong" : ": data checksum is wrong"),
+        std::string::npos)
+        << fault;
+  }
+}
+
+TEST(HostileImage, NotAFlashImage) {
+  EXPECT_EQ(ReadFault(Bytes(0x10000, 0xFF)), "not a flash image: it holds no firmware volume");
+  EXPECT_EQ(ReadFault(Bytes{}), "not a flash image: it holds no firmware volume");
+}
+
+TEST(HostileImage, CompressedSectionsAreBounded) {
+  // A section that decodes to more than the limit, with its size unknown in the header.
+  Bytes big = test::Section(0x19, Bytes(3 << 20, 0));
+  EXPECT_NE(ReadFault(Image(test::LzmaSection(big)), {.max_decoded = 1 << 20})
+                .find("LZMA data decodes to more than the 0x100000 bytes allowed"),
+            std::string::npos);
+  // A header that announces more than the limit.
+  Bytes announced = test::LzmaSection(test::Section(0x19, Bytes(16, 0)));
+  Put(announced, 24 + 5, 0x7FFFFFFFFFFFull, 8);
+  EXPECT_NE(ReadFault(Image(announced)).find("LZMA data would decode to 0x7FFFFFFFFFFF bytes"),
+            std::string::npos);
+  // Corrupt compressed data.
+  Bytes corrupt = test::LzmaSection(test::Section(0x17, InnerVolume()));
+  for (size_t i = 24 + 13 + 8; i < corrupt.size(); i += 3)
+    corrupt[i] ^= 0x55;
+  EXPECT_NE(ReadFault(Image(corrupt)), "(read)");
+  // Compressed sections nested deeper than the limit.
+  Bytes nested = test::Section(0x17, InnerVolume());
+  for (int i = 0; i < 12; ++i)
+    nested = test::LzmaSection(nested);
+  EXPECT_NE(ReadFault(Image(nested)).find("nest deeper than 8 levels"), std::string::npos);
+  nested = test::Section(0x17, InnerVolume());
+  for (int i = 0; i < 5; ++i)
+    nested = test::LzmaSection(nested);
+  EXPECT_EQ(ReadFault(Image(nested)), "(read)");
+}
+
+TEST(HostileImage, InsertionRefusals) {
+  Bytes image = GoodImage();
+  const char* a = "00000001-0000-0000-0000-000000000000";
+  const char* b = "00000002-0000-0000-0000-000000000000";
+  const char* c = "00000003-0000-0000-0000-000000000000";
+  EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c)}, true}),
+            "the PEI apriori file is full: it has room for 2 more GUIDs, not 3");
+  EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}), "(inserted)");
+  EXPECT_EQ(InsertFault(image, {G(kInner), {NewFile(a)}, true}),
+            "volume " + std::string(kInner) + " has no PEI apriori file");
+  EXPECT_EQ(
+      InsertFault(image, {G(kOuter), {NewFile("0EEEEEEE-0000-0000-0000-000000000000")}, false}),
+      "file 0EEEEEEE-0000-0000-0000-000000000000 is already in volume " + std::string(kOuter));
+  EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(a)}, false}),
+            "file 00000001-0000-0000-0000-000000000000 is given twice");
+  Bytes huge = test::File(G(a), 0x01, Bytes(0x2000, 0));
+  std::string fault = InsertFault(image, {G(kOuter), {huge}, false});
+  EXPECT_EQ(fault.rfind("the result does not fit: volume " + std::string(kOuter) + " has ", 0), 0u)
+      << fault;
+  Bytes bad = NewFile(a);
+  bad[0x11] += 1;
+  EXPECT_EQ(InsertFault(image, {G(kOuter), {bad}, false}), "file 1: data checksum is wrong");
+  Bytes short_file = NewFile(a);
+  short_file.pop_back();
+  fault = InsertFault(image, {G(kOuter), {short_file}, false});
+  EXPECT_EQ(fault.rfind("file 1: not an FFS file: ", 0), 0u) << fault;
+  // The inner volume, inside the LZMA section, has too little room.
+  fault = InsertFault(image, {G(kInner), {test::File(G(a), 0x01, Bytes(0x3A0, 0))}, false});
+  EXPECT_EQ(fault.rfind("the result does not fit: volume " + std::string(kInner) + " has ", 0), 0u)
+      << fault;
+}
+
+}  // namespace
