@@ -69,10 +69,32 @@ static int IsEarlyIoInit(uint32_t name, uint32_t end) {
   return 1;
 }
 
-/* The FFS header of EarlyIoInit in the volume at `volume`, or 0. */
-static uint32_t WalkVolume(uint32_t volume) {
+/* What a volume holds for the test: EarlyIoInit's FFS header and the PEI apriori file's list
+ * of names (its RAW section), each 0 when absent. */
+typedef struct VolumeFinds {
+  uint32_t EarlyIoInit;
+  uint32_t AprioriList;
+  uint32_t AprioriEnd;
+} VolumeFinds;
+
+/* The PEI apriori file's name, 1B45CC0A-156A-428A-AF62-49864DA0E6E6, in its byte order. */
+static const uint8_t APRIORI_NAME[16] = {0x0A, 0xCC, 0x45, 0x1B, 0x6A, 0x15, 0x8A, 0x42,
+                                         0xAF, 0x62, 0x49, 0x86, 0x4D, 0xA0, 0xE6, 0xE6};
+
+static int SameName(uint32_t a, uint32_t b) {
+  for (uint32_t i = 0; i < 16; ++i) {
+    if (Byte(a + i) != Byte(b + i)) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+/* Walks the volume at `volume` up to its free space. */
+static VolumeFinds WalkVolume(uint32_t volume) {
+  VolumeFinds finds = {0, 0, 0};
   if (Load32(volume + FV_SIGNATURE) != 0x4856465Fu || Load32(volume + FV_LENGTH + 4) != 0) {
-    return 0;
+    return finds;
   }
   uint32_t length = Load32(volume + FV_LENGTH);
   uint32_t ext = Byte(volume + FV_EXT_HEADER_OFFSET) | Byte(volume + FV_EXT_HEADER_OFFSET + 1) << 8;
@@ -83,22 +105,34 @@ static uint32_t WalkVolume(uint32_t volume) {
   for (uint32_t offset = Align(first, 8); offset + FILE_HEADER_BYTES <= length;) {
     uint32_t file = volume + offset;
     uint32_t size = Size24(file + FILE_SIZE);
-    if (Load32(file) == 0xFFFFFFFFu && size == 0xFFFFFF) {
-      return 0; /* free space */
-    }
-    if ((Byte(file + FILE_ATTRIBUTES) & FILE_ATTRIBUTE_LARGE) != 0 || size < FILE_HEADER_BYTES ||
+    if ((Load32(file) == 0xFFFFFFFFu && size == 0xFFFFFF) ||
+        (Byte(file + FILE_ATTRIBUTES) & FILE_ATTRIBUTE_LARGE) != 0 || size < FILE_HEADER_BYTES ||
         size > length - offset) {
-      return 0;
+      break; /* free space, or a file this walk does not read */
     }
     uint32_t end = 0;
     uint32_t name = 0;
     if (Byte(file + FILE_TYPE) == FILE_TYPE_PEIM) {
       name = FindSection(file + FILE_HEADER_BYTES, file + size, SECTION_USER_INTERFACE, &end);
-    }
-    if (name != 0 && IsEarlyIoInit(name, end)) {
-      return file;
+      if (name != 0 && IsEarlyIoInit(name, end) && finds.EarlyIoInit == 0) {
+        finds.EarlyIoInit = file;
+      }
+    } else if (SameName(file, (uint32_t)(uintptr_t)APRIORI_NAME)) {
+      finds.AprioriList = FindSection(file + FILE_HEADER_BYTES, file + size, SECTION_RAW, &end);
+      finds.AprioriEnd = end;
     }
     offset = Align(offset + size, 8);
+  }
+  return finds;
+}
+
+/* Whether the apriori list [list, end) names `file`, and so the core ran it before any other
+ * PEIM of the volume: before the PEIM that installs memory. */
+static int InAprioriList(uint32_t list, uint32_t end, uint32_t file) {
+  for (; list != 0 && list + 16 <= end; list += 16) {
+    if (SameName(list, file)) {
+      return 1;
+    }
   }
   return 0;
 }
@@ -153,9 +187,12 @@ void LocateEarlyIoInit(PeiServicesPointer services) {
     if ((*services)->FfsFindNextVolume(services, instance, &volume) != EFI_SUCCESS) {
       break;
     }
-    uint32_t file = WalkVolume((uint32_t)(uintptr_t)volume);
+    VolumeFinds finds = WalkVolume((uint32_t)(uintptr_t)volume);
+    uint32_t file = finds.EarlyIoInit;
     if (file != 0) {
       ReportTruth("earlyio found in a firmware volume", 1);
+      ReportTruth("earlyio named in the pei apriori file",
+                  InAprioriList(finds.AprioriList, finds.AprioriEnd, file));
       ReportInfo("earlyio volume", (uint32_t)(uintptr_t)volume);
       ReportInfo("earlyio found by the pei core's file search",
                  (uint32_t)CoreSearchFinds(services, volume, file));

@@ -68,6 +68,7 @@ typedef struct PeiServices {
 #define FILE_TYPE_PEIM 0x06u
 #define SECTION_PE32 0x10u
 #define SECTION_USER_INTERFACE 0x15u
+#define SECTION_RAW 0x19u
 
 /* The PCD PPI, slot by slot as published: the token-number services, then the
  * token-space (Ex) services, the setters, and the callbacks. */
