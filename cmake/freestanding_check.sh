@@ -28,11 +28,17 @@ for dir in startup platform platform/ia32 regaccess; do
       -c "$src" -o "$obj" || status=1
   done
 done
-# The public header of the register-access service is part of the module.
-bad=$(grep -n '#include <' "$root"/include/earlyio/*.h | grep -vE '<(stdint|stddef|stdarg)\.h>' || true)
+# The public header of the register-access service is part of the module, and C callers
+# include it too: it must stand alone as freestanding C11.
+bad=$(grep -n '#include <' "$root"/include/earlyio/*.h |
+      grep -vE '<(stdint|stddef|stdarg)\.h>' || true)
 if [ -n "$bad" ]; then
   echo "non-freestanding include:"; echo "$bad"; status=1
 fi
+for header in "$root"/include/earlyio/*.h; do
+  "$cxx" -x c --target=i686-unknown-none-elf -std=c11 -ffreestanding -nostdlib -fsyntax-only \
+    -Wall -Wextra -Wpedantic -Werror -I"$root/include" "$header" || status=1
+done
 [ $status -eq 0 ] || exit $status
 
 "$lld" -m elf_i386 -e EarlyIoInitEntry --no-undefined -o "$out/module.elf" "$out"/*.o
