@@ -9,7 +9,7 @@ build=$1
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${*:-"csr_translate_fuzz pcie_access_fuzz lpc_decode_fuzz"}
+targets=${*:-"csr_translate_fuzz pcie_access_fuzz lpc_decode_fuzz fwimage_fuzz"}
 
 for target in $targets; do
   binary=$build/$target

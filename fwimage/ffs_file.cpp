@@ -70,6 +70,10 @@ bool DataChecksumOk(ByteView file, const FileHeader& header) {
   return static_cast<uint8_t>(sum + stored) == 0;
 }
 
+bool HoldsSections(uint8_t type) {
+  return type >= ffs::kTypeFreeform && type <= ffs::kTypeMmCoreStandalone;
+}
+
 uint8_t StateBits(uint8_t stored, bool erase_polarity) {
   return erase_polarity ? static_cast<uint8_t>(~stored) : stored;
 }

@@ -29,6 +29,10 @@ FileHeader ReadFileHeader(ByteView file);
 bool HeaderChecksumOk(ByteView file, const FileHeader& header);
 bool DataChecksumOk(ByteView file, const FileHeader& header);
 
+// Whether a file of this type holds a stream of sections (every type but raw and pad, and the
+// OEM and debug ranges).
+bool HoldsSections(uint8_t type);
+
 // State bits in positive logic: erase polarity 1 stores them inverted.
 uint8_t StateBits(uint8_t stored, bool erase_polarity);
 uint8_t StoredState(uint8_t bits, bool erase_polarity);

@@ -21,11 +21,6 @@ std::string Where(const VolumeNode& volume) {
   return "volume " + (volume.header.name ? volume.header.name->Text() : std::string("(unnamed)"));
 }
 
-// Files whose data is a stream of sections.
-bool HasSections(uint8_t type) {
-  return type >= ffs::kTypeFreeform && type <= ffs::kTypeMmCoreStandalone;
-}
-
 VolumeNode Reader::Volume(ByteView data, uint64_t offset, const std::string& container, int depth) {
   if (depth > limits.max_depth) {
     throw FormatError("volumes nest deeper than " + std::to_string(limits.max_depth) + " levels");
@@ -52,7 +47,7 @@ VolumeNode Reader::Volume(ByteView data, uint64_t offset, const std::string& con
     FileNode file;
     file.entry = entry;
     bad_checksums += (entry.header_ok ? 0 : 1) + (entry.data_ok ? 0 : 1);
-    if (!entry.deleted && entry.header_ok && HasSections(entry.header.type)) {
+    if (!entry.deleted && entry.header_ok && HoldsSections(entry.header.type)) {
       ByteView bytes = FileBytes(volume, entry);
       try {
         Sections(bytes.subspan(entry.header.header_size), "file's data", file, depth);

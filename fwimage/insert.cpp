@@ -16,10 +16,6 @@ namespace fwimage {
 
 namespace {
 
-bool HasSections(uint8_t type) {
-  return type >= ffs::kTypeFreeform && type <= ffs::kTypeMmCoreStandalone;
-}
-
 // The first bad checksum in a tree, as a sentence.
 std::optional<std::string> FirstBadChecksum(const std::vector<VolumeNode>& volumes) {
   for (const VolumeNode& volume : volumes) {
@@ -97,7 +93,7 @@ bool Editor::Volume(MutableBytes data, int depth) {
   }
   for (size_t i = 0; i < layout.files.size(); ++i) {
     const FileEntry& entry = layout.files[i];
-    if (entry.deleted || !HasSections(entry.header.type)) {
+    if (entry.deleted || !HoldsSections(entry.header.type)) {
       continue;
     }
     ByteView file = FileBytes(volume, entry);

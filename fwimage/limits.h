@@ -7,7 +7,7 @@
 namespace fwimage {
 
 struct Limits {
-  uint64_t max_decoded = 512ull << 20;  // bytes decoded from LZMA sections, in all
+  uint64_t max_decoded = 256ull << 20;  // bytes decoded from LZMA sections, in all
   int max_depth = 8;                    // volumes within sections within files, and so on
 };
 

@@ -21,26 +21,20 @@ uint32_t Pe32SectionAlignment(ByteView pe32) {
   if (pe32.size() < 2 || pe32[0] != 'M' || pe32[1] != 'Z') {
     throw FormatError("not a PE32 image: no MZ header");
   }
-  try {
-    uint32_t pe = Le32(pe32, kPeOffsetField);
-    if (Le32(pe32, pe) != kPeSignature) {
-      throw FormatError("not a PE32 image: no PE signature");
-    }
-    uint16_t magic = Le16(pe32, pe + kOptionalHeader);
-    if (magic != kPe32Magic && magic != kPe32PlusMagic) {
-      throw FormatError("not a PE32 image: optional header magic " + HexText(magic, 4));
-    }
-    uint32_t alignment = Le32(pe32, pe + kOptionalHeader + kSectionAlignment);
-    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
-      throw FormatError("PE32 section alignment " + HexText(alignment) + " is not a power of two");
-    }
-    return alignment;
-  } catch (const FormatError& e) {
-    std::string what = e.what();
-    throw FormatError(what.rfind("not a PE32", 0) == 0 || what.rfind("PE32", 0) == 0
-                          ? what
-                          : "not a PE32 image: " + what);
+  uint64_t pe = pe32.size() >= kPeOffsetField + 4 ? Le32(pe32, kPeOffsetField) : pe32.size();
+  uint64_t alignment_at = pe + kOptionalHeader + kSectionAlignment;
+  if (alignment_at + 4 > pe32.size() || Le32(pe32, pe) != kPeSignature) {
+    throw FormatError("not a PE32 image: no PE header within it");
   }
+  uint16_t magic = Le16(pe32, pe + kOptionalHeader);
+  if (magic != kPe32Magic && magic != kPe32PlusMagic) {
+    throw FormatError("not a PE32 image: optional header magic " + HexText(magic, 4));
+  }
+  uint32_t alignment = Le32(pe32, alignment_at);
+  if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+    throw FormatError("PE32 section alignment " + HexText(alignment) + " is not a power of two");
+  }
+  return alignment;
 }
 
 Bytes DepexExpression(const std::vector<Guid>& ppis) {
@@ -66,7 +60,10 @@ Bytes BuildPeimFile(const PeimSpec& spec) {
   data.resize(AlignUp(data.size(), section::kAlignment), 0);
   Bytes pe32_section = BuildSection(section::kTypePe32, spec.pe32);
   uint64_t pe32_header = pe32_section.size() - spec.pe32.size();
-  uint8_t attributes = ffs::kAttribChecksum;
+  // No data checksum (the fixed 0xAA): the PEI foundation applies a PE32's relocations in
+  // place when the volume has been copied to RAM, which would break the sum, and its file
+  // search stops at a file whose data checksum fails.
+  uint8_t attributes = 0;
   if (alignment > section::kAlignment) {
     // The RAW section needs a header's worth of room at least.
     uint64_t image_at = AlignUp(data.size() + pe32_header, alignment);

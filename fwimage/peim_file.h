@@ -29,7 +29,8 @@ Bytes DepexExpression(const std::vector<Guid>& ppis);
 
 // The file, of type PEIM. A RAW section before the PE32 section puts the image's first byte on
 // a multiple of its section alignment from the file data's start, and the file's data
-// alignment attribute asks the volume to start the data on a multiple of it (at least).
+// alignment attribute asks the volume to start the data on a multiple of it (at least). The
+// data checksum is the fixed 0xAA, as the image may be relocated where it lies.
 Bytes BuildPeimFile(const PeimSpec& spec);
 
 }  // namespace fwimage

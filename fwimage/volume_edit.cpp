@@ -23,14 +23,6 @@ uint64_t RoomEnd(const VolumeHeader& header, const VolumeFiles& layout, size_t i
   return next.offset + next.header.size;
 }
 
-uint64_t LastFileEnd(const VolumeFiles& layout) {
-  if (layout.files.empty()) {
-    return 0;
-  }
-  const FileEntry& last = layout.files.back();
-  return last.offset + last.header.size;
-}
-
 }  // namespace
 
 std::string VolumeName(const VolumeHeader& header) {
@@ -76,9 +68,7 @@ void ResizeFile(MutableBytes volume, const VolumeHeader& header, const VolumeFil
 
 void AppendFiles(MutableBytes volume, const VolumeHeader& header, const VolumeFiles& layout,
                  const std::vector<Bytes>& files) {
-  uint64_t at = layout.free_start;
-  uint64_t needed_from = std::max(at, AlignUp(LastFileEnd(layout), ffs::kFileAlignment));
-  at = needed_from;
+  uint64_t at = layout.free_start;  // 8-aligned
   // Lay everything out in a copy of the free space, so nothing is written if it does not fit.
   Bytes space(header.length - at, header.EraseByte());
   uint64_t used = 0;

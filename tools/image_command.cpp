@@ -1,8 +1,10 @@
 #include "tools/image_command.h"
 
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <new>
 
 #include "fwimage/file_io.h"
 #include "fwimage/image_reader.h"
@@ -93,6 +95,8 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
     }
   } catch (const FormatError& e) {
     return Refuse(err, "list", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "list", "out of memory");
   }
   for (const fwimage::VolumeNode& volume : tree.volumes) {
     ListVolume(volume, 0, out);
@@ -119,11 +123,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std
     request.apriori = options.apriori;
     for (const std::string& path : options.files) {
       request.files.push_back(fwimage::ReadWholeFile(path));
-      try {
-        fwimage::CheckFfsFile(request.files.back(), path);
-      } catch (const FormatError& e) {
-        throw FormatError(e.what());
-      }
+      fwimage::CheckFfsFile(request.files.back(), path);
     }
     Bytes image = fwimage::ReadWholeFile(options.image);
     Bytes result;
@@ -135,6 +135,8 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std
     fwimage::WriteWholeFile(options.output, result);
   } catch (const FormatError& e) {
     return Refuse(err, "insert", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "insert", "out of memory");
   }
   return kExitOk;
 }
@@ -166,6 +168,8 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
     fwimage::WriteWholeFile(options.output, file);
   } catch (const FormatError& e) {
     return Refuse(err, "ffs", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "ffs", "out of memory");
   }
   return kExitOk;
 }
@@ -185,7 +189,11 @@ void AddImageCommand(CLI::App& app, int& status) {
       "offset, type, size, checksums, UI name), going into LZMA and FV-image sections");
   list_cmd->add_option("IMAGE", list->image, "Flash image")->required();
   list_cmd->footer("Exit status: 0 done; 2 the image cannot be read or a checksum is bad.\n");
-  list_cmd->callback([list, &status] { status = RunImageList(*list, std::cout, std::cerr); });
+  list_cmd->callback([list, &status] {
+    // A closed pipe is then a failed write that the listing reports, not a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    status = RunImageList(*list, std::cout, std::cerr);
+  });
 
   auto insert = std::make_shared<ImageInsertOptions>();
   CLI::App* insert_cmd = image->add_subcommand(

@@ -32,6 +32,7 @@ check() {
     'ovmf pass pei services pointer below the idt: ' \
     'ovmf pass earlyio image on its section alignment: yes' \
     'ovmf pass earlyio named in the pei apriori file: yes' \
+    "ovmf pass earlyio found by the pei core's file search after it ran: yes" \
     'ovmf pass earlyio relocated where it lies (ran in place): ' \
     'ovmf pass host block allocate pages status: 0x00000000' \
     'ovmf pass host pcie read host bridge id: 0x29C08086' \

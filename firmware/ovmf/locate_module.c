@@ -1,8 +1,8 @@
 /* Where the PEI core found and ran EarlyIoInit: the PEIM file whose user interface section reads
  * "EarlyIoInit", found by walking each firmware volume the core knows (FFS headers as published,
  * every length checked against its container), and its PE32 section. The core's own file search
- * is asked too and its answer reported: it stops at a file whose data checksum no longer holds,
- * which a PEIM relocated in place leaves behind when its file carries one. */
+ * must find it too after it ran: that search stops at a file whose data checksum no longer
+ * holds, as it would once the core has relocated the image where it lies. */
 #include <stddef.h>
 
 #include "port_io.h"
@@ -194,8 +194,8 @@ void LocateEarlyIoInit(PeiServicesPointer services) {
       ReportTruth("earlyio named in the pei apriori file",
                   InAprioriList(finds.AprioriList, finds.AprioriEnd, file));
       ReportInfo("earlyio volume", (uint32_t)(uintptr_t)volume);
-      ReportInfo("earlyio found by the pei core's file search",
-                 (uint32_t)CoreSearchFinds(services, volume, file));
+      ReportTruth("earlyio found by the pei core's file search after it ran",
+                  CoreSearchFinds(services, volume, file));
       ReportImage(file);
       return;
     }

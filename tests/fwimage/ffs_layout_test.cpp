@@ -124,7 +124,8 @@ TEST(PeimFile, SectionsDepexPe32AlignedUiAndVersion) {
       G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), "EarlyIoInit", Pe32(32), {}, "1.0"};
   Bytes file = fwimage::BuildPeimFile(spec);
   EXPECT_EQ(file[0x12], 0x06);
-  EXPECT_EQ(file[0x13], 0x40 | 0x10);  // data checksum, data aligned on 128
+  EXPECT_EQ(file[0x13], 0x10);  // data aligned on 128, no data checksum
+  EXPECT_EQ(file[0x11], 0xAA);  // so that relocating the image in place keeps the file valid
   std::vector<Walked> s = WalkFileSections(file);
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[0].type, 0x1B);

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "fwimage/apriori.h"
 #include "fwimage/format_error.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
@@ -110,6 +111,8 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
        "volume at 0x0: volume header truncated"},
       {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
        "volume at 0x0: volume length 0xFFFFFFFF runs past the end (0x2000 bytes left)"},
+      {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
+       "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
        "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)"},
       {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
@@ -201,7 +204,12 @@ TEST(HostileImage, InsertionRefusals) {
   const char* c = "00000003-0000-0000-0000-000000000000";
   EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c)}, true}),
             "the PEI apriori file is full: it has room for 2 more GUIDs, not 3");
-  EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}), "(inserted)");
+  Bytes grown = fwimage::InsertFiles(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}, {});
+  EXPECT_EQ(fwimage::AprioriGuids(Bytes(grown.begin() + kAprioriAt, grown.begin() + kPeimAt)),
+            (std::vector<fwimage::Guid>{G("52C05B14-0B98-496C-BC3B-04B50211D680"), G(a), G(b)}));
+  EXPECT_EQ(grown[kAprioriAt + 0x14], 0x2C + 32);  // the file's size
+  EXPECT_EQ(grown[kPadAt + 32 + 0x12], 0xF0);      // the pad file, 32 bytes on, ends where it did
+  EXPECT_EQ(kPadAt + 32 + test::Le24(grown, kPadAt + 32 + 0x14), kPeimAt);
   EXPECT_EQ(InsertFault(image, {G(kInner), {NewFile(a)}, true}),
             "volume " + std::string(kInner) + " has no PEI apriori file");
   EXPECT_EQ(

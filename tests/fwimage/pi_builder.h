@@ -28,6 +28,10 @@ inline void Put(Bytes& b, size_t at, uint64_t value, int count) {
   }
 }
 
+inline uint32_t Le24(const Bytes& b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16;
+}
+
 inline uint8_t Sum(const Bytes& b, size_t from, size_t to) {
   uint8_t s = 0;
   for (size_t i = from; i < to; ++i) {
