@@ -24,8 +24,20 @@ for dir in startup platform platform/ia32 regaccess; do
     "$cxx" --target=i686-unknown-none-elf -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
       -nostdlib -nostdinc++ -Os -fno-asynchronous-unwind-tables -fno-threadsafe-statics \
       -Wall -Wextra -Werror -Wshadow -Wundef -Wcast-qual -Wmissing-declarations \
-      -Wimplicit-fallthrough -I"$root" -I"$root/platform/ia32" -c "$src" -o "$obj" || status=1
+      -Wimplicit-fallthrough -I"$root" -I"$root/include" -I"$root/platform/ia32" \
+      -c "$src" -o "$obj" || status=1
   done
+done
+# The public header of the register-access service is part of the module, and C callers
+# include it too: it must stand alone as freestanding C11.
+bad=$(grep -n '#include <' "$root"/include/earlyio/*.h |
+      grep -vE '<(stdint|stddef|stdarg)\.h>' || true)
+if [ -n "$bad" ]; then
+  echo "non-freestanding include:"; echo "$bad"; status=1
+fi
+for header in "$root"/include/earlyio/*.h; do
+  "$cxx" -x c --target=i686-unknown-none-elf -std=c11 -ffreestanding -nostdlib -fsyntax-only \
+    -Wall -Wextra -Wpedantic -Werror -I"$root/include" "$header" || status=1
 done
 [ $status -eq 0 ] || exit $status
 

@@ -3,13 +3,7 @@
 
 #include <stdint.h>
 
-typedef uint32_t EfiStatus;
-
-constexpr EfiStatus EFI_SUCCESS = 0;
-constexpr EfiStatus EFI_INVALID_PARAMETER = 0x80000002u;
-constexpr EfiStatus EFI_UNSUPPORTED = 0x80000003u;
-constexpr EfiStatus EFI_OUT_OF_RESOURCES = 0x80000009u;
-constexpr EfiStatus EFI_NOT_FOUND = 0x8000000Eu;
+#include "earlyio/register_access.h"  // EfiStatus and the status codes
 
 // A GUID in its standard in-memory byte order (little-endian first three fields).
 struct EfiGuid {

@@ -1,0 +1,128 @@
+#!/bin/sh
+# Boots OVMF32 with our files inserted on q35 and judges what the machine reports:
+#   boot_ovmf.sh boot QEMU CODE VARS OUTDIR [SECONDS]  boot, then check
+#   boot_ovmf.sh check OUTDIR                           check the logs of an earlier boot
+#   boot_ovmf.sh refuses OUTDIR                         the check refuses changed copies of them
+# The boot writes OUTDIR/debugcon.log (the test PEIM's report on port 0x402) and
+# OUTDIR/serial.log (the firmware's console), and ends QEMU once the UEFI shell's prompt is on
+# the serial console, or after SECONDS (default 180). The check passes when the shell was
+# reached and every line of the test PEIM's report passes, the required ones included.
+set -u
+
+check() {
+  local out=$1 status=0 report bad line end passes
+  if ! grep -q 'Shell> ' "$out/serial.log" 2>/dev/null; then
+    echo "the boot did not reach the UEFI shell (no 'Shell> ' on the serial console)"
+    status=1
+  fi
+  report=$(grep -a '^ovmf ' "$out/debugcon.log" 2>/dev/null)
+  if [ -z "$report" ]; then
+    echo "the test PEIM reported nothing on the debug port"
+    return 1
+  fi
+  bad=$(printf '%s\n' "$report" | grep -av -e '^ovmf pass ' -e '^ovmf info ' -e '^ovmf end: ')
+  if [ -n "$bad" ]; then
+    echo "lines that do not pass:"; printf '%s\n' "$bad"; status=1
+  fi
+  # The facts the test must have seen, with the values the hardware must show.
+  for line in \
+    'ovmf pass lpc io enable 0x82: 0x00001405' \
+    'ovmf pass lpc gen range 0 0x84: 0x00000A01' \
+    'ovmf pass lpc io decode 0x80: 0x00000000' \
+    'ovmf pass pei services pointer below the idt: ' \
+    'ovmf pass earlyio image on its section alignment: yes' \
+    'ovmf pass earlyio named in the pei apriori file: yes' \
+    "ovmf pass earlyio found by the pei core's file search after it ran: yes" \
+    'ovmf pass earlyio relocated where it lies (ran in place): ' \
+    'ovmf pass host block allocate pages status: 0x00000000' \
+    'ovmf pass host pcie read host bridge id: 0x29C08086' \
+    'ovmf pass csr read host bridge id: 0x29C08086' \
+    'ovmf pass csr read again host bridge id: 0x29C08086' \
+    'ovmf pass block read lpc header words unlike port reads: 0x00000000' \
+    'ovmf pass modify lpc interrupt line and pin: ' \
+    'ovmf pass pcd test ppi located: yes' \
+    'ovmf pass pcd empty table read host bridge id: 0x29C08086' \
+    'ovmf pass pcd one entry read lpc 0x82: 0x00001405' \
+    'ovmf pass pcd platform ppi located again: yes' \
+    'ovmf pass pcd calls into slots other than get64 and getptr: 0x00000000' \
+    'ovmf pass pcd calls for tokens other than 9 and 10: 0x00000000'; do
+    if ! printf '%s\n' "$report" | grep -aqF -- "$line"; then
+      echo "missing from the report: '$line'"; status=1
+    fi
+  done
+  end=$(printf '%s\n' "$report" | grep -a '^ovmf end: ')
+  passes=$(printf '%s\n' "$report" | grep -ac '^ovmf pass ')
+  if [ "$end" != "ovmf end: $passes passed, 0 failed" ]; then
+    echo "the report ends with '$end', expected 'ovmf end: $passes passed, 0 failed'"; status=1
+  fi
+  [ $status -eq 0 ] && echo "OVMF boot: the shell was reached, $passes checks of the test PEIM passed"
+  return $status
+}
+
+boot() {
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-180} ticks=0
+  mkdir -p "$out" || exit 1
+  rm -f "$out/debugcon.log" "$out/serial.log"
+  # The variable store is written by the boot: always a fresh copy.
+  cp "$vars" "$out/vars.fd" || exit 1
+  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
+    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
+    -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
+    -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
+    -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
+  qemu_pid=$!
+  while kill -0 $qemu_pid 2>/dev/null; do
+    if grep -q 'Shell> ' "$out/serial.log" 2>/dev/null; then
+      break
+    fi
+    if [ $ticks -ge $((seconds * 2)) ]; then
+      echo "no UEFI shell after $seconds s"
+      break
+    fi
+    sleep 0.5
+    ticks=$((ticks + 1))
+  done
+  kill $qemu_pid 2>/dev/null
+  wait $qemu_pid 2>/dev/null
+  echo "boot took about $((ticks / 2)) s"
+}
+
+# Each change alone must make the check fail: a check that fails, a fact the hardware showed
+# differently, a round that did not run, a boot that stopped before the shell.
+refuses() {
+  local out=$1 status=0 n=0 change
+  for change in \
+    's/^ovmf pass csr read again host bridge id: .*/ovmf FAIL csr read again host bridge id: 0xFFFFFFFF expected 0x29C08086/' \
+    's/^ovmf pass lpc io enable 0x82: 0x00001405/ovmf pass lpc io enable 0x82: 0x00000005/' \
+    '/^ovmf pass pcd /d' \
+    '/^ovmf end: /d'; do
+    n=$((n + 1))
+    mkdir -p "$out/changed$n"
+    cp "$out/serial.log" "$out/changed$n/serial.log" || return 1
+    sed "$change" "$out/debugcon.log" >"$out/changed$n/debugcon.log" || return 1
+    if check "$out/changed$n" >/dev/null; then
+      echo "the check passed a report changed by '$change'"; status=1
+    fi
+  done
+  mkdir -p "$out/changed0"
+  cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
+  sed 's/Shell> //' "$out/serial.log" >"$out/changed0/serial.log" || return 1
+  if check "$out/changed0" >/dev/null; then
+    echo "the check passed a boot that did not reach the shell"; status=1
+  fi
+  [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
+  return $status
+}
+
+# QEMU ends with this script, however the script ends.
+qemu_pid=
+trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
+trap 'exit 1' INT TERM
+
+case ${1:-} in
+  boot) shift; boot "$@"; check "$4" ;;
+  check) check "$2" ;;
+  refuses) refuses "$2" ;;
+  *) echo "usage: $0 boot QEMU CODE VARS OUTDIR [SECONDS] | check OUTDIR | refuses OUTDIR" >&2
+     exit 2 ;;
+esac
