@@ -12,7 +12,7 @@ set(FW_DEBUG_BOOT ${CMAKE_CURRENT_BINARY_DIR}/EarlyIoInitDebugBoot.img)
 
 set(FW_DEBUG_STOP_OBJECTS)
 earlyio_fw_compile(FW_DEBUG_STOP_OBJECTS ${CMAKE_SOURCE_DIR}/platform/ia32/fatal_stop_debug.cpp
-                   -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/platform/ia32)
+                   -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR}/platform/ia32)
 set(FW_DEBUG_MODULE_OBJECTS ${FW_MODULE_OBJECTS})
 list(REMOVE_ITEM FW_DEBUG_MODULE_OBJECTS ${FW_OBJ_DIR}/platform_ia32_fatal_stop_cpp.obj)
 list(APPEND FW_DEBUG_MODULE_OBJECTS ${FW_DEBUG_STOP_OBJECTS})
@@ -21,7 +21,7 @@ list(APPEND FW_DEBUG_MODULE_OBJECTS ${FW_DEBUG_STOP_OBJECTS})
 set(FW_DEBUG_HARNESS_OBJECTS ${FW_OBJ_DIR}/firmware_qemu_start_S.obj
                              ${FW_OBJ_DIR}/firmware_qemu_debugcon_cpp.obj)
 earlyio_fw_compile(FW_DEBUG_HARNESS_OBJECTS ${CMAKE_CURRENT_SOURCE_DIR}/qemu/debug_stop_main.cpp
-                   -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/platform/ia32
+                   -I${CMAKE_SOURCE_DIR} -I${CMAKE_SOURCE_DIR}/include -I${CMAKE_SOURCE_DIR}/platform/ia32
                    -I${CMAKE_CURRENT_SOURCE_DIR}/qemu)
 
 add_custom_command(
