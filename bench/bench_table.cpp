@@ -179,7 +179,7 @@ int PrintTable(const RepetitionTimes& times, const InstructionCounts& instructio
     }
     if (row.target != 0 && met != "yes") {
       ++missed;
-      met = measured ? met : "NO";  // not measured
+      met = "NO";  // missed, or not measured
     }
     PrintRow(row.operation, time_columns, base_columns, ratio, target, met);
     PrintInstructionRow(instructions, row);
