@@ -2,6 +2,7 @@
 // the irreducible work of the same operation on the same plain memory.
 #include <benchmark/benchmark.h>
 
+#include "baselines.h"
 #include "plain_scene.h"
 #include "regaccess/access_ops.h"
 #include "regaccess/csr_translate.h"
@@ -25,8 +26,7 @@ void TranslateCsrAddress_hit(benchmark::State& state) {
 }
 BENCHMARK(TranslateCsrAddress_hit);
 
-// The bare work of a hit: the width rewrite, one byte test, two word compares, one OR and the
-// store of the address.
+// The bare work of a hit (baselines.h).
 void TranslateCsrAddress_hit_baseline(benchmark::State& state) {
   PlainSceneStart(1);
   CsrAddress record = SceneCsrRecord();
@@ -34,17 +34,7 @@ void TranslateCsrAddress_hit_baseline(benchmark::State& state) {
   TranslateCsrAddress(0, 0, &record, &address);
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
-    uint32_t offset = record.CsrOffset;
-    record.Attribute = (record.Attribute & ~(ATTRIBUTE_WIDTH_MASK << ATTRIBUTE_WIDTH_SHIFT)) |
-                       ((offset >> CSR_SIZE_SHIFT) & CSR_SIZE_MASK) << ATTRIBUTE_WIDTH_SHIFT;
-    uint32_t host = record.Host;
-    uint32_t location =
-        record.BoxInstance | record.SocketId << 8 | static_cast<uint32_t>(record.Reserved) << 16;
-    if (MmioRead8(host + HOST_XLAT_CACHE_ENABLE) != 0 &&
-        MmioRead32(host + HOST_XLAT_CACHE_KEY) == (offset & CSR_PAGE_MASK) &&
-        MmioRead32(host + HOST_XLAT_CACHE_LOCATION) == location) {
-      address = MmioRead32(host + HOST_XLAT_CACHE_BASE) | (offset & CSR_REGISTER_OFFSET_MASK);
-    }
+    BareTranslateHit(&record, &address);
     benchmark::DoNotOptimize(address);
   }
 }
@@ -66,8 +56,24 @@ void CsrRead_hit(benchmark::State& state) {
 }
 BENCHMARK(CsrRead_hit);
 
-// One volatile 32-bit load from the register the record names.
+// The bare hit, one volatile load of the register and the store into the buffer (baselines.h).
 void CsrRead_hit_baseline(benchmark::State& state) {
+  PlainSceneStart(1);
+  CsrAddress record = SceneCsrRecord();
+  uint32_t address = 0;
+  TranslateCsrAddress(0, 0, &record, &address);
+  uint32_t value = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(&record);
+    BareCsrReadHit(&record, &value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+BENCHMARK(CsrRead_hit_baseline);
+
+// The earlier baseline, kept for comparison: one volatile 32-bit load from the register the
+// record names, without the hit's work or the store.
+void CsrRead_hit_load(benchmark::State& state) {
   PlainSceneStart(1);
   CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
@@ -79,16 +85,14 @@ void CsrRead_hit_baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(value);
   }
 }
-BENCHMARK(CsrRead_hit_baseline);
+BENCHMARK(CsrRead_hit_load);
 
 // --- PcieBlockRead of 64 double words ---
 
-constexpr uint16_t kBlockCount = 64;
-
 void PcieBlockRead_64(benchmark::State& state) {
   PlainSceneStart(1);
-  PcieAddress record = ScenePcieRecord(WIDTH_UINT32, kBlockCount);
-  alignas(8) uint32_t buffer[kBlockCount];
+  PcieAddress record = ScenePcieRecord(WIDTH_UINT32, BLOCK_COUNT);
+  alignas(8) uint32_t buffer[BLOCK_COUNT];
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
     PcieBlockRead(&record, buffer);
@@ -97,16 +101,14 @@ void PcieBlockRead_64(benchmark::State& state) {
 }
 BENCHMARK(PcieBlockRead_64);
 
-// 64 volatile 32-bit loads from successive registers into the buffer.
+// 64 volatile 32-bit loads from successive registers into the buffer (baselines.h).
 void PcieBlockRead_64_baseline(benchmark::State& state) {
   PlainSceneStart(1);
   uint32_t address = SCENE_SEGMENT0_BASE + SCENE_PCIE_OFFSET;
-  alignas(8) uint32_t buffer[kBlockCount];
+  alignas(8) uint32_t buffer[BLOCK_COUNT];
   for (auto _ : state) {
     benchmark::DoNotOptimize(address);
-    for (uint32_t i = 0; i < kBlockCount; ++i) {
-      buffer[i] = MmioRead32(address + 4 * i);
-    }
+    BareBlockRead(address, buffer);
     benchmark::DoNotOptimize(buffer);
   }
 }

@@ -9,8 +9,9 @@
 
 namespace {
 
-constexpr uint32_t FIFO_KIND = 1;          // width code bits 3:2
-constexpr uint32_t ALIGNMENT_CAP_LOG = 2;  // buffers need no more than 4-byte alignment
+constexpr uint32_t PLAIN_KIND = 0;  // width code bits 3:2
+constexpr uint32_t FIFO_KIND = 1;
+constexpr uint32_t BUFFER_ALIGNMENT_CAP_MASK = 3;  // buffers need no more than 4-byte alignment
 constexpr uint32_t ADDRESS_LIMIT = 0xFFFFFFFF;
 
 // CheckBlockParameters for an address that fits 32 bits.
@@ -18,19 +19,18 @@ EfiStatus CheckBlock(uint32_t count, uint32_t width, uint32_t address, const voi
   if (buffer == nullptr || width >= WIDTH_MAXIMUM) {
     return EFI_INVALID_PARAMETER;
   }
-  if (width >> 2 == FIFO_KIND) {
-    count = 1;  // a FIFO stays on one register however many elements it moves
-  }
   uint32_t w = width & 3;
-  if ((address & (AddressStride[w] - 1u)) != 0) {
+  uint32_t misalignment = (1u << w) - 1;  // the element size less one
+  if ((address & misalignment) != 0) {
     return EFI_UNSUPPORTED;
   }
-  // Elements from the address's own up to the last that ends by ADDRESS_LIMIT.
-  if (count != 0 && count - 1 > (ADDRESS_LIMIT >> w) - (address >> w)) {
+  // After the first element, as many more as end by ADDRESS_LIMIT. A FIFO stays on one
+  // register however many elements it moves.
+  if (width >> 2 != FIFO_KIND && count != 0 && count - 1 > (ADDRESS_LIMIT - address) >> w) {
     return EFI_UNSUPPORTED;
   }
-  uint32_t alignment_log = w < ALIGNMENT_CAP_LOG ? w : ALIGNMENT_CAP_LOG;
-  if ((reinterpret_cast<uintptr_t>(buffer) & ((1u << alignment_log) - 1)) != 0) {
+  // The buffer is aligned to the element size, but to no more than 4 bytes.
+  if ((reinterpret_cast<uintptr_t>(buffer) & misalignment & BUFFER_ALIGNMENT_CAP_MASK) != 0) {
     return EFI_UNSUPPORTED;
   }
   return EFI_SUCCESS;
@@ -77,35 +77,63 @@ EfiStatus CsrTransfer(CopyDirection direction, void* record, void* buffer) {
   return EFI_SUCCESS;
 }
 
-// Count elements of Bytes bytes each, element 0 first; after each the register address and the
-// buffer position advance by their strides.
+// Count (at least 1) elements of Bytes bytes each, element 0 first; after each the register
+// address advances by AddressStep and the buffer position by BufferStep. The steps are constants,
+// so each round is the copy and two additions of known size, as a hand-written loop would be.
+template <CopyDirection Direction, uint32_t Bytes, uint32_t AddressStep, uint32_t BufferStep>
+void CopyElements(uint8_t* position, uint32_t address, uint32_t count) {
+  do {
+    CopyBytes<Direction, Bytes>(position, address);
+    address += AddressStep;
+    position += BufferStep;
+  } while (--count != 0);
+}
+
+// The same with the strides looked up in the tables: FIFO and fill share one loop per element
+// size, which keeps the firmware module within its size budget.
 template <CopyDirection Direction, uint32_t Bytes>
-void CopyElements(uint8_t* position, uint32_t address, uint32_t count, uint32_t address_stride,
-                  uint32_t buffer_stride) {
-  for (; count != 0; --count) {
+void CopyStrided(uint8_t* position, uint32_t address, uint32_t count, uint32_t address_stride,
+                 uint32_t buffer_stride) {
+  do {
     CopyBytes<Direction, Bytes>(position, address);
     address += address_stride;
     position += buffer_stride;
-  }
+  } while (--count != 0);
 }
 
-// Count elements of the width code, with its strides and element size settled before the loop.
+// Count (at least 1) elements of the width code, the loop chosen before it starts. A plain
+// block walks registers and buffer together by the element size; 8-byte elements arrive here as
+// twice as many 4-byte ones.
 template <CopyDirection Direction>
 void CopyBlock(uint8_t* position, uint32_t width, uint32_t address, uint32_t count) {
+  if (width >> 2 == PLAIN_KIND) {
+    switch (width) {
+      case WIDTH_UINT8:
+        CopyElements<Direction, 1, 1, 1>(position, address, count);
+        break;
+      case WIDTH_UINT16:
+        CopyElements<Direction, 2, 2, 2>(position, address, count);
+        break;
+      default:
+        CopyElements<Direction, 4, 4, 4>(position, address, count);
+        break;
+    }
+    return;
+  }
   uint32_t address_stride = AddressStride[width];
   uint32_t buffer_stride = BufferStride[width];
   switch (width & 3) {
     case WIDTH_UINT8:
-      CopyElements<Direction, 1>(position, address, count, address_stride, buffer_stride);
+      CopyStrided<Direction, 1>(position, address, count, address_stride, buffer_stride);
       break;
     case WIDTH_UINT16:
-      CopyElements<Direction, 2>(position, address, count, address_stride, buffer_stride);
+      CopyStrided<Direction, 2>(position, address, count, address_stride, buffer_stride);
       break;
     case WIDTH_UINT32:
-      CopyElements<Direction, 4>(position, address, count, address_stride, buffer_stride);
+      CopyStrided<Direction, 4>(position, address, count, address_stride, buffer_stride);
       break;
     default:
-      CopyElements<Direction, 8>(position, address, count, address_stride, buffer_stride);
+      CopyStrided<Direction, 8>(position, address, count, address_stride, buffer_stride);
       break;
   }
 }
@@ -119,7 +147,16 @@ EfiStatus BlockTransfer(CopyDirection direction, void* record, void* buffer) {
   if (status != EFI_SUCCESS) {
     return status;
   }
+  if (count == 0) {
+    return EFI_SUCCESS;  // the loops below move at least one element
+  }
   uint8_t* position = static_cast<uint8_t*>(buffer);
+  if (width == WIDTH_UINT64) {
+    // A plain block of 8-byte elements makes the accesses of twice as many 4-byte ones: each
+    // element is two 32-bit accesses, lower address first.
+    width = WIDTH_UINT32;
+    count *= 2;
+  }
   if (direction == CopyDirection::FromRegister) {
     CopyBlock<CopyDirection::FromRegister>(position, width, address, count);
   } else {

@@ -5,8 +5,9 @@
 
 #include "platform_backend.h"
 
-// Reserves the 4 GiB of plain register space (pages appear, zero-filled, when first touched)
-// and clears the ports and the PEI answers. Exits with a message when the reservation fails.
+// Clears the ports and the PEI answers. The 4 GiB of plain register space is reserved before
+// main (pages appear, zero-filled, when first touched); a failed reservation exits with a
+// message.
 void PlainBackendStart();
 
 // Fatal stops that came back since the start.

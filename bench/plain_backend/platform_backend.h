@@ -11,8 +11,11 @@
 
 #define PLAIN_ACCESS static inline __attribute__((always_inline))
 
-// Start of the 4 GiB reservation: physical address a is PlainMemory[a].
-extern uint8_t* PlainMemory;
+// Start of the 4 GiB reservation: physical address a is PlainMemory[a]. Reserved before main and
+// never moved: being const, it is loaded once per loop rather than after every store into a
+// caller's buffer (which may alias anything), as the IA-32 backend's absolute addresses need
+// no base at all.
+extern uint8_t* const PlainMemory;
 // Port space: port p is PlainPorts[p]; three spare bytes let a 32-bit access reach port 0xFFFF.
 constexpr uint32_t PLAIN_PORT_COUNT = 0x10000;
 extern uint8_t PlainPorts[PLAIN_PORT_COUNT + 3];

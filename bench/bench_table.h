@@ -1,0 +1,35 @@
+// The table that `make bench` prints: for every timed benchmark the fastest and the median
+// repetition and their spread, each operation's median beside its baseline's with the ratio and
+// its target, and the instruction counts measured under callgrind.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// CPU time per iteration of each repetition, in nanoseconds, by benchmark name.
+using RepetitionTimes = std::map<std::string, std::vector<double>>;
+// Instructions per call, by the names count_instructions.sh writes.
+using InstructionCounts = std::map<std::string, long>;
+
+struct TimeSummary {
+  double fastest;
+  double median;
+  double spread;  // (slowest - fastest) / median
+};
+
+// The summary of one benchmark's repetitions; false when it has none.
+bool Summarize(const std::vector<double>& times, TimeSummary* summary);
+
+// Reads lines "name instructions"; false, with the reason in `error`, for a file that cannot be
+// read or a line of another form.
+bool ReadInstructionCounts(const std::string& path, InstructionCounts* counts, std::string* error);
+
+// The machine the figures come from: the CPU model and count, and the compiler.
+std::string MachineLine(int cpus);
+// The one-minute load average, or "unknown".
+std::string LoadAverage();
+
+// Prints the table to standard output; returns the number of targets missed (a ratio row counts
+// as met when the ratio of the medians meets its target).
+int PrintTable(const RepetitionTimes& times, const InstructionCounts& instructions);
