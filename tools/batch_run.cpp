@@ -1,9 +1,12 @@
 #include "tools/batch_run.h"
 
-#include <fstream>
+#include <unistd.h>
+
+#include <iostream>
 
 #include "tools/batch_lines.h"
 #include "tools/input_error.h"
+#include "tools/input_file.h"
 
 namespace earlyio {
 
@@ -14,23 +17,40 @@ constexpr size_t kParserCapacity = 4096;
 
 }  // namespace
 
-int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string_view command,
-             const BatchLineHandler& handler) {
+int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
+             std::string_view command, const BatchLineHandler& handler) {
   simdjson::ondemand::parser parser;
   if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
     err << "earlyio " << command << ": out of memory\n";
     return kExitBadInput;
   }
-  BatchLines lines(in);
   JsonOut json(out);
+  BatchLines lines(source, kMaxBatchLine, [&json, &out] {
+    json.Flush();
+    out.flush();
+  });
   std::string error;
   error.reserve(256);
   size_t failed = 0;
   size_t fatal_lines = 0;
   std::string_view line;
-  while (lines.Next(&line)) {
+  for (;;) {
+    BatchLines::Result result = lines.Next(&line);
+    if (result == BatchLines::kEnd) {
+      break;
+    }
+    if (result == BatchLines::kReadError) {
+      json.Flush();
+      err << "earlyio " << command << ": " << ReadFailure(path, source.error()) << "\n";
+      return kExitBadInput;
+    }
     bool fatal = false;
-    if (handler(parser, line, lines.Capacity(line), json, &error, &fatal)) {
+    if (result == BatchLines::kTooLong) {
+      error = std::to_string(lines.too_long()) + " bytes, longer than the limit of " +
+              std::to_string(kMaxBatchLine) + " bytes";
+    }
+    if (result == BatchLines::kLine &&
+        handler(parser, line, lines.Capacity(line), json, &error, &fatal)) {
       fatal_lines += fatal ? 1 : 0;
     } else {
       ++failed;
@@ -38,8 +58,15 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string
       json.Raw("{\"error\": ").String(text).Char('}');
     }
     json.EndLine();
+    if (out.bad()) {
+      return kExitWriteError;
+    }
   }
   json.Flush();
+  out.flush();
+  if (out.bad()) {
+    return kExitWriteError;
+  }
   if (failed > 0) {
     err << "earlyio " << command << ": " << failed << " of " << lines.number()
         << (lines.number() == 1 ? " line" : " lines") << " not understood\n";
@@ -50,15 +77,23 @@ int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string
 
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler) {
-  if (path == "-") {
-    return RunBatch(stdin_stream, out, err, command, handler);
+  if (path == "-" && &stdin_stream != &std::cin) {
+    BatchSource source(stdin_stream);
+    return RunBatch(source, path, out, err, command, handler);
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    err << "earlyio " << command << ": " << path << ": cannot be read\n";
+  int fd;
+  try {
+    fd = OpenInput(path);
+  } catch (const InputError& e) {
+    err << "earlyio " << command << ": " << e.what() << "\n";
     return kExitBadInput;
   }
-  return RunBatch(file, out, err, command, handler);
+  BatchSource source(fd);
+  int status = RunBatch(source, path, out, err, command, handler);
+  if (fd != STDIN_FILENO) {
+    close(fd);
+  }
+  return status;
 }
 
 void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,

@@ -291,6 +291,10 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
+  if (options.batch == "-" && options.topology == "-") {
+    err << "earlyio csr: --topology and --batch cannot both read standard input\n";
+    return kExitBadInput;
+  }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
       options.size || options.reserved || options.json) {
     err << "earlyio csr: --batch takes its requests from the file; give no request options "
@@ -338,7 +342,8 @@ void AddCsrCommand(CLI::App& app, int& status) {
                   "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
   csr->footer(
-      "Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout); 3 the "
+      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
+      "(one line on stderr, nothing on stdout), or in a batch a line not understood; 3 the "
       "translation ended in fatal stops (their messages on stderr).\n");
   csr->callback([options, values, opts, &status] {
     std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,

@@ -7,6 +7,7 @@
 namespace earlyio {
 
 constexpr int kExitOk = 0;
+constexpr int kExitWriteError = 1;  // standard output could not be written
 constexpr int kExitBadInput = 2;
 constexpr int kExitFatalStop = 3;
 

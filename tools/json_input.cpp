@@ -1,8 +1,5 @@
 #include "tools/json_input.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "tools/input_error.h"
 
 namespace earlyio {
@@ -20,16 +17,6 @@ uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string
     return ParseNumber(value.get<std::string>(), max, where);
   }
   throw InputError(where + ": " + value.dump() + " is not a number");
-}
-
-std::string ReadTextFile(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) {
-    throw InputError(path + ": cannot be read");
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 }  // namespace earlyio

@@ -13,7 +13,4 @@ namespace earlyio {
 // and the key in the InputError.
 uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string& where);
 
-// The whole file, or an InputError naming it.
-std::string ReadTextFile(const std::string& path);
-
 }  // namespace earlyio

@@ -190,7 +190,8 @@ void AddMapCommand(CLI::App& app, int& status) {
       "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
       "translated by the module with the cache off; one that ends in a fatal stop is left "
       "out. The readable table puts instances and blocks that land on the same function and "
-      "page on one line.\nExit status: 0 done; 2 bad input.\n");
+      "page on one line.\nExit status: 0 done; 1 the output could not be written (one line on "
+      "stderr); 2 bad input (one line on stderr, nothing on stdout).\n");
   map->callback([options, socket, socket_option, &status] {
     if (socket_option->count() > 0) {
       options->socket = *socket;

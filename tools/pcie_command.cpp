@@ -128,6 +128,10 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
+  if (options.batch == "-" && options.topology == "-") {
+    err << "earlyio pcie: --topology and --batch cannot both read standard input\n";
+    return kExitBadInput;
+  }
   if (options.segment || options.offset || options.no_host || options.json) {
     err << "earlyio pcie: --batch takes its requests from the file; give no --segment, "
            "--offset, --no-host or --json with it\n";
@@ -180,7 +184,9 @@ void AddPcieCommand(CLI::App& app, int& status) {
                    "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
                    "line was not understood");
   pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  pcie->footer("Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout).\n");
+  pcie->footer(
+      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
+      "(one line on stderr, nothing on stdout), or in a batch a line not understood.\n");
   pcie->callback([options, values, segment, offset, &status] {
     if (segment->count() > 0) {
       options->segment = (*values)[0];

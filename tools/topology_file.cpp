@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/input_error.h"
+#include "tools/input_file.h"
 #include "tools/json_input.h"
 
 namespace earlyio {

@@ -28,6 +28,23 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// Help text with its wrapped lines joined: every line break and the indent after it become one
+// space.
+inline std::string Unwrapped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      while (i + 1 < text.size() && text[i + 1] == ' ') {
+        ++i;
+      }
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 struct ProgramRun {
   int status;
   std::string out;

@@ -114,7 +114,8 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
   }
   test::ProgramRun missing = test::RunProgram("map --topology /nonexistent/topology.json");
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "earlyio map: /nonexistent/topology.json: cannot be read\n");
+  EXPECT_EQ(missing.err,
+            "earlyio map: /nonexistent/topology.json: cannot be read: No such file or directory\n");
 }
 
 }  // namespace
