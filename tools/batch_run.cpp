@@ -4,6 +4,8 @@
 
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "tools/batch_lines.h"
 #include "tools/input_error.h"
 #include "tools/input_file.h"
@@ -14,6 +16,42 @@ namespace {
 
 // Large enough for any ordinary request line, so that the parser never grows on the hot path.
 constexpr size_t kParserCapacity = 4096;
+
+// Reads a line as JSON only to find where it breaks.
+class SyntaxCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  size_t column = 0;  // 1-based; 0 while the text is valid
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    column = position == 0 ? 1 : position;
+    return false;
+  }
+};
+
+// A failed line's message: where its JSON breaks, when it does.
+void NameTheBreak(std::string_view line, std::string* error) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    return;
+  }
+  SyntaxCheck check;
+  nlohmann::json::sax_parse(line.begin(), line.end(), &check);
+  if (check.column != 0) {
+    *error = "not valid JSON at column " + std::to_string(check.column);
+  }
+}
 
 }  // namespace
 
@@ -53,6 +91,9 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
         handler(parser, line, lines.Capacity(line), json, &error, &fatal)) {
       fatal_lines += fatal ? 1 : 0;
     } else {
+      if (result == BatchLines::kLine) {
+        NameTheBreak(line, &error);
+      }
       ++failed;
       std::string text = "line " + std::to_string(lines.number()) + ": " + error;
       json.Raw("{\"error\": ").String(text).Char('}');

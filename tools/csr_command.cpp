@@ -91,7 +91,7 @@ bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* e
       *box = type;
       return true;
     }
-    *error = "box: \"" + std::string(text) + "\" is not " + kBoxHelp;
+    *error = "box: \"" + Excerpt(text) + "\" is not " + kBoxHelp;
     return false;
   }
   return ReadNumberField(value, "box", kByteMax, box, error);
@@ -116,11 +116,11 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     }
     int k = FindKey(key);
     if (k < 0) {
-      *error = std::string(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key";
       return false;
     }
     if (seen & (1u << k)) {
-      *error = std::string(key) + ": given twice";
+      *error = Excerpt(key) + ": given twice";
       return false;
     }
     seen |= 1u << k;
@@ -186,7 +186,7 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   }
   uint8_t box;
   if (!ParseBoxType(*o.box, &box)) {
-    throw InputError("--box: '" + *o.box + "' is not " + kBoxHelp);
+    throw InputError("--box: '" + Excerpt(*o.box) + "' is not " + kBoxHelp);
   }
   r.box = box;
   r.instance = OptionNumber(o.instance, "--instance", kByteMax);
@@ -197,7 +197,7 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   if (o.size) {
     uint64_t size = ParseNumber(*o.size, UINT64_MAX, "--size");
     if (!SizeCode(size, &r.size_code)) {
-      throw InputError("--size: " + *o.size + " is not " + kSizeHelp);
+      throw InputError("--size: " + Excerpt(*o.size) + " is not " + kSizeHelp);
     }
   }
   r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax) : 0;

@@ -55,11 +55,11 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
-      *error = std::string(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key";
       return false;
     }
     if (*seen) {
-      *error = std::string(key) + ": given twice";
+      *error = Excerpt(key) + ": given twice";
       return false;
     }
     *seen = true;

@@ -17,7 +17,7 @@ constexpr size_t kMaxSegmentTableEntries = 0x10000;
 
 const json& List(const json& value, size_t max, const std::string& where, const char* what) {
   if (!value.is_array() || value.size() > max) {
-    throw InputError(where + ": " + value.dump() + " is not a list of at most " +
+    throw InputError(where + ": " + Shown(value) + " is not a list of at most " +
                      std::to_string(max) + " " + what);
   }
   return value;
@@ -29,7 +29,7 @@ std::string Index(const std::string& where, size_t i) {
 
 BasePair Pair(const json& value, const std::string& where) {
   if (!value.is_array() || value.size() != 2) {
-    throw InputError(where + ": " + value.dump() + " is not a [low, high] pair");
+    throw InputError(where + ": " + Shown(value) + " is not a [low, high] pair");
   }
   return BasePair{static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0))),
                   static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1)))};
@@ -53,19 +53,14 @@ Topology DefaultTopology() {
 }
 
 Topology ParseTopologyText(const std::string& text, const std::string& path) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw InputError(path + ": not valid JSON: " + e.what());
-  }
-  const std::string at = path + ": ";
+  json doc = ParseJsonFile(text, path);
+  const std::string at = InputName(path) + ": ";
   if (!doc.is_object()) {
-    throw InputError(at + doc.dump() + " is not an object");
+    throw InputError(at + Shown(doc) + " is not an object");
   }
   Topology t;
   for (const auto& [key, value] : doc.items()) {
-    const std::string where = at + key;
+    const std::string where = at + Excerpt(key);
     if (key == "cpu_type") {
       t.cpu_type = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
     } else if (key == "instance_group_size") {
@@ -90,7 +85,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
       }
     } else if (key == "cache_enable") {
       if (!value.is_boolean()) {
-        throw InputError(where + ": " + value.dump() + " is not true or false");
+        throw InputError(where + ": " + Shown(value) + " is not true or false");
       }
       t.cache_enable = value.get<bool>();
     } else if (key == "pcie_base") {

@@ -129,7 +129,14 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA0", "0", "0x100", "0", "0"), "--fb: 0x100 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "256", "0"), "--socket: 256 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "0", "0x1000"), "--offset: 0x1000 is out of range (at most 4095)"},
-      {Request("CHA0", "0", "0", "0", "-1"), "--offset: '-1' is not a number"},
+      {Request("CHA0", "0", "0", "0", "-1"),
+       "--offset: '-1' must be a whole number from 0 to 4095"},
+      {Request("CHA0", "3.0", "0", "0", "0"),
+       "--instance: '3.0' must be a whole number from 0 to 255"},
+      {Request("CHA0", "0", "1e1", "0", "0"), "--fb: '1e1' must be a whole number from 0 to 255"},
+      {Request("CHA0", "0", "18446744073709551617", "0", "0"),
+       "--fb: 18446744073709551617 is out of range (at most 255)"},
+      {Request("CHA0", "x", "0", "0", "0"), "--instance: 'x' is not a number"},
       {size, "--size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
       {missing, "--fb is required (or --batch FILE)"},
@@ -334,9 +341,15 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
        "size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
       {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
-       "instance: -1 is not a number"},
+       "instance: -1 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
-       "instance: 1.0 is not a number"},
+       "instance: 1.0 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": 1e1, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 1e1 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": "-1", "fb": 1, "socket": 0, "offset": 4})",
+       "instance: \"-1\" must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": 18446744073709551617, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 18446744073709551617 is out of range (at most 255)"},
       {R"({"box": 1, "instance": [1], "fb": 1, "socket": 0, "offset": 4})",
        "instance: a list is not a number"},
       {R"({"box": 1, "instance": "1x", "fb": 1, "socket": 0, "offset": 4})",
@@ -353,9 +366,12 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "box": 2, "instance": 1, "fb": 1, "socket": 0, "offset": 4})",
        "box: given twice"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4}})",
-       "text after the JSON object"},
+       "not valid JSON at column 61"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4} {})",
+       "not valid JSON at column 62"},
       {R"([1, 2])", "not a JSON object"},
-      {R"({"box": 1,)", "not a JSON object"},
+      {R"({"box": 1,)", "not valid JSON at column 11"},
+      {R"({"box": 1, "instance" 1})", "not valid JSON at column 23"},
       {"", "empty line"},
   };
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
@@ -365,9 +381,11 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
   }
   CommandRun r = Csr(Batch(), input);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "earlyio csr: 19 of 38 lines not understood\n");
+  const size_t n = std::size(cases);
+  EXPECT_EQ(r.err, "earlyio csr: " + std::to_string(n) + " of " + std::to_string(2 * n) +
+                       " lines not understood\n");
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 38u);
+  ASSERT_EQ(lines.size(), 2 * n);
   for (size_t i = 0; i < std::size(cases); ++i) {
     json error = json::parse(lines[2 * i]);
     std::string expected = "line " + std::to_string(2 * i + 1) + ": " + cases[i].error;
