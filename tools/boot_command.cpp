@@ -131,7 +131,7 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   out << "EarlyIoInitEntry returned " << Hex(run.status, 8) << (run.status == 0 ? " (success)" : "")
       << "\n\n";
 
-  out << "LPC bridge 0:31.0          before      after       mirror\n";
+  out << "LPC bridge 00:1f.0         before      after       mirror\n";
   std::snprintf(line, sizeof line, "  LPC_IO_DECODE    0x80    %-11s %-11s %s\n",
                 Hex(run.before.io_decode, 4).c_str(), Hex(run.after.io_decode, 4).c_str(),
                 MirrorText(board.io_decode_mirror, 4).c_str());

@@ -205,7 +205,8 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
 }
 
 void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, const CsrAnswer& a,
-                  bool cache_enabled, std::ostream& out) {
+                  bool cache_enabled, const std::vector<sim::FatalRecord>& stops,
+                  std::ostream& out) {
   static constexpr const char* kWidths[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
   out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance " << r.instance
       << ", functional block " << r.fb << ", socket " << r.socket << ", offset " << Hex(r.offset, 3)
@@ -218,10 +219,10 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
-    char bdf[32];
-    std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x", a.bus, a.device, a.function);
-    out << "location   bus " << Hex(a.bus, 2) << ", device " << a.device << ", function "
-        << a.function << " (" << bdf << ")\n";
+    char bdf[64];
+    std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x (bus 0x%02x, device 0x%02x, function 0x%x)", a.bus,
+                  a.device, a.function, a.bus, a.device, a.function);
+    out << "location   " << bdf << "\n";
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
   }
   out << "address    " << Hex(a.address, 8) << "\n";
@@ -230,6 +231,13 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
       << Hex(a.attribute, 8) << ")\n";
   out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
       << (cache_enabled ? "enabled" : "disabled") << ")\n";
+  // Several stops are numbered, so that two with one text read as two.
+  for (size_t i = 0; i < stops.size(); ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "fatal %-5s",
+                  stops.size() == 1 ? "" : std::to_string(i + 1).c_str());
+    out << label << stops[i].Message() << "\n";
+  }
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
@@ -237,7 +245,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   try {
     r = RequestFromOptions(options);
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "csr");
   } catch (const InputError& e) {
     err << "earlyio csr: " << e.what() << "\n";
     return kExitBadInput;
@@ -252,10 +260,14 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     WriteCsrAnswer(json, answer, stops);
     json.EndLine();
   } else {
-    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, out);
+    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
   }
-  for (const sim::FatalRecord& stop : stops) {
-    err << "earlyio csr: fatal stop: " << stop.Message() << "\n";
+  for (size_t i = 0; i < stops.size(); ++i) {
+    err << "earlyio csr: fatal stop";
+    if (stops.size() > 1) {
+      err << " " << i + 1 << " of " << stops.size();
+    }
+    err << ": " << stops[i].Message() << "\n";
   }
   return stops.empty() ? kExitOk : kExitFatalStop;
 }
@@ -263,7 +275,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   Topology topology;
   try {
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "csr");
   } catch (const InputError& e) {
     err << "earlyio csr: " << e.what() << "\n";
     return kExitBadInput;

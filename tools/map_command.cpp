@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "regaccess/box_lookup.h"
+#include "tools/hex_text.h"
 #include "tools/box_names.h"
 #include "tools/commands.h"
 #include "tools/csr_command.h"
@@ -155,12 +156,24 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     if (options.socket) {
       socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
     }
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "map");
   } catch (const InputError& e) {
     err << "earlyio map: " << e.what() << "\n";
     return kExitBadInput;
   }
   std::vector<MapEntry> entries = MapTopology(topology, socket);
+  uint32_t present = topology.socket_present_map | topology.fpga_present_map;
+  if (socket && (*socket >= 32 || (present & (1u << *socket)) == 0)) {
+    std::string absent = "socket " + std::to_string(*socket) +
+                         " is in neither present map (socket_present_map " +
+                         Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
+                         Hex(topology.fpga_present_map, 8) + ")";
+    if (options.json) {
+      err << "earlyio map: warning: " << absent << "\n";
+    } else {
+      out << "S" << absent.substr(1) << ".\n";
+    }
+  }
   if (options.json) {
     PrintJson(entries, out);
   } else {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/hex_text.h"
 #include "tools/input_error.h"
 #include "tools/input_file.h"
 #include "tools/json_input.h"
@@ -105,6 +106,45 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
     }
   }
   return t;
+}
+
+namespace {
+
+// A segment's window: 256 buses of 1 MiB.
+constexpr uint64_t kSegmentWindow = 256ull << 20;
+constexpr uint32_t kBusBytes = 1u << 20;
+
+void BaseWarnings(const std::string& key, uint32_t low, uint32_t high,
+                  std::vector<std::string>* warnings) {
+  if (low % kBusBytes != 0) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " is not aligned to 1 MiB");
+  }
+  if (low + kSegmentWindow > (1ull << 32)) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " + 256 MiB passes 4 GiB, so addresses wrap");
+  }
+  if (high != 0) {
+    warnings->push_back(key + ": the high half " + Hex(high, 8) +
+                        " is dropped (the module's addresses are 32-bit)");
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> TopologyWarnings(const Topology& t) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < t.segment_base.size(); ++i) {
+    BaseWarnings(Index("segment_base", i), t.segment_base[i].low, t.segment_base[i].high,
+                 &warnings);
+  }
+  BaseWarnings("pcie_base", static_cast<uint32_t>(t.pcie_base),
+               static_cast<uint32_t>(t.pcie_base >> 32), &warnings);
+  if (t.segment_table) {
+    for (size_t i = 0; i < t.segment_table->size(); ++i) {
+      BaseWarnings(Index("segment_table", i), (*t.segment_table)[i].low, (*t.segment_table)[i].high,
+                   &warnings);
+    }
+  }
+  return warnings;
 }
 
 Topology LoadTopologyFile(const std::string& path) {

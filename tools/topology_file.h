@@ -39,4 +39,9 @@ Topology DefaultTopology();
 Topology LoadTopologyFile(const std::string& path);
 Topology ParseTopologyText(const std::string& text, const std::string& path);
 
+// Values the module takes as they stand but that bend its 32-bit configuration addresses: a
+// base not aligned to 1 MiB, a 256 MiB window that passes 4 GiB and wraps, a high half that
+// is dropped. One line each, naming the key.
+std::vector<std::string> TopologyWarnings(const Topology& topology);
+
 }  // namespace earlyio

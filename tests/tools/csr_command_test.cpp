@@ -62,7 +62,7 @@ TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {
             "request    box CHA0 (type 0), instance 3, functional block 1, socket 0, offset "
             "0x104, 32-bit\n"
             "record     CsrOffset 0x00014104, location 0x00000003\n"
-            "location   bus 0x10, device 8, function 3 (10:08.3)\n"
+            "location   10:08.3 (bus 0x10, device 0x08, function 0x3)\n"
             "segment    0, base 0x80000000\n"
             "address    0x81043104\n"
             "width      32-bit (Attribute 0x00000200)\n"
@@ -102,9 +102,9 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThree) {
   CommandRun many = Csr(Request("200", "0", "0", "0", "0"));
   EXPECT_EQ(many.status, 3);
   EXPECT_EQ(many.err,
-            "earlyio csr: fatal stop: Invalid BoxType 200.\n"
-            "earlyio csr: fatal stop: Invalid Box Type 200.\n"
-            "earlyio csr: fatal stop: Invalid Box Type 200.\n");
+            "earlyio csr: fatal stop 1 of 3: Invalid BoxType 200.\n"
+            "earlyio csr: fatal stop 2 of 3: Invalid Box Type 200.\n"
+            "earlyio csr: fatal stop 3 of 3: Invalid Box Type 200.\n");
 }
 
 TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {

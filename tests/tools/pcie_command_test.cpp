@@ -72,9 +72,8 @@ TEST(PcieCommand, ReadableAnswer) {
   CommandRun r = Pcie(o);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "request    segment 1, offset 0x000f8080 (bus 0x00, device 31, function 0, register "
-            "0x080)\n"
-            "base from  the host block\n"
+            "request    segment 1, offset 0x000f8080 (00:1f.0, register 0x080)\n"
+            "base from  the host block's segment 1 base\n"
             "base       0x90000000\n"
             "address    0x900f8080\n");
 }
