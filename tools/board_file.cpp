@@ -112,6 +112,20 @@ BoardSetup LoadBoardFile(const std::string& path) {
   return ParseBoardText(ReadTextFile(path), path);
 }
 
+std::string BoardText(const BoardSetup& setup) {
+  json doc;
+  doc["cpu"]["interrupts_enabled"] = setup.interrupts_enabled;
+  doc["cpu"]["cf8"] = setup.cf8;
+  doc["lpc"]["io_decode"] = setup.io_decode;
+  doc["lpc"]["io_enable"] = setup.io_enable;
+  doc["lpc"]["gen_range"] = setup.gen_range;
+  doc["superio"] = json::object();
+  for (const auto& [reg, value] : setup.superio_global) {
+    doc["superio"][Hex(reg, 2)] = value;
+  }
+  return doc.dump();
+}
+
 void ApplyBoard(const BoardSetup& setup, sim::Board& board) {
   board.interrupts_enabled = setup.interrupts_enabled;
   board.cf8 = setup.cf8;

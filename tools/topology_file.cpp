@@ -130,6 +130,28 @@ void BaseWarnings(const std::string& key, uint32_t low, uint32_t high,
 
 }  // namespace
 
+std::string TopologyText(const Topology& t) {
+  auto pair = [](const BasePair& p) { return json::array({p.low, p.high}); };
+  json doc;
+  doc["cpu_type"] = t.cpu_type;
+  doc["instance_group_size"] = t.instance_group_size;
+  doc["socket_present_map"] = t.socket_present_map;
+  doc["fpga_present_map"] = t.fpga_present_map;
+  doc["stack_bus"] = t.stack_bus;
+  doc["segment_base"] = json::array({pair(t.segment_base[0]), pair(t.segment_base[1])});
+  doc["cache_enable"] = t.cache_enable;
+  doc["pcie_base"] = t.pcie_base;
+  if (t.segment_table) {
+    doc["segment_table"] = json::array();
+    for (const BasePair& p : *t.segment_table) {
+      doc["segment_table"].push_back(pair(p));
+    }
+  } else {
+    doc["segment_table"] = nullptr;
+  }
+  return doc.dump();
+}
+
 std::vector<std::string> TopologyWarnings(const Topology& t) {
   std::vector<std::string> warnings;
   for (size_t i = 0; i < t.segment_base.size(); ++i) {

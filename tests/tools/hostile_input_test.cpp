@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/tools/tool_run.h"
+#include "tools/pcie_command.h"
 
 namespace {
 
@@ -149,6 +152,22 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
       EXPECT_EQ(r.out, "");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An excerpt of a key cut inside a UTF-8 character still answers with valid JSON.
+TEST(HostileInput, AnswersStayValidJsonWhenAnExcerptCutsACharacter) {
+  earlyio::PcieOptions o;
+  o.batch = "-";
+  std::string key = std::string(39, 'a') + "\xc3\xa9\xc3\xa9";
+  test::ProgramRun r = test::RunInProcess(earlyio::RunPcie, o, "{\"" + key + "\": 1}\n");
+  EXPECT_EQ(r.status, 2);
+  nlohmann::json answer = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_FALSE(answer.is_discarded()) << r.out;
+  EXPECT_EQ(answer["error"], "line 1: " + std::string(39, 'a') + "\xef\xbf\xbd...: unknown key");
 }
 
 }  // namespace
