@@ -111,7 +111,7 @@ TEST(Reports, OddTopologyValuesWarnOnceEachAndKeepTheStatus) {
       "socket_present_map": 1, "stack_bus": [[0, 16, 32, 48, 64, 80]],
       "segment_base": [["0x80000100", 0], ["0xf8000000", 1]],
       "pcie_base": "0x1e0000000",
-      "segment_table": [["0x90000000", 0], ["0xfff00000", 0]]})");
+      "segment_table": [["0x90000000", 0], ["0xfff00000", 0], ["0xf0000000", 0]]})");
   const std::string name = topology + ": ";
   const std::string expected =
       "earlyio map: warning: " + name +
