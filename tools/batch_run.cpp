@@ -53,6 +53,19 @@ void NameTheBreak(std::string_view line, std::string* error) {
   }
 }
 
+// The handler, with a parser error that surfaces as an exception (a value read through a
+// result that holds an error) turned into the line's error.
+bool Handle(const BatchLineHandler& handler, simdjson::ondemand::parser& parser,
+            std::string_view line, size_t capacity, JsonOut& json, std::string* error,
+            bool* fatal) {
+  try {
+    return handler(parser, line, capacity, json, error, fatal);
+  } catch (const simdjson::simdjson_error&) {
+    *error = "not valid JSON";
+    return false;
+  }
+}
+
 }  // namespace
 
 int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
@@ -88,7 +101,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
               std::to_string(kMaxBatchLine) + " bytes";
     }
     if (result == BatchLines::kLine &&
-        handler(parser, line, lines.Capacity(line), json, &error, &fatal)) {
+        Handle(handler, parser, line, lines.Capacity(line), json, &error, &fatal)) {
       fatal_lines += fatal ? 1 : 0;
     } else {
       if (result == BatchLines::kLine) {

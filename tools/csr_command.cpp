@@ -84,11 +84,16 @@ std::string MissingKeys(uint32_t missing) {
 // The box field: a name string, a number string or a JSON number.
 bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* error) {
   std::string_view text;
-  if (value.type() == simdjson::ondemand::json_type::string &&
+  simdjson::ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) {
+    *error = "box: malformed value";
+    return false;
+  }
+  if (type == simdjson::ondemand::json_type::string &&
       value.get_string().get(text) == simdjson::SUCCESS) {
-    uint8_t type;
-    if (ParseBoxType(text, &type)) {
-      *box = type;
+    uint8_t box_type;
+    if (ParseBoxType(text, &box_type)) {
+      *box = box_type;
       return true;
     }
     *error = "box: \"" + Excerpt(text) + "\" is not " + kBoxHelp;

@@ -371,6 +371,7 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
        "not valid JSON at column 62"},
       {R"([1, 2])", "not a JSON object"},
       {R"({"box": 1,)", "not valid JSON at column 11"},
+      {R"({"box": ox": "CHA0", "instance": 4})", "not valid JSON at column 9"},
       {R"({"box": 1, "instance" 1})", "not valid JSON at column 23"},
       {"", "empty line"},
   };
@@ -424,6 +425,21 @@ TEST(CsrCommand, ProgramExitStatusesAndHelp) {
                              "--reserved", "--topology", "--batch", "--json"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by tool_input_fuzz: the box value's type could not be read (the structure breaks
+// after it), and the parser's exception ended the program.
+TEST(CsrCommand, ABoxValueOfBrokenStructureIsAnErrorLine) {
+  const std::string line =
+      std::string(R"({"box": ox": "CHA0", "instance": 4, "fb": 1, "socket": 0!, "offse)") +
+      std::string(14, '\0') + R"(, "size": 2})";
+  CommandRun r = Csr(Batch(), line + "\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "{\"error\": \"line 1: not valid JSON at column 9\"}\n");
 }
 
 }  // namespace
