@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include <simdjson.h>
 
@@ -12,14 +14,29 @@ namespace earlyio {
 
 long BatchSource::Read(char* data, size_t size) {
   if (in_ != nullptr) {
-    // What was read before a failure counts; the failure shows on the next read.
-    long got =
-        in_->bad() ? 0 : (in_->read(data, static_cast<std::streamsize>(size)), in_->gcount());
-    if (got == 0 && in_->bad()) {
-      error_ = EIO;
+    // Straight from the stream's buffer, so that the bytes before a failure are not lost and
+    // the failure shows on the next read.
+    if (error_ != 0) {
       return -1;
     }
-    return got;
+    std::streambuf* buffer = in_->rdbuf();
+    size_t got = 0;
+    try {
+      while (got < size) {
+        std::streamsize at_hand = buffer->in_avail();
+        if (at_hand > 0) {
+          got += static_cast<size_t>(buffer->sgetn(
+              data + got, std::min(static_cast<std::streamsize>(size - got), at_hand)));
+        } else if (got > 0 || at_hand < 0 ||
+                   std::char_traits<char>::eq_int_type(buffer->sgetc(),
+                                                       std::char_traits<char>::eof())) {
+          break;
+        }
+      }
+    } catch (...) {
+      error_ = EIO;
+    }
+    return got > 0 || error_ == 0 ? static_cast<long>(got) : -1;
   }
   for (;;) {
     ssize_t got = read(fd_, data, size);

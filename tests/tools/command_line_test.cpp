@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/tools/tool_run.h"
+#include "tools/pcie_command.h"
 
 namespace {
 
@@ -198,6 +199,39 @@ TEST(InputFiles, BatchFromAPipeAnswersEachLineAsItComes) {
   waitpid(pid, &status, 0);
   EXPECT_EQ(WEXITSTATUS(status), 2);  // the second line lacks its offset
   close(from_child[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// One good request, then the disk fails.
+class FailsAfterOneLine : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (served_) {
+      throw std::ios_base::failure("read");
+    }
+    served_ = true;
+    setg(text_, text_, text_ + sizeof text_ - 1);
+    return traits_type::to_int_type(text_[0]);
+  }
+
+ private:
+  char text_[64] = "{\"segment\": 1, \"offset\": 0}\n{\"segment\": 1, \"off";
+  bool served_ = false;
+};
+
+TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
+  FailsAfterOneLine text;
+  std::istream in(&text);
+  earlyio::PcieOptions o;
+  o.batch = "-";
+  std::ostringstream out, err;
+  int status = earlyio::RunPcie(o, out, err, in);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(out.str(), "{\"address\": 2415919104}\n");
+  EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
 }
 
 }  // namespace
