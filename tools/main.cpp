@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <new>
 #include <variant>
 
 #include "tools/checked_output.h"
@@ -85,7 +86,13 @@ int main(int argc, char** argv) {
   // Every write to standard output is checked; the first failure decides the exit status.
   earlyio::CheckedOutput output(STDOUT_FILENO);
   std::cout.rdbuf(&output);
-  int status = Run(argc, argv);
+  int status;
+  try {
+    status = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "earlyio: out of memory\n";
+    status = earlyio::kExitBadInput;
+  }
   int error = output.Finish();
   std::cout.rdbuf(nullptr);
   if (error != 0) {
