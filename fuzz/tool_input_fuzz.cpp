@@ -64,7 +64,7 @@ template <typename Options>
 void Batch(const std::string& text,
            int (*run)(const Options&, std::ostream&, std::ostream&, std::istream&)) {
   Options options;
-  options.batch = "-";
+  options.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   std::ostringstream out, err;
   std::istringstream in(text);
   int status = run(options, out, err, in);

@@ -226,7 +226,7 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   FailsAfterOneLine text;
   std::istream in(&text);
   earlyio::PcieOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   std::ostringstream out, err;
   int status = earlyio::RunPcie(o, out, err, in);
   EXPECT_EQ(status, 2);

@@ -40,7 +40,7 @@ CsrOptions Request(const char* box, const char* instance, const char* fb, const 
 
 CsrOptions Batch(const std::string& topology = "") {
   CsrOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   o.topology = topology;
   return o;
 }

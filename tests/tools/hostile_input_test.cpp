@@ -161,7 +161,7 @@ namespace {
 // An excerpt of a key cut inside a UTF-8 character still answers with valid JSON.
 TEST(HostileInput, AnswersStayValidJsonWhenAnExcerptCutsACharacter) {
   earlyio::PcieOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   std::string key = std::string(39, 'a') + "\xc3\xa9\xc3\xa9";
   test::ProgramRun r = test::RunInProcess(earlyio::RunPcie, o, "{\"" + key + "\": 1}\n");
   EXPECT_EQ(r.status, 2);

@@ -80,7 +80,7 @@ TEST(PcieCommand, ReadableAnswer) {
 
 TEST(PcieCommand, BatchAnswersLineForLine) {
   PcieOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   CommandRun r = Pcie(o,
                       "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true}\n"
                       "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": false}\r\n"

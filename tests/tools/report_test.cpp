@@ -81,7 +81,7 @@ TEST(Reports, PcieSaysWhichSourceGaveTheBase) {
   for (const Case& c : cases) {
     earlyio::PcieOptions p;
     p.segment = c.segment;
-    p.offset = "0";
+    p.offset = std::string(1, '0');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
     p.no_host = c.no_host;
     p.topology = test::WriteTempFile("pcie_source.json", c.topology);
     ProgramRun r = test::RunInProcess(earlyio::RunPcie, p);
