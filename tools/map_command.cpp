@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "regaccess/box_lookup.h"
-#include "tools/hex_text.h"
 #include "tools/box_names.h"
 #include "tools/commands.h"
 #include "tools/csr_command.h"
+#include "tools/hex_text.h"
 #include "tools/input_error.h"
 #include "tools/json_out.h"
 #include "tools/simulated_platform.h"
@@ -162,16 +162,17 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     return kExitBadInput;
   }
   std::vector<MapEntry> entries = MapTopology(topology, socket);
+  // A socket that neither map marks present: say so, whatever the module translates on it.
   uint32_t present = topology.socket_present_map | topology.fpga_present_map;
   if (socket && (*socket >= 32 || (present & (1u << *socket)) == 0)) {
-    std::string absent = "socket " + std::to_string(*socket) +
-                         " is in neither present map (socket_present_map " +
-                         Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
-                         Hex(topology.fpga_present_map, 8) + ")";
+    const std::string number = std::to_string(*socket);
+    const std::string absent = " is in neither present map (socket_present_map " +
+                               Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
+                               Hex(topology.fpga_present_map, 8) + ")";
     if (options.json) {
-      err << "earlyio map: warning: " << absent << "\n";
+      err << "earlyio map: warning: socket " << number << absent << "\n";
     } else {
-      out << "S" << absent.substr(1) << ".\n";
+      out << "Socket " << number << absent << ".\n";
     }
   }
   if (options.json) {
