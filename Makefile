@@ -7,6 +7,7 @@ PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
 BUILD := build
 BUILD_SAN := build-sanitize
 BUILD_FUZZ := build-fuzz
+BUILD_RELEASE := build-release
 # Seconds per fuzz target: FUZZ_SECONDS for `make fuzz` (0: no limit; pick one target with
 # FUZZ_TARGETS), FUZZ_TEST_SECONDS within `make test`.
 FUZZ_SECONDS ?= 600
@@ -14,7 +15,7 @@ FUZZ_TEST_SECONDS ?= 20
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean fuzz fuzz-build bench
+.PHONY: all deps configure build run test clean fuzz fuzz-build bench release-build
 
 all: build
 
@@ -29,19 +30,30 @@ deps:
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends $$missing; \
 	fi
 
+# Our own builds stop on any warning (EARLYIO_WERROR); a plain CMake build only reports them.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARLYIO_WERROR=ON
 
 $(BUILD_SAN)/build.ninja: | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON \
+	  -DEARLYIO_WERROR=ON
+
+# The host code as a packager builds it (Release: g++ -O3), so that no warning of the
+# optimiser's can come back unseen; built, not run.
+$(BUILD_RELEASE)/build.ninja: | deps
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARLYIO_WERROR=ON
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target earlyio
 	./$(BUILD)/earlyio boot
 
-test: build $(BUILD_SAN)/build.ninja fuzz-build
+release-build: $(BUILD_RELEASE)/build.ninja
+	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target earlyio earlyio_tests
+
+test: build $(BUILD_SAN)/build.ninja fuzz-build release-build
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
@@ -69,4 +81,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_RELEASE)

@@ -1,6 +1,28 @@
 #include "tools/batch_fields.h"
 
+#include "tools/input_error.h"
+
 namespace earlyio {
+
+namespace {
+
+// A string value as messages show it: in quotes, cut to an excerpt.
+std::string Quoted(std::string_view text) {
+  std::string shown;
+  shown.reserve(48);
+  shown += '"';
+  shown += Excerpt(text);
+  shown += '"';
+  return shown;
+}
+
+// A raw token without the white space the parser leaves after it.
+std::string_view TrimmedToken(std::string_view token) {
+  size_t end = token.find_last_not_of(" \t\r\n");
+  return end == std::string_view::npos ? std::string_view() : token.substr(0, end + 1);
+}
+
+}  // namespace
 
 TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
@@ -65,13 +87,14 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
         *out = n;
         return true;
       }
-      *error = OutOfRange(name, value.raw_json_token(), max);
+      *error = OutOfRange(name, TrimmedToken(value.raw_json_token()), max);
       return false;
     }
-    std::string_view raw = value.raw_json_token();
+    std::string_view raw = TrimmedToken(value.raw_json_token());
     bool negative = !raw.empty() && raw[0] == '-';
     bool integral = raw.find_first_of(".eE") == std::string_view::npos;
-    *error = integral && !negative ? OutOfRange(name, raw, max) : NotANumber(name, raw);
+    *error = integral && !negative ? OutOfRange(name, Excerpt(raw), max)
+                                   : NotAWholeNumber(name, Excerpt(raw), max);
     return false;
   }
   if (type == simdjson::ondemand::json_type::string) {
@@ -89,12 +112,13 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
         }
         [[fallthrough]];
       case TextNumber::kTooLarge:
-        *error = OutOfRange(name, "\"" + std::string(text) + "\"", max);
+        *error = OutOfRange(name, Quoted(text), max);
         return false;
       case TextNumber::kNotNumber:
         break;
     }
-    *error = NotANumber(name, "\"" + std::string(text) + "\"");
+    *error = LooksNumeric(text) ? NotAWholeNumber(name, Quoted(text), max)
+                                : NotANumber(name, Quoted(text));
     return false;
   }
   if (type == simdjson::ondemand::json_type::array) {
@@ -102,7 +126,7 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
   } else if (type == simdjson::ondemand::json_type::object) {
     *error = NotANumber(name, "an object");
   } else {
-    *error = NotANumber(name, value.raw_json_token());
+    *error = NotANumber(name, Excerpt(TrimmedToken(value.raw_json_token())));
   }
   return false;
 }
@@ -112,7 +136,8 @@ bool ReadBoolField(simdjson::ondemand::value value, std::string_view name, bool*
   if (value.get_bool().get(*out) == simdjson::SUCCESS) {
     return true;
   }
-  *error = std::string(name) + ": " + std::string(value.raw_json_token()) + " is not true or false";
+  *error = std::string(name) + ": " + Excerpt(TrimmedToken(value.raw_json_token())) +
+           " is not true or false";
   return false;
 }
 

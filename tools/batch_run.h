@@ -14,6 +14,7 @@
 #include <simdjson.h>
 
 #include "sim/board.h"
+#include "tools/batch_lines.h"
 #include "tools/json_out.h"
 #include "tools/simulated_platform.h"
 
@@ -27,13 +28,17 @@ using BatchLineHandler =
     std::function<bool(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                        JsonOut& out, std::string* error, bool* fatal)>;
 
-// Runs every line of `in` through `handler`, one output line per input line; a line that fails
-// becomes {"error": "line N: ..."}. Returns 2 if any line failed, else 3 if any ended in fatal
-// stops, else 0; says on `err` how many lines failed.
-int RunBatch(std::istream& in, std::ostream& out, std::ostream& err, std::string_view command,
-             const BatchLineHandler& handler);
+// Runs every line of `source` (the file `path`) through `handler`, one output line per input
+// line; a line that fails becomes {"error": "line N: ..."}. Returns 2 if any line failed, else
+// 3 if any ended in fatal stops, else 0; says on `err` how many lines failed. When no further
+// input is at hand, the answers so far are flushed, so that a pipe is answered line by line.
+// A read error stops the batch with one line on `err` naming the file and the reason (2); a
+// failed write to `out` stops it silently (1), for the caller to report.
+int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
+             std::string_view command, const BatchLineHandler& handler);
 
-// Opens a batch input ("-" for `stdin_stream`) and runs it; an unreadable file is bad input.
+// Opens a batch input ("-": standard input, read through its descriptor when `stdin_stream` is
+// std::cin) and runs it.
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
 

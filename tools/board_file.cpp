@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/hex_text.h"
 #include "tools/input_error.h"
+#include "tools/input_file.h"
 #include "tools/json_input.h"
 
 namespace earlyio {
@@ -19,7 +21,7 @@ uint32_t Number(const json& value, uint32_t max, const std::string& where) {
 void CheckKeys(const json& object, std::initializer_list<const char*> keys,
                const std::string& where) {
   if (!object.is_object()) {
-    throw InputError(where + ": " + object.dump() + " is not an object");
+    throw InputError(where + ": " + Shown(object) + " is not an object");
   }
   for (const auto& [key, value] : object.items()) {
     bool known = false;
@@ -27,7 +29,7 @@ void CheckKeys(const json& object, std::initializer_list<const char*> keys,
       known = known || key == k;
     }
     if (!known) {
-      throw InputError(where + (where.back() == ':' ? " " : ".") + key + ": unknown key");
+      throw InputError(where + (where.back() == ':' ? " " : ".") + Excerpt(key) + ": unknown key");
     }
   }
 }
@@ -35,14 +37,9 @@ void CheckKeys(const json& object, std::initializer_list<const char*> keys,
 }  // namespace
 
 BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw InputError(path + ": not valid JSON: " + e.what());
-  }
+  json doc = ParseJsonFile(text, path);
   BoardSetup setup;
-  const std::string at = path + ":";
+  const std::string at = InputName(path) + ":";
   CheckKeys(doc, {"cpu", "lpc", "superio"}, at);
 
   if (doc.contains("cpu")) {
@@ -50,7 +47,7 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
     CheckKeys(cpu, {"interrupts_enabled", "cf8"}, at + " cpu");
     if (cpu.contains("interrupts_enabled")) {
       if (!cpu["interrupts_enabled"].is_boolean()) {
-        throw InputError(at + " cpu.interrupts_enabled: " + cpu["interrupts_enabled"].dump() +
+        throw InputError(at + " cpu.interrupts_enabled: " + Shown(cpu["interrupts_enabled"]) +
                          " is not true or false");
       }
       setup.interrupts_enabled = cpu["interrupts_enabled"].get<bool>();
@@ -73,7 +70,7 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
     if (lpc.contains("gen_range")) {
       const json& ranges = lpc["gen_range"];
       if (!ranges.is_array() || ranges.size() > 4) {
-        throw InputError(at + " lpc.gen_range: " + ranges.dump() +
+        throw InputError(at + " lpc.gen_range: " + Shown(ranges) +
                          " is not a list of at most 4 values");
       }
       for (size_t i = 0; i < ranges.size(); ++i) {
@@ -85,20 +82,27 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
   if (doc.contains("superio")) {
     const json& sio = doc["superio"];
     if (!sio.is_object()) {
-      throw InputError(at + " superio: " + sio.dump() + " is not an object");
+      throw InputError(at + " superio: " + Shown(sio) + " is not an object");
     }
+    std::map<uint32_t, std::string> given;  // register: the key that set it
     for (const auto& [key, value] : sio.items()) {
+      const std::string name = Excerpt(key);
       uint32_t reg = 0;
       try {
         reg = static_cast<uint32_t>(ParseNumber(key, 0x2F, at + " superio"));
       } catch (const InputError&) {
-        throw InputError(at + " superio." + key + ": unknown key (a global register 0x00-0x2f)");
+        throw InputError(at + " superio." + name + ": unknown key (a global register 0x00-0x2f)");
       }
       if (reg == 0x07) {
-        throw InputError(at + " superio." + key + ": the logical device select is not settable");
+        throw InputError(at + " superio." + name + ": the logical device select is not settable");
+      }
+      auto [earlier, first] = given.emplace(reg, name);
+      if (!first) {
+        throw InputError(at + " superio." + name + ": register " + Hex(reg, 2) +
+                         " given twice (also as " + earlier->second + ")");
       }
       setup.superio_global[static_cast<uint8_t>(reg)] =
-          static_cast<uint8_t>(Number(value, 0xFF, at + " superio." + key));
+          static_cast<uint8_t>(Number(value, 0xFF, at + " superio." + name));
     }
   }
   return setup;
@@ -106,6 +110,20 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
 
 BoardSetup LoadBoardFile(const std::string& path) {
   return ParseBoardText(ReadTextFile(path), path);
+}
+
+std::string BoardText(const BoardSetup& setup) {
+  json doc;
+  doc["cpu"]["interrupts_enabled"] = setup.interrupts_enabled;
+  doc["cpu"]["cf8"] = setup.cf8;
+  doc["lpc"]["io_decode"] = setup.io_decode;
+  doc["lpc"]["io_enable"] = setup.io_enable;
+  doc["lpc"]["gen_range"] = setup.gen_range;
+  doc["superio"] = json::object();
+  for (const auto& [reg, value] : setup.superio_global) {
+    doc["superio"][Hex(reg, 2)] = value;
+  }
+  return doc.dump();
 }
 
 void ApplyBoard(const BoardSetup& setup, sim::Board& board) {

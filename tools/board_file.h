@@ -18,11 +18,15 @@ struct BoardSetup {
   uint16_t io_enable = 0;
   std::array<uint32_t, 4> gen_range{};
   std::map<uint8_t, uint8_t> superio_global{{0x24, 0}, {0x2A, 0}};
+  bool operator==(const BoardSetup&) const = default;
 };
 
 // Reads and checks a board file; throws InputError naming the file, the key and the value.
 BoardSetup LoadBoardFile(const std::string& path);
 BoardSetup ParseBoardText(const std::string& text, const std::string& path);
+
+// The setup as a board file that reads back to it.
+std::string BoardText(const BoardSetup& setup);
 
 // Puts the setup onto a board (no trace).
 void ApplyBoard(const BoardSetup& setup, sim::Board& board);

@@ -84,14 +84,19 @@ std::string MissingKeys(uint32_t missing) {
 // The box field: a name string, a number string or a JSON number.
 bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* error) {
   std::string_view text;
-  if (value.type() == simdjson::ondemand::json_type::string &&
+  simdjson::ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) {
+    *error = "box: malformed value";
+    return false;
+  }
+  if (type == simdjson::ondemand::json_type::string &&
       value.get_string().get(text) == simdjson::SUCCESS) {
-    uint8_t type;
-    if (ParseBoxType(text, &type)) {
-      *box = type;
+    uint8_t box_type;
+    if (ParseBoxType(text, &box_type)) {
+      *box = box_type;
       return true;
     }
-    *error = "box: \"" + std::string(text) + "\" is not " + kBoxHelp;
+    *error = "box: \"" + Excerpt(text) + "\" is not " + kBoxHelp;
     return false;
   }
   return ReadNumberField(value, "box", kByteMax, box, error);
@@ -116,11 +121,11 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     }
     int k = FindKey(key);
     if (k < 0) {
-      *error = std::string(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key";
       return false;
     }
     if (seen & (1u << k)) {
-      *error = std::string(key) + ": given twice";
+      *error = Excerpt(key) + ": given twice";
       return false;
     }
     seen |= 1u << k;
@@ -186,7 +191,7 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   }
   uint8_t box;
   if (!ParseBoxType(*o.box, &box)) {
-    throw InputError("--box: '" + *o.box + "' is not " + kBoxHelp);
+    throw InputError("--box: '" + Excerpt(*o.box) + "' is not " + kBoxHelp);
   }
   r.box = box;
   r.instance = OptionNumber(o.instance, "--instance", kByteMax);
@@ -197,7 +202,7 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   if (o.size) {
     uint64_t size = ParseNumber(*o.size, UINT64_MAX, "--size");
     if (!SizeCode(size, &r.size_code)) {
-      throw InputError("--size: " + *o.size + " is not " + kSizeHelp);
+      throw InputError("--size: " + Excerpt(*o.size) + " is not " + kSizeHelp);
     }
   }
   r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax) : 0;
@@ -205,7 +210,8 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
 }
 
 void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, const CsrAnswer& a,
-                  bool cache_enabled, std::ostream& out) {
+                  bool cache_enabled, const std::vector<sim::FatalRecord>& stops,
+                  std::ostream& out) {
   static constexpr const char* kWidths[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
   out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance " << r.instance
       << ", functional block " << r.fb << ", socket " << r.socket << ", offset " << Hex(r.offset, 3)
@@ -218,10 +224,10 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
-    char bdf[32];
-    std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x", a.bus, a.device, a.function);
-    out << "location   bus " << Hex(a.bus, 2) << ", device " << a.device << ", function "
-        << a.function << " (" << bdf << ")\n";
+    char bdf[64];
+    std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x (bus 0x%02x, device 0x%02x, function 0x%x)", a.bus,
+                  a.device, a.function, a.bus, a.device, a.function);
+    out << "location   " << bdf << "\n";
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
   }
   out << "address    " << Hex(a.address, 8) << "\n";
@@ -230,6 +236,13 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
       << Hex(a.attribute, 8) << ")\n";
   out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
       << (cache_enabled ? "enabled" : "disabled") << ")\n";
+  // Several stops are numbered, so that two with one text read as two.
+  for (size_t i = 0; i < stops.size(); ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "fatal %-5s",
+                  stops.size() == 1 ? "" : std::to_string(i + 1).c_str());
+    out << label << stops[i].Message() << "\n";
+  }
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
@@ -237,7 +250,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   try {
     r = RequestFromOptions(options);
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "csr");
   } catch (const InputError& e) {
     err << "earlyio csr: " << e.what() << "\n";
     return kExitBadInput;
@@ -252,10 +265,14 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     WriteCsrAnswer(json, answer, stops);
     json.EndLine();
   } else {
-    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, out);
+    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
   }
-  for (const sim::FatalRecord& stop : stops) {
-    err << "earlyio csr: fatal stop: " << stop.Message() << "\n";
+  for (size_t i = 0; i < stops.size(); ++i) {
+    err << "earlyio csr: fatal stop";
+    if (stops.size() > 1) {
+      err << " " << i + 1 << " of " << stops.size();
+    }
+    err << ": " << stops[i].Message() << "\n";
   }
   return stops.empty() ? kExitOk : kExitFatalStop;
 }
@@ -263,7 +280,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   Topology topology;
   try {
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "csr");
   } catch (const InputError& e) {
     err << "earlyio csr: " << e.what() << "\n";
     return kExitBadInput;
@@ -290,6 +307,10 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
+  }
+  if (options.batch == "-" && options.topology == "-") {
+    err << "earlyio csr: --topology and --batch cannot both read standard input\n";
+    return kExitBadInput;
   }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
       options.size || options.reserved || options.json) {
@@ -338,7 +359,8 @@ void AddCsrCommand(CLI::App& app, int& status) {
                   "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
   csr->footer(
-      "Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout); 3 the "
+      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
+      "(one line on stderr, nothing on stdout), or in a batch a line not understood; 3 the "
       "translation ended in fatal stops (their messages on stderr).\n");
   csr->callback([options, values, opts, &status] {
     std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,

@@ -9,11 +9,18 @@
 
 namespace earlyio {
 
+// Board and topology files nest three levels; deeper input is refused before it is parsed.
+constexpr int kMaxJsonDepth = 8;
+
+// The file's JSON document. Nesting deeper than kMaxJsonDepth, a key given twice in one object
+// and a syntax error are InputErrors naming the file and the line and column or the key.
+nlohmann::json ParseJsonFile(const std::string& text, const std::string& path);
+
+// A value as messages show it: its JSON text, cut to an excerpt.
+std::string Shown(const nlohmann::json& value);
+
 // A value given as a JSON number or a decimal/"0x" string, within `max`; `where` names the file
 // and the key in the InputError.
 uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string& where);
-
-// The whole file, or an InputError naming it.
-std::string ReadTextFile(const std::string& path);
 
 }  // namespace earlyio

@@ -38,12 +38,50 @@ JsonOut& JsonOut::Uint(uint64_t value) {
   return Raw(std::string_view(p, static_cast<size_t>(end - p)));
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `p` (at most `left` bytes), or 0.
+size_t Utf8Length(const unsigned char* p, size_t left) {
+  unsigned char c = p[0];
+  size_t n;
+  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    low = c == 0xE0 ? 0xA0 : 0x80;
+    high = c == 0xED ? 0x9F : 0xBF;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    low = c == 0xF0 ? 0x90 : 0x80;
+    high = c == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (left < n || p[1] < low || p[1] > high) {
+    return 0;
+  }
+  for (size_t i = 2; i < n; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) {
+      return 0;
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
 JsonOut& JsonOut::String(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   Reserve(2 + 6 * text.size());
   char* p = buffer_.data() + used_;
   *p++ = '"';
-  for (char c : text) {
+  size_t skip = 0;
+  for (const char& c : text) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       *p++ = '\\';
@@ -62,6 +100,18 @@ JsonOut& JsonOut::String(std::string_view text) {
       p[4] = kHex[u >> 4];
       p[5] = kHex[u & 0xF];
       p += 6;
+    } else if (u >= 0x80) {
+      // Input echoed in a message may hold any bytes: what is not UTF-8 becomes U+FFFD.
+      const unsigned char* at = reinterpret_cast<const unsigned char*>(&c);
+      size_t n = Utf8Length(at, static_cast<size_t>(text.data() + text.size() - &c));
+      if (n == 0) {
+        std::memcpy(p, "\\ufffd", 6);
+        p += 6;
+      } else {
+        std::memcpy(p, at, n);
+        p += n;
+        skip = n - 1;
+      }
     } else {
       *p++ = c;
     }

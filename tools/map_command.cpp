@@ -266,7 +266,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     if (options.socket) {
       socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
     }
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "map");
   } catch (const InputError& e) {
     err << "earlyio map: " << e.what() << "\n";
     return kExitBadInput;
@@ -285,6 +285,19 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   for (const MapEntry& e : all) {
     if (shown[e.box]) {
       entries.push_back(e);
+    }
+  }
+  // A socket that neither map marks present: say so, whatever the module translates on it.
+  uint32_t present = topology.socket_present_map | topology.fpga_present_map;
+  if (socket && (*socket >= 32 || (present & (1u << *socket)) == 0)) {
+    const std::string number = std::to_string(*socket);
+    const std::string absent = " is in neither present map (socket_present_map " +
+                               Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
+                               Hex(topology.fpga_present_map, 8) + ")";
+    if (options.json) {
+      err << "earlyio map: warning: socket " << number << absent << "\n";
+    } else {
+      out << "Socket " << number << absent << ".\n";
     }
   }
   if (options.json) {
@@ -322,7 +335,8 @@ void AddMapCommand(CLI::App& app, int& status) {
       "page on one line. A line marked 'also' shares its function and page with the box "
       "types named after it; one marked 'refused' was answered without a fatal stop but "
       "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
-      "real register.\nExit status: 0 done; 2 bad input.\n");
+      "real register.\nExit status: 0 done; 1 the output could not be written (one line on "
+      "stderr); 2 bad input (one line on stderr, nothing on stdout).\n");
   map->callback([options, socket, socket_option, &status] {
     if (socket_option->count() > 0) {
       options->socket = *socket;

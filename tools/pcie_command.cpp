@@ -55,11 +55,11 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
-      *error = std::string(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key";
       return false;
     }
     if (*seen) {
-      *error = std::string(key) + ": given twice";
+      *error = Excerpt(key) + ": given twice";
       return false;
     }
     *seen = true;
@@ -78,18 +78,34 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
   return true;
 }
 
-void PrintPcieText(const PcieRequest& r, uint32_t address, std::ostream& out) {
+// Where the module took the segment's base from, read off the PEI model's record of the PCD
+// calls it made: token 10 read for the segment table, token 9 when the base it found was 0.
+std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim::PeiModel& pei) {
+  std::string source;
+  if (r.host) {
+    source = "the host block's segment " + std::to_string(r.segment) + " base";
+  } else if (topology.segment_table && !topology.segment_table->empty()) {
+    source = "the PCD segment table (token 10), entry " + std::to_string(r.segment);
+  } else {
+    source = "the module's built-in segment table, entry " + std::to_string(r.segment);
+  }
+  for (uint32_t token : pei.get64_tokens) {
+    if (token == 9) {
+      return "the PCI Express base (PCD token 9), a fallback: " + source + " is 0";
+    }
+  }
+  return source;
+}
+
+void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
+                   std::ostream& out) {
   uint32_t offset = r.offset & kOffsetMask;
   char bdf[48];
-  std::snprintf(bdf, sizeof bdf, "bus 0x%02x, device %u, function %u, register 0x%03x",
-                offset >> 20, (offset >> 15) & 0x1F, (offset >> 12) & 0x7, offset & 0xFFF);
+  std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x, register 0x%03x", offset >> 20,
+                (offset >> 15) & 0x1F, (offset >> 12) & 0x7, offset & 0xFFF);
   out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " (" << bdf
       << ")\n";
-  out << "base from  "
-      << (r.host ? "the host block"
-                 : "the PCD segment table or the built-in table (no host "
-                   "block)")
-      << "\n";
+  out << "base from  " << source << "\n";
   out << "base       " << Hex(address - offset, 8) << "\n";
   out << "address    " << Hex(address, 8) << "\n";
 }
@@ -105,7 +121,7 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
     r.segment = static_cast<uint16_t>(ParseNumber(*options.segment, kSegmentMax, "--segment"));
     r.offset = static_cast<uint32_t>(ParseNumber(*options.offset, kOffsetMax, "--offset"));
     r.host = !options.no_host;
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "pcie");
   } catch (const InputError& e) {
     err << "earlyio pcie: " << e.what() << "\n";
     return kExitBadInput;
@@ -117,7 +133,7 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
     json.Raw("{\"address\": ").Uint(address).Char('}');
     json.EndLine();
   } else {
-    PrintPcieText(r, address, out);
+    PrintPcieText(r, address, BaseSource(r, topology, platform.board().pei), out);
   }
   return kExitOk;
 }
@@ -128,6 +144,10 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
+  if (options.batch == "-" && options.topology == "-") {
+    err << "earlyio pcie: --topology and --batch cannot both read standard input\n";
+    return kExitBadInput;
+  }
   if (options.segment || options.offset || options.no_host || options.json) {
     err << "earlyio pcie: --batch takes its requests from the file; give no --segment, "
            "--offset, --no-host or --json with it\n";
@@ -135,7 +155,7 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
   }
   Topology topology;
   try {
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "pcie");
   } catch (const InputError& e) {
     err << "earlyio pcie: " << e.what() << "\n";
     return kExitBadInput;
@@ -180,7 +200,9 @@ void AddPcieCommand(CLI::App& app, int& status) {
                    "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
                    "line was not understood");
   pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  pcie->footer("Exit status: 0 done; 2 bad input (one line on stderr, nothing on stdout).\n");
+  pcie->footer(
+      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
+      "(one line on stderr, nothing on stdout), or in a batch a line not understood.\n");
   pcie->callback([options, values, segment, offset, &status] {
     if (segment->count() > 0) {
       options->segment = (*values)[0];

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/hex_text.h"
 #include "tools/input_error.h"
+#include "tools/input_file.h"
 #include "tools/json_input.h"
 
 namespace earlyio {
@@ -16,7 +18,7 @@ constexpr size_t kMaxSegmentTableEntries = 0x10000;
 
 const json& List(const json& value, size_t max, const std::string& where, const char* what) {
   if (!value.is_array() || value.size() > max) {
-    throw InputError(where + ": " + value.dump() + " is not a list of at most " +
+    throw InputError(where + ": " + Shown(value) + " is not a list of at most " +
                      std::to_string(max) + " " + what);
   }
   return value;
@@ -28,7 +30,7 @@ std::string Index(const std::string& where, size_t i) {
 
 BasePair Pair(const json& value, const std::string& where) {
   if (!value.is_array() || value.size() != 2) {
-    throw InputError(where + ": " + value.dump() + " is not a [low, high] pair");
+    throw InputError(where + ": " + Shown(value) + " is not a [low, high] pair");
   }
   return BasePair{static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0))),
                   static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1)))};
@@ -52,19 +54,14 @@ Topology DefaultTopology() {
 }
 
 Topology ParseTopologyText(const std::string& text, const std::string& path) {
-  json doc;
-  try {
-    doc = json::parse(text);
-  } catch (const json::parse_error& e) {
-    throw InputError(path + ": not valid JSON: " + e.what());
-  }
-  const std::string at = path + ": ";
+  json doc = ParseJsonFile(text, path);
+  const std::string at = InputName(path) + ": ";
   if (!doc.is_object()) {
-    throw InputError(at + doc.dump() + " is not an object");
+    throw InputError(at + Shown(doc) + " is not an object");
   }
   Topology t;
   for (const auto& [key, value] : doc.items()) {
-    const std::string where = at + key;
+    const std::string where = at + Excerpt(key);
     if (key == "cpu_type") {
       t.cpu_type = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
     } else if (key == "instance_group_size") {
@@ -89,7 +86,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
       }
     } else if (key == "cache_enable") {
       if (!value.is_boolean()) {
-        throw InputError(where + ": " + value.dump() + " is not true or false");
+        throw InputError(where + ": " + Shown(value) + " is not true or false");
       }
       t.cache_enable = value.get<bool>();
     } else if (key == "pcie_base") {
@@ -109,6 +106,67 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
     }
   }
   return t;
+}
+
+namespace {
+
+// A segment's window: 256 buses of 1 MiB.
+constexpr uint64_t kSegmentWindow = 256ull << 20;
+constexpr uint32_t kBusBytes = 1u << 20;
+
+void BaseWarnings(const std::string& key, uint32_t low, uint32_t high,
+                  std::vector<std::string>* warnings) {
+  if (low % kBusBytes != 0) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " is not aligned to 1 MiB");
+  }
+  if (low + kSegmentWindow > (1ull << 32)) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " + 256 MiB passes 4 GiB, so addresses wrap");
+  }
+  if (high != 0) {
+    warnings->push_back(key + ": the high half " + Hex(high, 8) +
+                        " is dropped (the module's addresses are 32-bit)");
+  }
+}
+
+}  // namespace
+
+std::string TopologyText(const Topology& t) {
+  auto pair = [](const BasePair& p) { return json::array({p.low, p.high}); };
+  json doc;
+  doc["cpu_type"] = t.cpu_type;
+  doc["instance_group_size"] = t.instance_group_size;
+  doc["socket_present_map"] = t.socket_present_map;
+  doc["fpga_present_map"] = t.fpga_present_map;
+  doc["stack_bus"] = t.stack_bus;
+  doc["segment_base"] = json::array({pair(t.segment_base[0]), pair(t.segment_base[1])});
+  doc["cache_enable"] = t.cache_enable;
+  doc["pcie_base"] = t.pcie_base;
+  if (t.segment_table) {
+    doc["segment_table"] = json::array();
+    for (const BasePair& p : *t.segment_table) {
+      doc["segment_table"].push_back(pair(p));
+    }
+  } else {
+    doc["segment_table"] = nullptr;
+  }
+  return doc.dump();
+}
+
+std::vector<std::string> TopologyWarnings(const Topology& t) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < t.segment_base.size(); ++i) {
+    BaseWarnings(Index("segment_base", i), t.segment_base[i].low, t.segment_base[i].high,
+                 &warnings);
+  }
+  BaseWarnings("pcie_base", static_cast<uint32_t>(t.pcie_base),
+               static_cast<uint32_t>(t.pcie_base >> 32), &warnings);
+  if (t.segment_table) {
+    for (size_t i = 0; i < t.segment_table->size(); ++i) {
+      BaseWarnings(Index("segment_table", i), (*t.segment_table)[i].low, (*t.segment_table)[i].high,
+                   &warnings);
+    }
+  }
+  return warnings;
 }
 
 Topology LoadTopologyFile(const std::string& path) {

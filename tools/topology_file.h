@@ -15,6 +15,7 @@ namespace earlyio {
 struct BasePair {
   uint32_t low = 0;
   uint32_t high = 0;
+  bool operator==(const BasePair&) const = default;
 };
 
 struct Topology {
@@ -28,6 +29,7 @@ struct Topology {
   uint64_t pcie_base = 0;  // PCD token 9
   // PCD token 10: no value is a table whose Length is 0; else entry i serves segment i.
   std::optional<std::vector<BasePair>> segment_table;
+  bool operator==(const Topology&) const = default;
 };
 
 // Two sockets with six stacks each, segment bases 0x80000000 and 0x90000000, configuration
@@ -38,5 +40,13 @@ Topology DefaultTopology();
 // naming the file, the key and the value.
 Topology LoadTopologyFile(const std::string& path);
 Topology ParseTopologyText(const std::string& text, const std::string& path);
+
+// The topology as a file that reads back to it.
+std::string TopologyText(const Topology& topology);
+
+// Values the module takes as they stand but that bend its 32-bit configuration addresses: a
+// base not aligned to 1 MiB, a 256 MiB window that passes 4 GiB and wraps, a high half that
+// is dropped. One line each, naming the key.
+std::vector<std::string> TopologyWarnings(const Topology& topology);
 
 }  // namespace earlyio

@@ -1,15 +1,26 @@
 // The --topology option the register commands share.
 #pragma once
 
+#include <ostream>
 #include <string>
+#include <string_view>
 
+#include "tools/input_file.h"
 #include "tools/topology_file.h"
 
 namespace earlyio {
 
-// The file's topology, or the built-in default for an empty path; throws InputError.
-inline Topology TopologyFor(const std::string& path) {
-  return path.empty() ? DefaultTopology() : LoadTopologyFile(path);
+// The file's topology, or the built-in default for an empty path; throws InputError. A loaded
+// file's odd values get one warning line each on `err`.
+inline Topology TopologyFor(const std::string& path, std::ostream& err, std::string_view command) {
+  if (path.empty()) {
+    return DefaultTopology();
+  }
+  Topology topology = LoadTopologyFile(path);
+  for (const std::string& warning : TopologyWarnings(topology)) {
+    err << "earlyio " << command << ": warning: " << InputName(path) << ": " << warning << "\n";
+  }
+  return topology;
 }
 
 constexpr const char* kTopologyHelp =

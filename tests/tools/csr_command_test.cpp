@@ -40,7 +40,7 @@ CsrOptions Request(const char* box, const char* instance, const char* fb, const 
 
 CsrOptions Batch(const std::string& topology = "") {
   CsrOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   o.topology = topology;
   return o;
 }
@@ -62,7 +62,7 @@ TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {
             "request    box CHA0 (type 0), instance 3, functional block 1, socket 0, offset "
             "0x104, 32-bit\n"
             "record     CsrOffset 0x00014104, location 0x00000003\n"
-            "location   bus 0x10, device 8, function 3 (10:08.3)\n"
+            "location   10:08.3 (bus 0x10, device 0x08, function 0x3)\n"
             "segment    0, base 0x80000000\n"
             "address    0x81043104\n"
             "width      32-bit (Attribute 0x00000200)\n"
@@ -102,9 +102,9 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThree) {
   CommandRun many = Csr(Request("200", "0", "0", "0", "0"));
   EXPECT_EQ(many.status, 3);
   EXPECT_EQ(many.err,
-            "earlyio csr: fatal stop: Invalid BoxType 200.\n"
-            "earlyio csr: fatal stop: Invalid Box Type 200.\n"
-            "earlyio csr: fatal stop: Invalid Box Type 200.\n");
+            "earlyio csr: fatal stop 1 of 3: Invalid BoxType 200.\n"
+            "earlyio csr: fatal stop 2 of 3: Invalid Box Type 200.\n"
+            "earlyio csr: fatal stop 3 of 3: Invalid Box Type 200.\n");
 }
 
 TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
@@ -129,7 +129,14 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA0", "0", "0x100", "0", "0"), "--fb: 0x100 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "256", "0"), "--socket: 256 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "0", "0x1000"), "--offset: 0x1000 is out of range (at most 4095)"},
-      {Request("CHA0", "0", "0", "0", "-1"), "--offset: '-1' is not a number"},
+      {Request("CHA0", "0", "0", "0", "-1"),
+       "--offset: '-1' must be a whole number from 0 to 4095"},
+      {Request("CHA0", "3.0", "0", "0", "0"),
+       "--instance: '3.0' must be a whole number from 0 to 255"},
+      {Request("CHA0", "0", "1e1", "0", "0"), "--fb: '1e1' must be a whole number from 0 to 255"},
+      {Request("CHA0", "0", "18446744073709551617", "0", "0"),
+       "--fb: 18446744073709551617 is out of range (at most 255)"},
+      {Request("CHA0", "x", "0", "0", "0"), "--instance: 'x' is not a number"},
       {size, "--size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
       {missing, "--fb is required (or --batch FILE)"},
@@ -334,9 +341,15 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
        "size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
       {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
-       "instance: -1 is not a number"},
+       "instance: -1 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
-       "instance: 1.0 is not a number"},
+       "instance: 1.0 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": 1e1, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 1e1 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": "-1", "fb": 1, "socket": 0, "offset": 4})",
+       "instance: \"-1\" must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": 18446744073709551617, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 18446744073709551617 is out of range (at most 255)"},
       {R"({"box": 1, "instance": [1], "fb": 1, "socket": 0, "offset": 4})",
        "instance: a list is not a number"},
       {R"({"box": 1, "instance": "1x", "fb": 1, "socket": 0, "offset": 4})",
@@ -353,9 +366,13 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "box": 2, "instance": 1, "fb": 1, "socket": 0, "offset": 4})",
        "box: given twice"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4}})",
-       "text after the JSON object"},
+       "not valid JSON at column 61"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4} {})",
+       "not valid JSON at column 62"},
       {R"([1, 2])", "not a JSON object"},
-      {R"({"box": 1,)", "not a JSON object"},
+      {R"({"box": 1,)", "not valid JSON at column 11"},
+      {R"({"box": ox": "CHA0", "instance": 4})", "not valid JSON at column 9"},
+      {R"({"box": 1, "instance" 1})", "not valid JSON at column 23"},
       {"", "empty line"},
   };
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
@@ -365,9 +382,11 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
   }
   CommandRun r = Csr(Batch(), input);
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "earlyio csr: 19 of 38 lines not understood\n");
+  const size_t n = std::size(cases);
+  EXPECT_EQ(r.err, "earlyio csr: " + std::to_string(n) + " of " + std::to_string(2 * n) +
+                       " lines not understood\n");
   std::vector<std::string> lines = Lines(r.out);
-  ASSERT_EQ(lines.size(), 38u);
+  ASSERT_EQ(lines.size(), 2 * n);
   for (size_t i = 0; i < std::size(cases); ++i) {
     json error = json::parse(lines[2 * i]);
     std::string expected = "line " + std::to_string(2 * i + 1) + ": " + cases[i].error;
@@ -406,6 +425,21 @@ TEST(CsrCommand, ProgramExitStatusesAndHelp) {
                              "--reserved", "--topology", "--batch", "--json"}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Found by tool_input_fuzz: the box value's type could not be read (the structure breaks
+// after it), and the parser's exception ended the program.
+TEST(CsrCommand, ABoxValueOfBrokenStructureIsAnErrorLine) {
+  const std::string line =
+      std::string(R"({"box": ox": "CHA0", "instance": 4, "fb": 1, "socket": 0!, "offse)") +
+      std::string(14, '\0') + R"(, "size": 2})";
+  CommandRun r = Csr(Batch(), line + "\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "{\"error\": \"line 1: not valid JSON at column 9\"}\n");
 }
 
 }  // namespace

@@ -132,7 +132,8 @@ TEST(MapCommand, ProgramStatusesAndHelp) {
   EXPECT_EQ(bad.err, "earlyio map: --socket: 256 is out of range (at most 255)\n");
   test::ProgramRun help = test::RunProgram("map --help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_NE(help.out.find("functional blocks 0 to 7"), std::string::npos) << help.out;
+  EXPECT_NE(test::Unwrapped(help.out).find("functional blocks 0 to 7"), std::string::npos)
+      << help.out;
 }
 
 }  // namespace

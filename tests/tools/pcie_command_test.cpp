@@ -72,16 +72,15 @@ TEST(PcieCommand, ReadableAnswer) {
   CommandRun r = Pcie(o);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
-            "request    segment 1, offset 0x000f8080 (bus 0x00, device 31, function 0, register "
-            "0x080)\n"
-            "base from  the host block\n"
+            "request    segment 1, offset 0x000f8080 (00:1f.0, register 0x080)\n"
+            "base from  the host block's segment 1 base\n"
             "base       0x90000000\n"
             "address    0x900f8080\n");
 }
 
 TEST(PcieCommand, BatchAnswersLineForLine) {
   PcieOptions o;
-  o.batch = "-";
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   CommandRun r = Pcie(o,
                       "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true}\n"
                       "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": false}\r\n"

@@ -28,6 +28,23 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
+// Help text with its wrapped lines joined: every line break and the indent after it become one
+// space.
+inline std::string Unwrapped(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      while (i + 1 < text.size() && text[i + 1] == ' ') {
+        ++i;
+      }
+      out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 struct ProgramRun {
   int status;
   std::string out;
@@ -36,11 +53,14 @@ struct ProgramRun {
 
 // Runs `earlyio <args>` through the shell; `args` is shell text. The output files are named
 // after this process, as tests may run side by side.
-inline ProgramRun RunProgram(const std::string& args) {
+// With `stdout_to`, standard output goes there instead (and `out` stays empty).
+inline ProgramRun RunProgram(const std::string& args, const std::string& stdout_to = "") {
   std::string stem = ::testing::TempDir() + "earlyio_run_" + std::to_string(getpid());
   std::string out = stem + ".out";
   std::string err = stem + ".err";
-  std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" + out + " 2>" + err;
+  std::ofstream(out, std::ios::trunc).close();
+  std::string command = std::string(EARLYIO_BINARY) + " " + args + " >" +
+                        (stdout_to.empty() ? out : stdout_to) + " 2>" + err;
   int status = std::system(command.c_str());
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }

@@ -81,10 +81,15 @@ TEST(TopologyFile, BadFilesNameFileKeyAndValue) {
       {R"({"segment_base": [[0, 0], [0, 0], [0, 0]]})", "segment_base: "},
       {R"({"segment_table": [[0, "zz"]]})", "segment_table[0][1]: 'zz' is not a number"},
       {R"({"cache_enable": 1})", "cache_enable: 1 is not true or false"},
-      {R"({"pcie_base": -1})", "pcie_base: -1 is not a number"},
+      {R"({"pcie_base": -1})",
+       "pcie_base: -1 must be a whole number from 0 to 18446744073709551615"},
+      {R"({"cpu_type": 3.0})", "cpu_type: 3.0 must be a whole number from 0 to 255"},
+      {R"({"cpu_type": 1e1})", "cpu_type: 10.0 must be a whole number from 0 to 255"},
+      {R"({"pcie_base": 18446744073709551617})",
+       "pcie_base: 1.8446744073709552e+19 is out of range"},
       {R"({"stack_buses": []})", "stack_buses: unknown key"},
       {R"([1])", "[1] is not an object"},
-      {R"({"cpu_type": )", "not valid JSON"},
+      {"{\n  \"cpu_type\": ", "not valid JSON at line 2, column 15"},
   };
   for (const Case& c : cases) {
     try {
@@ -114,7 +119,8 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
   }
   test::ProgramRun missing = test::RunProgram("map --topology /nonexistent/topology.json");
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "earlyio map: /nonexistent/topology.json: cannot be read\n");
+  EXPECT_EQ(missing.err,
+            "earlyio map: /nonexistent/topology.json: cannot be read: No such file or directory\n");
 }
 
 }  // namespace

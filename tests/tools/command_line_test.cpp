@@ -1,0 +1,237 @@
+// The program as users and scripts meet it: command-line mistakes in the tool's own words,
+// help that names what options take and how the program exits, checked output (a full disk,
+// a closed descriptor, a closed pipe), read errors with their reason, standard input for every
+// file option, and `--batch -` answering a pipe line by line.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/tool_run.h"
+#include "tools/pcie_command.h"
+
+namespace {
+
+using test::RunProgram;
+
+constexpr const char* kCsrRequest = "--box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104";
+
+TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
+  struct Case {
+    std::string args, err;
+  };
+  const std::string subs =
+      "; the subcommands are boot, csr, pcie and map (earlyio --help for more)\n";
+  const Case cases[] = {
+      {"", "earlyio: no subcommand given" + subs},
+      {"bogus", "earlyio: 'bogus' is not a subcommand" + subs},
+      {"--bogus", "earlyio: unknown option --bogus" + subs},
+      {"help bogus",
+       "earlyio help: 'bogus' is not a subcommand; the subcommands are boot, csr, "
+       "pcie and map\n"},
+      {"csr --bogus 1", "earlyio csr: unknown option --bogus (earlyio csr --help lists them)\n"},
+      {std::string("csr ") + kCsrRequest + " --offset 2", "earlyio csr: --offset is given twice\n"},
+      {"pcie --segment", "earlyio pcie: --segment needs a value\n"},
+      {"boot --board ''", "earlyio boot: --board: an empty file name\n"},
+      {"map --topology=", "earlyio map: --topology: an empty file name\n"},
+      {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  test::ProgramRun version = RunProgram("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("earlyio ", 0), 0u) << version.out;
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+
+  test::ProgramRun help = RunProgram("help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, RunProgram("--help").out);
+  for (const char* sub : {"boot", "csr", "pcie", "map"}) {
+    EXPECT_NE(help.out.find(std::string("\n  ") + sub + " "), std::string::npos) << sub;
+    test::ProgramRun sub_help = RunProgram(std::string("help ") + sub);
+    EXPECT_EQ(sub_help.status, 0);
+    EXPECT_EQ(sub_help.out, RunProgram(std::string(sub) + " --help").out);
+    // Every subcommand names its exit statuses, the write failure's among them.
+    EXPECT_NE(test::Unwrapped(sub_help.out)
+                  .find("Exit status: 0 done; 1 the output could not be written"),
+              std::string::npos)
+        << sub_help.out;
+  }
+  std::string all;
+  for (const char* args : {"--help", "boot --help", "csr --help", "pcie --help", "map --help"}) {
+    all += RunProgram(args).out;
+  }
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 80u) << line;
+  }
+  for (const char* placeholder : {"--board FILE", "--topology FILE", "--batch FILE", "--box BOX",
+                                  "--instance N", "--size BITS", "--segment N", "--socket N"}) {
+    EXPECT_NE(all.find(placeholder), std::string::npos) << placeholder;
+  }
+  EXPECT_EQ(all.find(" TEXT"), std::string::npos);
+}
+
+// Each command, its output sent to a full disk or a closed descriptor, says so and exits 1.
+TEST(CheckedOutput, WriteErrorsAreOneLineAndStatusOne) {
+  std::string batch = test::WriteTempFile(
+      "write_error.jsonl", R"({"csr_offset": "0x00014104", "location": "0x00000003"})"
+                           "\n");
+  std::string pcie_batch =
+      test::WriteTempFile("write_error_pcie.jsonl", R"({"segment": 1, "offset": 0})"
+                                                    "\n");
+  for (const std::string& command :
+       {std::string("boot"), std::string("boot --json --trace"), std::string("csr ") + kCsrRequest,
+        "csr --batch " + batch, std::string("pcie --segment 1 --offset 0"),
+        "pcie --batch " + pcie_batch, std::string("map"), std::string("map --json"),
+        std::string("--help"), std::string("--version")}) {
+    std::string err = ::testing::TempDir() + "write_error_" + std::to_string(getpid());
+    std::string line = std::string(EARLYIO_BINARY) + " " + command + " 2>" + err;
+    int status = std::system((line + " >/dev/full").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n")
+        << command;
+    status = std::system((line + " >&-").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1) << command;
+    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: Bad file descriptor\n") << command;
+  }
+}
+
+// With SIGPIPE ignored, as some shells and supervisors leave it, a reader that stops early
+// still ends the program quietly.
+TEST(CheckedOutput, ClosedPipeEndsQuietly) {
+  std::string requests;
+  for (int i = 0; i < 20000; ++i) {
+    requests += R"({"segment": 1, "offset": 0})"
+                "\n";
+  }
+  std::string batch = test::WriteTempFile("closed_pipe.jsonl", requests);
+  std::string err = ::testing::TempDir() + "closed_pipe_" + std::to_string(getpid());
+  for (const std::string& command : {std::string("map"), "pcie --batch " + batch}) {
+    std::string line = "trap '' PIPE; " + std::string(EARLYIO_BINARY) + " " + command + " 2>" +
+                       err + " | head -c 1 >/dev/null";
+    std::system(line.c_str());
+    EXPECT_EQ(test::ReadFile(err), "") << command;
+  }
+}
+
+TEST(InputFiles, ReadErrorsNameTheFileAndTheReason) {
+  std::string dir = ::testing::TempDir();
+  if (!dir.empty() && dir.back() == '/') {
+    dir.pop_back();
+  }
+  struct Case {
+    std::string args, err;
+  };
+  const Case cases[] = {
+      {"boot --board " + dir, "earlyio boot: " + dir + ": cannot be read: Is a directory\n"},
+      {"map --topology " + dir, "earlyio map: " + dir + ": cannot be read: Is a directory\n"},
+      {"csr --batch " + dir, "earlyio csr: " + dir + ": cannot be read: Is a directory\n"},
+      {"pcie --batch /nonexistent",
+       "earlyio pcie: /nonexistent: cannot be read: No such file or directory\n"},
+      // Reading a process's memory at address 0 fails after the file opened.
+      {"csr --batch /proc/self/mem",
+       "earlyio csr: /proc/self/mem: cannot be read: Input/output error\n"},
+      {"boot --board /proc/self/mem",
+       "earlyio boot: /proc/self/mem: cannot be read: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun r = RunProgram(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, c.err) << c.args;
+  }
+}
+
+TEST(InputFiles, DashIsStandardInputForEveryFileOption) {
+  std::string board = test::WriteTempFile("stdin_board.json", R"({"cpu": {"cf8": "0x80000000"}})");
+  EXPECT_EQ(RunProgram("boot --board - <" + board).out, RunProgram("boot --board " + board).out);
+  std::string topology = test::WriteTempFile("stdin_topology.json", R"({"socket_present_map": 1,
+      "stack_bus": [[0, 16, 32, 48, 64, 80]], "segment_base": [["0x80000000", 0]]})");
+  test::ProgramRun from_stdin = RunProgram("map --json --topology - <" + topology);
+  EXPECT_EQ(from_stdin.status, 0) << from_stdin.err;
+  EXPECT_EQ(from_stdin.out, RunProgram("map --json --topology " + topology).out);
+  test::ProgramRun both = RunProgram("csr --batch - --topology - <" + topology);
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err, "earlyio csr: --topology and --batch cannot both read standard input\n");
+}
+
+// A coprocess writes one request and waits for its answer before it writes the next.
+TEST(InputFiles, BatchFromAPipeAnswersEachLineAsItComes) {
+  int to_child[2], from_child[2];
+  ASSERT_EQ(pipe(to_child), 0);
+  ASSERT_EQ(pipe(from_child), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(to_child[0], 0);
+    dup2(from_child[1], 1);
+    close(to_child[1]);
+    close(from_child[0]);
+    execl(EARLYIO_BINARY, EARLYIO_BINARY, "pcie", "--batch", "-", nullptr);
+    _exit(127);
+  }
+  close(to_child[0]);
+  close(from_child[1]);
+  for (const char* request : {"{\"segment\": 1, \"offset\": 0}\n", "{\"segment\": 0}\n"}) {
+    ASSERT_EQ(write(to_child[1], request, strlen(request)), static_cast<ssize_t>(strlen(request)));
+    pollfd p{from_child[0], POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1) << "no answer to " << request;
+    char answer[256];
+    ssize_t got = read(from_child[0], answer, sizeof answer);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(answer[got - 1], '\n');
+  }
+  close(to_child[1]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(WEXITSTATUS(status), 2);  // the second line lacks its offset
+  close(from_child[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// One good request, then the disk fails.
+class FailsAfterOneLine : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (served_) {
+      throw std::ios_base::failure("read");
+    }
+    served_ = true;
+    setg(text_, text_, text_ + sizeof text_ - 1);
+    return traits_type::to_int_type(text_[0]);
+  }
+
+ private:
+  char text_[64] = "{\"segment\": 1, \"offset\": 0}\n{\"segment\": 1, \"off";
+  bool served_ = false;
+};
+
+TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
+  FailsAfterOneLine text;
+  std::istream in(&text);
+  earlyio::PcieOptions o;
+  o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
+  std::ostringstream out, err;
+  int status = earlyio::RunPcie(o, out, err, in);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(out.str(), "{\"address\": 2415919104}\n");
+  EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Board and topology files from a hostile hand: nesting far beyond the three levels the files
+// use, keys given twice (or one Super I/O register under two spellings), long values and keys,
+// and broken JSON all end in one short InputError in the tool's own words.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tools/board_file.h"
+#include "tools/input_error.h"
+#include "tools/topology_file.h"
+
+namespace {
+
+using earlyio::InputError;
+
+using Reader = std::function<void(const std::string&)>;
+
+const Reader kBoard = [](const std::string& text) { earlyio::ParseBoardText(text, "f.json"); };
+const Reader kTopology = [](const std::string& text) {
+  earlyio::ParseTopologyText(text, "f.json");
+};
+
+std::string ErrorOf(const Reader& read, const std::string& text) {
+  try {
+    read(text);
+  } catch (const InputError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+TEST(JsonInput, DeepNestingIsRefusedWithoutRecursing) {
+  const std::string arrays = std::string(100000, '[') + std::string(100000, ']');
+  const std::string objects = [] {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) {
+      text += "{\"a\":";
+    }
+    return text + "1" + std::string(100000, '}');
+  }();
+  for (const Reader& read : {kBoard, kTopology}) {
+    EXPECT_EQ(ErrorOf(read, arrays), "f.json: nested deeper than 8 levels at line 1, column 9");
+    EXPECT_EQ(ErrorOf(read, objects), "f.json: nested deeper than 8 levels at line 1, column 41");
+    // Brackets inside strings are text, not nesting.
+    EXPECT_EQ(ErrorOf(read, "{\"" + std::string(20, '[') + "\": 1}").find("nested"),
+              std::string::npos);
+  }
+}
+
+TEST(JsonInput, KeysGivenTwiceAreErrorsNamingTheKey) {
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": 1, "cpu_type": 2})"),
+            "f.json: cpu_type: given twice");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8": 1, "interrupts_enabled": true, "cf8": 2}})"),
+            "f.json: cpu.cf8: given twice");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"lpc": {}, "superio": {}, "lpc": {}})"),
+            "f.json: lpc: given twice");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x24": 1, "36": 2}})"),
+            "f.json: superio.36: register 0x24 given twice (also as 0x24)");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x2a": 1, "0x2A": 2}})"),
+            "f.json: superio.0x2a: register 0x2a given twice (also as 0x2A)");
+}
+
+TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
+  const std::string long_text(1000, 'z');
+  const std::string shown = std::string(40, 'z') + "...";
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + long_text + "\"}"),
+            "f.json: cpu_type: '" + shown + "' is not a number");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"), "f.json: " + shown + ": unknown key");
+  EXPECT_EQ(ErrorOf(kBoard, "{\"cpu\": {\"" + long_text + "\": 1}}"),
+            "f.json: cpu." + shown + ": unknown key");
+  std::string list = "[1";
+  for (int i = 0; i < 1000; ++i) {
+    list += ",1";
+  }
+  list += "]";
+  EXPECT_EQ(
+      ErrorOf(kTopology, "{\"cache_enable\": " + list + "}"),
+      "f.json: cache_enable: [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1... is not true or false");
+}
+
+TEST(JsonInput, BrokenJsonSaysWhereInTheToolsWords) {
+  for (const Reader& read : {kBoard, kTopology}) {
+    EXPECT_EQ(ErrorOf(read, "{\r\n  \"cpu\": tru\r\n}"),
+              "f.json: not valid JSON at line 2, column 13");
+    EXPECT_EQ(ErrorOf(read, std::string("{\"a\0\": 1}", 9)),
+              "f.json: not valid JSON at line 1, column 4");
+    EXPECT_EQ(ErrorOf(read, ""), "f.json: not valid JSON at line 1, column 1");
+    EXPECT_EQ(ErrorOf(read, "{\"\xff\": 1}"), "f.json: not valid JSON at line 1, column 3");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+// What is wrong with a command line, found before the option parser sees it, so that the
+// message is in the tool's own words: a subcommand or an option that does not exist, an
+// option given twice or without its value, an empty file name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace earlyio {
+
+// The subcommands, in the order the help lists them.
+std::string SubcommandList(const CLI::App& app);
+
+// Names what each option takes in the help: FILE, BOX, BITS or N.
+void NamePlaceholders(CLI::App& app);
+
+// The one line to print on stderr (without its end), or "" when the parser may go on.
+std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& args);
+
+}  // namespace earlyio
