@@ -8,24 +8,64 @@ namespace {
 
 // Options whose value names a file.
 bool TakesFile(const std::string& name) {
-  return name == "--board" || name == "--topology" || name == "--batch";
+  return name == "--board" || name == "--topology" || name == "--batch" || name == "--pe32" ||
+         name == "--file" || name == "--output";
+}
+
+// What an option's value is, for the help's placeholder.
+std::string Placeholder(const std::string& name) {
+  if (TakesFile(name)) {
+    return "FILE";
+  }
+  if (name == "--box") {
+    return "BOX";
+  }
+  if (name == "--size") {
+    return "BITS";
+  }
+  if (name == "--volume" || name == "--guid") {
+    return "GUID";
+  }
+  if (name == "--name" || name == "--version") {
+    return "TEXT";
+  }
+  if (name == "--depex") {
+    return "true|GUID";
+  }
+  return "N";
+}
+
+std::vector<CLI::App*> Subcommands(CLI::App& app) {
+  return app.get_subcommands([](CLI::App*) { return true; });
+}
+
+// The subcommand of `app` called `name`, or nullptr.
+CLI::App* SubcommandNamed(CLI::App& app, const std::string& name) {
+  for (CLI::App* sub : Subcommands(app)) {
+    if (sub->get_name() == name) {
+      return sub;
+    }
+  }
+  return nullptr;
+}
+
+void NameOptionValues(CLI::App& app) {
+  for (CLI::App* sub : Subcommands(app)) {
+    for (CLI::Option* option : sub->get_options()) {
+      const std::string name = option->get_name();
+      if (option->get_expected_max() == 0 || name == "--help" || option->get_positional()) {
+        continue;
+      }
+      option->type_name(Placeholder(name));
+    }
+    NameOptionValues(*sub);
+  }
 }
 
 }  // namespace
 
 void NamePlaceholders(CLI::App& app) {
-  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-    for (CLI::Option* option : sub->get_options()) {
-      const std::string name = option->get_name();
-      if (option->get_expected_max() == 0 || name == "--help") {
-        continue;
-      }
-      option->type_name(TakesFile(name)    ? "FILE"
-                        : name == "--box"  ? "BOX"
-                        : name == "--size" ? "BITS"
-                                           : "N");
-    }
-  }
+  NameOptionValues(app);
 }
 
 std::string SubcommandList(const CLI::App& app) {
@@ -51,18 +91,20 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
   if (first.rfind('-', 0) == 0) {
     return "earlyio: unknown option " + first + hint;
   }
-  CLI::App* sub = nullptr;
-  for (CLI::App* s : app.get_subcommands([](CLI::App*) { return true; })) {
-    if (s->get_name() == first) {
-      sub = s;
-    }
-  }
+  CLI::App* sub = SubcommandNamed(app, first);
   if (sub == nullptr) {
     return "earlyio: '" + first + "' is not a subcommand" + hint;
   }
-  const std::string at = "earlyio " + first + ": ";
+  std::string command = "earlyio " + first;
+  size_t next = 1;
+  // A subcommand of the subcommand (`image insert`): its options are checked.
+  while (next < args.size() && SubcommandNamed(*sub, args[next]) != nullptr) {
+    sub = SubcommandNamed(*sub, args[next]);
+    command += " " + args[next++];
+  }
+  const std::string at = command + ": ";
   std::set<std::string> seen;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = next; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg.size() < 2 || arg[0] != '-' || arg == "-h" || arg == "--help") {
       continue;  // a value the parser places, or help
@@ -71,9 +113,10 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     std::string name = arg.substr(0, equals);
     CLI::Option* option = sub->get_option_no_throw(name);
     if (option == nullptr) {
-      return at + "unknown option " + name + " (earlyio " + first + " --help lists them)";
+      return at + "unknown option " + name + " (" + command + " --help lists them)";
     }
-    if (!seen.insert(name).second) {
+    // Options that gather several values (--box, --file) may be given again.
+    if (option->get_expected_max() <= 1 && !seen.insert(option->get_name()).second) {
       return at + name + " is given twice";
     }
     if (option->get_expected_max() == 0) {
@@ -87,7 +130,7 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     } else {
       return at + name + " needs a value";
     }
-    if (TakesFile(name) && value.empty()) {
+    if (TakesFile(option->get_name()) && value.empty()) {
       return at + name + ": an empty file name";
     }
   }

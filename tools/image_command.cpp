@@ -1,6 +1,5 @@
 #include "tools/image_command.h"
 
-#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -100,10 +99,6 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
   for (const fwimage::VolumeNode& volume : tree.volumes) {
     ListVolume(volume, 0, out);
   }
-  out.flush();
-  if (!out) {
-    return Refuse(err, "list", "cannot write the listing");
-  }
   if (tree.bad_checksums > 0) {
     return Refuse(err, "list",
                   options.image + ": " + std::to_string(tree.bad_checksums) + " bad checksum" +
@@ -179,7 +174,9 @@ void AddImageCommand(CLI::App& app, int& status) {
       "Firmware images: list a flash image, insert FFS files into one of its volumes, "
       "build a PEIM's FFS file");
   image->require_subcommand(1);
-  const char* footer = "Exit status: 0 done; 2 refused (one line on stderr; nothing written).\n";
+  const char* footer =
+      "Exit status: 0 done; 1 standard output could not be written; 2 refused (one line on "
+      "stderr; nothing written).\n";
 
   auto list = std::make_shared<ImageListOptions>();
   CLI::App* list_cmd = image->add_subcommand(
@@ -187,12 +184,10 @@ void AddImageCommand(CLI::App& app, int& status) {
       "The image's firmware volumes (name, offset, size, free space) and their files (name, "
       "offset, type, size, checksums, UI name), going into LZMA and FV-image sections");
   list_cmd->add_option("IMAGE", list->image, "Flash image")->required();
-  list_cmd->footer("Exit status: 0 done; 2 the image cannot be read or a checksum is bad.\n");
-  list_cmd->callback([list, &status] {
-    // A closed pipe is then a failed write that the listing reports, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    status = RunImageList(*list, std::cout, std::cerr);
-  });
+  list_cmd->footer(
+      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 the image "
+      "cannot be read or a checksum is bad.\n");
+  list_cmd->callback([list, &status] { status = RunImageList(*list, std::cout, std::cerr); });
 
   auto insert = std::make_shared<ImageInsertOptions>();
   CLI::App* insert_cmd = image->add_subcommand(

@@ -148,7 +148,7 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     if (options.socket) {
       socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
     }
-    topology = TopologyFor(options.topology);
+    topology = TopologyFor(options.topology, err, "whereis");
   } catch (const InputError& e) {
     err << "earlyio whereis: " << e.what() << "\n";
     return kExitBadInput;
@@ -205,7 +205,8 @@ void AddWhereisCommand(CLI::App& app, int& status) {
       "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
       "7) is translated by the module with the cache off; those that land on the address's "
       "page, or on the location, are listed as map lists them.\n"
-      "Exit status: 0 found; 1 nothing translates there; 2 bad input.\n");
+      "Exit status: 0 found; 1 nothing translates there, or the output could not be written "
+      "(one line on stderr); 2 bad input (one line on stderr, nothing on stdout).\n");
   whereis->callback([options, socket, socket_option, &status] {
     if (socket_option->count() > 0) {
       options->socket = *socket;

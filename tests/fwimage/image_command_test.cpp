@@ -158,8 +158,8 @@ TEST(ImageCommand, ProgramExitStatus) {
   std::string err = ::testing::TempDir() + std::to_string(getpid()) + "_prog.err";
   int status = std::system(
       (std::string(EARLYIO_BINARY) + " image list " + image + " >/dev/full 2>" + err).c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_EQ(test::ReadFile(err), "earlyio image list: cannot write the listing\n");
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n");
 }
 
 }  // namespace

@@ -26,14 +26,18 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     std::string args, err;
   };
   const std::string subs =
-      "; the subcommands are boot, csr, pcie and map (earlyio --help for more)\n";
+      "; the subcommands are boot, csr, pcie, map, whereis and image (earlyio --help for more)\n";
   const Case cases[] = {
       {"", "earlyio: no subcommand given" + subs},
       {"bogus", "earlyio: 'bogus' is not a subcommand" + subs},
       {"--bogus", "earlyio: unknown option --bogus" + subs},
       {"help bogus",
        "earlyio help: 'bogus' is not a subcommand; the subcommands are boot, csr, "
-       "pcie and map\n"},
+       "pcie, map, whereis and image\n"},
+      {"image insert x.fd --bogus 1",
+       "earlyio image insert: unknown option --bogus (earlyio image insert --help lists them)\n"},
+      {"image ffs --pe32 ''", "earlyio image ffs: --pe32: an empty file name\n"},
+      {"image ffs -o a.ffs --output b.ffs", "earlyio image ffs: --output is given twice\n"},
       {"csr --bogus 1", "earlyio csr: unknown option --bogus (earlyio csr --help lists them)\n"},
       {std::string("csr ") + kCsrRequest + " --offset 2", "earlyio csr: --offset is given twice\n"},
       {"pcie --segment", "earlyio pcie: --segment needs a value\n"},
@@ -47,6 +51,14 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
   }
+}
+
+// Options that gather values may be repeated; the rest may not.
+TEST(CommandLine, RepeatableOptionsAreNotGivenTwice) {
+  test::ProgramRun r = RunProgram("map --box CHA0 --box TYPE7");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(r.out.find("TYPE7"), std::string::npos);
 }
 
 TEST(CommandLine, HelpAndVersion) {
