@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tools/input_error.h"
+
 namespace earlyio {
 
 namespace {
@@ -106,8 +108,14 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
   std::set<std::string> seen;
   for (size_t i = next; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg.size() < 2 || arg[0] != '-' || arg == "-h" || arg == "--help") {
-      continue;  // a value the parser places, or help
+    if (arg == "-h" || arg == "--help") {
+      continue;
+    }
+    // Option values are passed over below, so any other word stands alone: no subcommand
+    // takes one.
+    if (arg.size() < 2 || arg[0] != '-') {
+      return at + "unexpected argument '" + Excerpt(arg) + "' (earlyio " + first +
+             " --help lists the options)";
     }
     size_t equals = arg.find('=');
     std::string name = arg.substr(0, equals);

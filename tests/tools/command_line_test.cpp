@@ -41,6 +41,8 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"csr --bogus 1", "earlyio csr: unknown option --bogus (earlyio csr --help lists them)\n"},
       {std::string("csr ") + kCsrRequest + " --offset 2", "earlyio csr: --offset is given twice\n"},
       {"pcie --segment", "earlyio pcie: --segment needs a value\n"},
+      {"map extra",
+       "earlyio map: unexpected argument 'extra' (earlyio map --help lists the options)\n"},
       {"boot --board ''", "earlyio boot: --board: an empty file name\n"},
       {"map --topology=", "earlyio map: --topology: an empty file name\n"},
       {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
