@@ -105,16 +105,24 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     command += " " + args[next++];
   }
   const std::string at = command + ": ";
+  // Words that are not options fill the subcommand's positionals (`whereis ADDRESS`,
+  // `image list IMAGE`), one each; any further word stands alone.
+  size_t positionals = 0;
+  for (const CLI::Option* option : sub->get_options()) {
+    positionals += option->get_positional() ? 1 : 0;
+  }
   std::set<std::string> seen;
   for (size_t i = next; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "-h" || arg == "--help") {
       continue;
     }
-    // Option values are passed over below, so any other word stands alone: no subcommand
-    // takes one.
     if (arg.size() < 2 || arg[0] != '-') {
-      return at + "unexpected argument '" + Excerpt(arg) + "' (earlyio " + first +
+      if (positionals > 0) {
+        --positionals;
+        continue;
+      }
+      return at + "unexpected argument '" + Excerpt(arg) + "' (" + command +
              " --help lists the options)";
     }
     size_t equals = arg.find('=');
@@ -140,6 +148,14 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     }
     if (TakesFile(option->get_name()) && value.empty()) {
       return at + name + ": an empty file name";
+    }
+    // An option that gathers several values (--file A B) takes the words that follow.
+    while (option->get_expected_max() > 1 && equals == std::string::npos && i + 1 < args.size() &&
+           (args[i + 1].size() < 2 || args[i + 1][0] != '-')) {
+      if (TakesFile(option->get_name()) && args[i + 1].empty()) {
+        return at + name + ": an empty file name";
+      }
+      ++i;
     }
   }
   return "";

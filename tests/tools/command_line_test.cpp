@@ -43,6 +43,12 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"pcie --segment", "earlyio pcie: --segment needs a value\n"},
       {"map extra",
        "earlyio map: unexpected argument 'extra' (earlyio map --help lists the options)\n"},
+      {"whereis 0x81043104 extra",
+       "earlyio whereis: unexpected argument 'extra' (earlyio whereis --help lists the "
+       "options)\n"},
+      {"image list a.fd b.fd",
+       "earlyio image list: unexpected argument 'b.fd' (earlyio image list --help lists the "
+       "options)\n"},
       {"boot --board ''", "earlyio boot: --board: an empty file name\n"},
       {"map --topology=", "earlyio map: --topology: an empty file name\n"},
       {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
