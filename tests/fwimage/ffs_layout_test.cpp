@@ -88,16 +88,9 @@ TEST(Sections, ExtendedSizeAndFourByteAlignment) {
   EXPECT_EQ(s[1].Body(stream)[0], 0xA);
 }
 
-// A PE32 image with the headers the builder reads: MZ, e_lfanew, "PE\0\0", the optional header
-// magic and SectionAlignment.
 Bytes Pe32(uint32_t section_alignment, size_t size = 0x240) {
   Bytes pe(size, 0xCC);
-  pe[0] = 'M';
-  pe[1] = 'Z';
-  test::Put(pe, 0x3C, 0x80, 4);
-  test::Put(pe, 0x80, 0x00004550, 4);
-  test::Put(pe, 0x98, 0x10B, 2);
-  test::Put(pe, 0x98 + 32, section_alignment, 4);
+  test::StampPe32Headers(pe, section_alignment);
   return pe;
 }
 

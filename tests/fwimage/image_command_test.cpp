@@ -24,12 +24,7 @@ std::string WriteBytes(const std::string& name, const Bytes& bytes) {
 
 Bytes Pe32() {
   Bytes pe(0x200, 0x90);
-  pe[0] = 'M';
-  pe[1] = 'Z';
-  test::Put(pe, 0x3C, 0x80, 4);
-  test::Put(pe, 0x80, 0x00004550, 4);
-  test::Put(pe, 0x98, 0x10B, 2);
-  test::Put(pe, 0x98 + 32, 32, 4);
+  test::StampPe32Headers(pe, 32);
   return pe;
 }
 

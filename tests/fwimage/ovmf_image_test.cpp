@@ -64,12 +64,7 @@ Bytes Pe32(size_t size) {
   Bytes pe(size);
   for (size_t i = 0; i < size; ++i)
     pe[i] = static_cast<uint8_t>(i * 131 + (i >> 8));
-  pe[0] = 'M';
-  pe[1] = 'Z';
-  test::Put(pe, 0x3C, 0x80, 4);
-  test::Put(pe, 0x80, 0x00004550, 4);
-  test::Put(pe, 0x98, 0x10B, 2);
-  test::Put(pe, 0x98 + 32, 32, 4);
+  test::StampPe32Headers(pe, 32);
   return pe;
 }
 

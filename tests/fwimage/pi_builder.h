@@ -28,6 +28,17 @@ inline void Put(Bytes& b, size_t at, uint64_t value, int count) {
   }
 }
 
+// Writes over `pe` the PE32 headers an FFS builder reads: MZ, e_lfanew 0x80, "PE\0\0", the
+// optional header's PE32 magic and its SectionAlignment.
+inline void StampPe32Headers(Bytes& pe, uint32_t section_alignment) {
+  pe[0] = 'M';
+  pe[1] = 'Z';
+  Put(pe, 0x3C, 0x80, 4);
+  Put(pe, 0x80, 0x00004550, 4);
+  Put(pe, 0x98, 0x10B, 2);
+  Put(pe, 0x98 + 32, section_alignment, 4);
+}
+
 inline uint32_t Le24(const Bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16;
 }
