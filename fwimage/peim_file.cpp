@@ -53,13 +53,13 @@ Bytes DepexExpression(const std::vector<Guid>& ppis) {
   return expression;
 }
 
-Bytes BuildPeimFile(const PeimSpec& spec) {
-  uint64_t alignment = Pe32SectionAlignment(spec.pe32);
+Bytes BuildPeimFile(const PeimParts& parts) {
+  uint64_t alignment = Pe32SectionAlignment(parts.pe32);
   Bytes data;
-  AppendSection(data, BuildSection(section::kTypePeiDepex, DepexExpression(spec.depex)));
+  AppendSection(data, BuildSection(section::kTypePeiDepex, DepexExpression(parts.depex)));
   data.resize(AlignUp(data.size(), section::kAlignment), 0);
-  Bytes pe32_section = BuildSection(section::kTypePe32, spec.pe32);
-  uint64_t pe32_header = pe32_section.size() - spec.pe32.size();
+  Bytes pe32_section = BuildSection(section::kTypePe32, parts.pe32);
+  uint64_t pe32_header = pe32_section.size() - parts.pe32.size();
   // No data checksum (the fixed 0xAA): the PEI foundation applies a PE32's relocations in
   // place when the volume has been copied to RAM, which would break the sum, and its file
   // search stops at a file whose data checksum fails.
@@ -81,14 +81,14 @@ Bytes BuildPeimFile(const PeimSpec& spec) {
     }
   }
   AppendSection(data, pe32_section);
-  AppendSection(data, BuildSection(section::kTypeUserInterface, Ucs2(spec.ui_name)));
-  if (spec.version) {
+  AppendSection(data, BuildSection(section::kTypeUserInterface, Ucs2(parts.ui_name)));
+  if (parts.version) {
     Bytes body = {0, 0};  // build number
-    Bytes text = Ucs2(*spec.version);
+    Bytes text = Ucs2(*parts.version);
     body.insert(body.end(), text.begin(), text.end());
     AppendSection(data, BuildSection(section::kTypeVersion, body));
   }
-  return BuildFile(spec.name, ffs::kTypePeim, attributes, data, false);
+  return BuildFile(parts.name, ffs::kTypePeim, attributes, data, false);
 }
 
 }  // namespace fwimage

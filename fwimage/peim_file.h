@@ -12,7 +12,7 @@
 
 namespace fwimage {
 
-struct PeimSpec {
+struct PeimParts {
   Guid name;
   std::string ui_name;
   Bytes pe32;
@@ -31,6 +31,6 @@ Bytes DepexExpression(const std::vector<Guid>& ppis);
 // a multiple of its section alignment from the file data's start, and the file's data
 // alignment attribute asks the volume to start the data on a multiple of it (at least). The
 // data checksum is the fixed 0xAA, as the image may be relocated where it lies.
-Bytes BuildPeimFile(const PeimSpec& spec);
+Bytes BuildPeimFile(const PeimParts& parts);
 
 }  // namespace fwimage

@@ -140,22 +140,22 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
     if (options.output.empty()) {
       throw FormatError("-o OUT is required");
     }
-    fwimage::PeimSpec spec;
-    spec.name = GuidOption(options.guid, "--guid");
-    spec.ui_name = options.name;
-    spec.version = options.version;
+    fwimage::PeimParts parts;
+    parts.name = GuidOption(options.guid, "--guid");
+    parts.ui_name = options.name;
+    parts.version = options.version;
     if (options.depex.empty()) {
       throw FormatError("--depex: give 'true' or PPI GUIDs");
     }
     if (!(options.depex.size() == 1 && options.depex[0] == "true")) {
       for (const std::string& text : options.depex) {
-        spec.depex.push_back(GuidOption(text, "--depex"));
+        parts.depex.push_back(GuidOption(text, "--depex"));
       }
     }
-    spec.pe32 = fwimage::ReadWholeFile(options.pe32);
+    parts.pe32 = fwimage::ReadWholeFile(options.pe32);
     Bytes file;
     try {
-      file = fwimage::BuildPeimFile(spec);
+      file = fwimage::BuildPeimFile(parts);
     } catch (const FormatError& e) {
       throw FormatError(options.pe32 + ": " + e.what());
     }

@@ -113,9 +113,9 @@ std::vector<Walked> WalkFileSections(const Bytes& file) {
 }
 
 TEST(PeimFile, SectionsDepexPe32AlignedUiAndVersion) {
-  fwimage::PeimSpec spec{
+  fwimage::PeimParts parts{
       G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), "EarlyIoInit", Pe32(32), {}, "1.0"};
-  Bytes file = fwimage::BuildPeimFile(spec);
+  Bytes file = fwimage::BuildPeimFile(parts);
   EXPECT_EQ(file[0x12], 0x06);
   EXPECT_EQ(file[0x13], 0x10);  // data aligned on 128, no data checksum
   EXPECT_EQ(file[0x11], 0xAA);  // so that relocating the image in place keeps the file valid
@@ -125,7 +125,7 @@ TEST(PeimFile, SectionsDepexPe32AlignedUiAndVersion) {
   EXPECT_EQ(s[0].bytes, (Bytes{0x06, 0x08}));  // TRUE END
   EXPECT_EQ(s[1].type, 0x19);
   EXPECT_EQ(s[2].type, 0x10);
-  EXPECT_EQ(s[2].bytes, spec.pe32);
+  EXPECT_EQ(s[2].bytes, parts.pe32);
   EXPECT_EQ(s[2].body % 32, 0u);
   EXPECT_EQ(s[3].type, 0x15);
   EXPECT_EQ(test::Section(0x15, s[3].bytes), test::Ui("EarlyIoInit"));
