@@ -52,7 +52,8 @@ std::string PortSpansText(const std::vector<PortSpan>& spans, int digits) {
     text += text.empty() ? "" : ", ";
     text += PortHex(span.first, digits);
     if (span.last != span.first) {
-      text += "-" + PortHex(span.last, digits);
+      text += '-';
+      text += PortHex(span.last, digits);
     }
   }
   return text.empty() ? "none" : text;

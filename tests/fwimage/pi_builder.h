@@ -3,6 +3,7 @@
 // own writer. Volumes have erase polarity 1 unless asked otherwise.
 #pragma once
 
+#include <algorithm>
 #include <stdint.h>
 
 #include <lzma.h>
@@ -53,10 +54,10 @@ inline uint8_t Sum(const Bytes& b, size_t from, size_t to) {
 
 // A section: u24 size (header included), u8 type, body.
 inline Bytes Section(uint8_t type, const Bytes& body) {
-  Bytes s(4);
-  Put(s, 0, 4 + body.size(), 3);
+  Bytes s(4 + body.size());
+  Put(s, 0, s.size(), 3);
   s[3] = type;
-  s.insert(s.end(), body.begin(), body.end());
+  std::copy(body.begin(), body.end(), s.begin() + 4);
   return s;
 }
 
