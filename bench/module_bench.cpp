@@ -11,13 +11,20 @@
 
 namespace {
 
+// The scene started and the scene's CSR record translated once, so that the cache holds its
+// page; `address` gets its flat address.
+CsrAddress CachedCsrRecord(uint32_t* address) {
+  PlainSceneStart(1);
+  CsrAddress record = SceneCsrRecord();
+  TranslateCsrAddress(0, 0, &record, address);
+  return record;
+}
+
 // --- TranslateCsrAddress on a cache hit ---
 
 void TranslateCsrAddress_hit(benchmark::State& state) {
-  PlainSceneStart(1);
-  CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);  // fills the cache
+  CsrAddress record = CachedCsrRecord(&address);
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
     TranslateCsrAddress(0, 0, &record, &address);
@@ -28,10 +35,8 @@ BENCHMARK(TranslateCsrAddress_hit);
 
 // The bare work of a hit (baselines.h).
 void TranslateCsrAddress_hit_baseline(benchmark::State& state) {
-  PlainSceneStart(1);
-  CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);
+  CsrAddress record = CachedCsrRecord(&address);
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
     BareTranslateHit(&record, &address);
@@ -43,10 +48,8 @@ BENCHMARK(TranslateCsrAddress_hit_baseline);
 // --- CsrRead on a cache hit ---
 
 void CsrRead_hit(benchmark::State& state) {
-  PlainSceneStart(1);
-  CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);
+  CsrAddress record = CachedCsrRecord(&address);
   uint32_t value = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
@@ -58,10 +61,8 @@ BENCHMARK(CsrRead_hit);
 
 // The bare hit, one volatile load of the register and the store into the buffer (baselines.h).
 void CsrRead_hit_baseline(benchmark::State& state) {
-  PlainSceneStart(1);
-  CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);
+  CsrAddress record = CachedCsrRecord(&address);
   uint32_t value = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(&record);
@@ -74,10 +75,8 @@ BENCHMARK(CsrRead_hit_baseline);
 // The earlier baseline, kept for comparison: one volatile 32-bit load from the register the
 // record names, without the hit's work or the store.
 void CsrRead_hit_load(benchmark::State& state) {
-  PlainSceneStart(1);
-  CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);
+  CachedCsrRecord(&address);
   uint32_t value = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(address);

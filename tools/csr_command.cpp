@@ -224,10 +224,8 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
-    char bdf[64];
-    std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x (bus 0x%02x, device 0x%02x, function 0x%x)", a.bus,
-                  a.device, a.function, a.bus, a.device, a.function);
-    out << "location   " << bdf << "\n";
+    out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
+        << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
   }
   out << "address    " << Hex(a.address, 8) << "\n";

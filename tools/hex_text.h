@@ -15,4 +15,11 @@ inline std::string Hex(uint32_t value, int digits) {
   return text;
 }
 
+// Bus, device and function as lspci writes them: "10:08.3", hexadecimal.
+inline std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02x:%02x.%x", bus, device, function);
+  return text;
+}
+
 }  // namespace earlyio

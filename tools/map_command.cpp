@@ -36,12 +36,6 @@ std::string Range(uint32_t first, uint32_t last) {
   return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
-std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02x:%02x.%x", bus, device, function);
-  return text;
-}
-
 // Whether the translation read a StackBus byte of the socket's row.
 bool ReadStackBus(const std::vector<sim::Access>& trace, uint8_t socket) {
   uint32_t row = kHostBlockAddress + HOST_CSR_TOPOLOGY + TOPOLOGY_STACK_BUS +

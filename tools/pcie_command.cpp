@@ -100,11 +100,9 @@ std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim
 void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
                    std::ostream& out) {
   uint32_t offset = r.offset & kOffsetMask;
-  char bdf[48];
-  std::snprintf(bdf, sizeof bdf, "%02x:%02x.%x, register 0x%03x", offset >> 20,
-                (offset >> 15) & 0x1F, (offset >> 12) & 0x7, offset & 0xFFF);
-  out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " (" << bdf
-      << ")\n";
+  out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " ("
+      << Location(offset >> 20, (offset >> 15) & 0x1F, (offset >> 12) & 0x7) << ", register "
+      << Hex(offset & 0xFFF, 3) << ")\n";
   out << "base from  " << source << "\n";
   out << "base       " << Hex(address - offset, 8) << "\n";
   out << "address    " << Hex(address, 8) << "\n";

@@ -38,11 +38,10 @@ std::string Lanes(uint32_t first, uint32_t count) {
 }  // namespace
 
 std::string ConfigLocation(uint32_t cfg) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%02x:%02x.%x reg 0x%02x", (cfg >> CFG_BUS_SHIFT) & CFG_BUS_MASK,
-                (cfg >> CFG_DEVICE_SHIFT) & CFG_DEVICE_MASK,
-                (cfg >> CFG_FUNCTION_SHIFT) & CFG_FUNCTION_MASK, cfg & 0xFFF);
-  return text;
+  return Location((cfg >> CFG_BUS_SHIFT) & CFG_BUS_MASK,
+                  (cfg >> CFG_DEVICE_SHIFT) & CFG_DEVICE_MASK,
+                  (cfg >> CFG_FUNCTION_SHIFT) & CFG_FUNCTION_MASK) +
+         " reg " + Hex(cfg & 0xFFF, 2);
 }
 
 std::string BridgeRegisterName(uint32_t cfg_address) {

@@ -4,7 +4,6 @@
 #include <map>
 #include <memory>
 #include <regex>
-#include <sstream>
 
 #include "tools/box_names.h"
 #include "tools/commands.h"
@@ -12,6 +11,7 @@
 #include "tools/input_error.h"
 #include "tools/json_out.h"
 #include "tools/simulated_platform.h"
+#include "tools/topology_file.h"
 #include "tools/topology_option.h"
 
 namespace earlyio {
@@ -42,38 +42,15 @@ std::vector<uint8_t> SocketsReaching(const Topology& t, uint32_t address) {
 // a process that asks many questions (a test walking the whole map) translates once.
 const std::vector<MapEntry>& MapFor(const Topology& t, std::optional<uint8_t> socket) {
   static std::map<std::string, std::vector<MapEntry>> cached;
-  std::ostringstream key;
-  key << int(t.cpu_type) << ' ' << int(t.instance_group_size) << ' ' << t.socket_present_map << ' '
-      << t.fpga_present_map << ' ' << t.cache_enable << ' ' << t.pcie_base << ' '
-      << (socket ? int(*socket) : -1);
-  for (const auto& row : t.stack_bus) {
-    for (uint8_t bus : row) {
-      key << ' ' << int(bus);
-    }
-  }
-  for (const BasePair& base : t.segment_base) {
-    key << ' ' << base.low << ':' << base.high;
-  }
-  key << (t.segment_table ? " table" : " none");
-  if (t.segment_table) {
-    for (const BasePair& base : *t.segment_table) {
-      key << ' ' << base.low << ':' << base.high;
-    }
-  }
-  auto found = cached.find(key.str());
+  const std::string key = TopologyText(t) + " socket " + (socket ? std::to_string(*socket) : "all");
+  auto found = cached.find(key);
   if (found == cached.end()) {
     if (cached.size() >= 8) {
       cached.clear();
     }
-    found = cached.emplace(key.str(), MapTopology(t, socket)).first;
+    found = cached.emplace(key, MapTopology(t, socket)).first;
   }
   return found->second;
-}
-
-std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02x:%02x.%x", bus, device, function);
-  return text;
 }
 
 std::string QueryText(const WhereisQuery& q) {
