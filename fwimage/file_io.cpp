@@ -15,7 +15,11 @@ namespace {
 constexpr uint64_t kMaxFileSize = 1ull << 30;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw FormatError("cannot " + what + " " + path + ": " + std::strerror(error));
+  std::string message = "cannot " + what + " " + path + ": " + std::strerror(error);
+  if (what == "write") {
+    throw WriteError(message);
+  }
+  throw FormatError(message);
 }
 
 void WriteAll(int fd, ByteView data, const std::string& path) {

@@ -5,12 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace earlyio {
+#include "tools/exit_status.h"
 
-constexpr int kExitOk = 0;
-constexpr int kExitWriteError = 1;  // standard output could not be written
-constexpr int kExitBadInput = 2;
-constexpr int kExitFatalStop = 3;
+namespace earlyio {
 
 class InputError : public std::runtime_error {
  public:
@@ -24,7 +21,8 @@ std::string NotAWholeNumber(std::string_view where, std::string_view value, unsi
 // True for text written as a JSON number, sign, fraction or exponent included.
 bool LooksNumeric(std::string_view text);
 
-// At most 40 characters of `text`, then "..." when there was more: how messages show values.
+// At most 40 characters of `text`, then "..." when there was more, each control character as
+// \u00XX: how messages show keys and values.
 std::string Excerpt(std::string_view text);
 
 // Reads an unsigned number given as a JSON-style decimal or a "0x" hexadecimal string and
