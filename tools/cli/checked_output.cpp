@@ -1,0 +1,82 @@
+#include "tools/cli/checked_output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace earlyio {
+
+CheckedOutput::CheckedOutput(int fd, size_t capacity) : fd_(fd), buffer_(capacity) {
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+}
+
+bool CheckedOutput::WriteAll(const char* data, size_t size) {
+  while (size > 0 && error_ == 0) {
+    ssize_t done = write(fd_, data, size);
+    if (done < 0) {
+      if (errno != EINTR) {
+        error_ = errno;
+      }
+      continue;
+    }
+    data += done;
+    size -= static_cast<size_t>(done);
+  }
+  return error_ == 0;
+}
+
+bool CheckedOutput::Drain() {
+  size_t used = static_cast<size_t>(pptr() - pbase());
+  setp(buffer_.data(), buffer_.data() + buffer_.size());
+  return WriteAll(buffer_.data(), used);
+}
+
+CheckedOutput::int_type CheckedOutput::overflow(int_type c) {
+  if (!Drain()) {
+    return traits_type::eof();
+  }
+  if (!traits_type::eq_int_type(c, traits_type::eof())) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+  }
+  return traits_type::not_eof(c);
+}
+
+std::streamsize CheckedOutput::xsputn(const char* data, std::streamsize size) {
+  size_t n = static_cast<size_t>(size);
+  if (n <= static_cast<size_t>(epptr() - pptr())) {
+    std::memcpy(pptr(), data, n);
+    pbump(static_cast<int>(n));
+    return size;
+  }
+  // Larger than the room left: what is buffered, then the text itself.
+  if (!Drain() || !WriteAll(data, n)) {
+    return 0;
+  }
+  return size;
+}
+
+int CheckedOutput::sync() {
+  return Drain() ? 0 : -1;
+}
+
+int CheckedOutput::Finish() {
+  Drain();
+  if (fd_ >= 0) {
+    if (close(fd_) != 0 && error_ == 0 && errno != EINTR) {
+      error_ = errno;
+    }
+    fd_ = -1;
+  }
+  return error_;
+}
+
+std::string OutputFailure(int error) {
+  if (error == 0 || error == EPIPE) {
+    return "";
+  }
+  return std::string("earlyio: standard output: ") + std::strerror(error);
+}
+
+}  // namespace earlyio

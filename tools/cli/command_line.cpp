@@ -1,0 +1,164 @@
+#include "tools/cli/command_line.h"
+
+#include <set>
+
+#include "tools/input/input_error.h"
+
+namespace earlyio {
+
+namespace {
+
+// Options whose value names a file.
+bool TakesFile(const std::string& name) {
+  return name == "--board" || name == "--topology" || name == "--batch" || name == "--pe32" ||
+         name == "--file" || name == "--output";
+}
+
+// What an option's value is, for the help's placeholder.
+std::string Placeholder(const std::string& name) {
+  if (TakesFile(name)) {
+    return "FILE";
+  }
+  if (name == "--box") {
+    return "BOX";
+  }
+  if (name == "--size") {
+    return "BITS";
+  }
+  if (name == "--volume" || name == "--guid") {
+    return "GUID";
+  }
+  if (name == "--name" || name == "--version") {
+    return "TEXT";
+  }
+  if (name == "--depex") {
+    return "true|GUID";
+  }
+  return "N";
+}
+
+std::vector<CLI::App*> Subcommands(CLI::App& app) {
+  return app.get_subcommands([](CLI::App*) { return true; });
+}
+
+// The subcommand of `app` called `name`, or nullptr.
+CLI::App* SubcommandNamed(CLI::App& app, const std::string& name) {
+  for (CLI::App* sub : Subcommands(app)) {
+    if (sub->get_name() == name) {
+      return sub;
+    }
+  }
+  return nullptr;
+}
+
+void NameOptionValues(CLI::App& app) {
+  for (CLI::App* sub : Subcommands(app)) {
+    for (CLI::Option* option : sub->get_options()) {
+      const std::string name = option->get_name();
+      if (option->get_expected_max() == 0 || name == "--help" || option->get_positional()) {
+        continue;
+      }
+      option->type_name(Placeholder(name));
+    }
+    NameOptionValues(*sub);
+  }
+}
+
+}  // namespace
+
+void NamePlaceholders(CLI::App& app) {
+  NameOptionValues(app);
+}
+
+std::string SubcommandList(const CLI::App& app) {
+  std::vector<const CLI::App*> subs = app.get_subcommands([](const CLI::App*) { return true; });
+  std::string text;
+  for (size_t i = 0; i < subs.size(); ++i) {
+    text += i == 0 ? "" : (i + 1 == subs.size() ? " and " : ", ");
+    text += subs[i]->get_name();
+  }
+  return text;
+}
+
+std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& args) {
+  const std::string hint =
+      "; the subcommands are " + SubcommandList(app) + " (earlyio --help for more)";
+  if (args.empty()) {
+    return "earlyio: no subcommand given" + hint;
+  }
+  const std::string& first = args[0];
+  if (first == "-h" || first == "--help" || first == "--version" || first == "help") {
+    return "";
+  }
+  if (first.rfind('-', 0) == 0) {
+    return "earlyio: unknown option " + first + hint;
+  }
+  CLI::App* sub = SubcommandNamed(app, first);
+  if (sub == nullptr) {
+    return "earlyio: '" + first + "' is not a subcommand" + hint;
+  }
+  std::string command = "earlyio " + first;
+  size_t next = 1;
+  // A subcommand of the subcommand (`image insert`): its options are checked.
+  while (next < args.size() && SubcommandNamed(*sub, args[next]) != nullptr) {
+    sub = SubcommandNamed(*sub, args[next]);
+    command += " " + args[next++];
+  }
+  const std::string at = command + ": ";
+  // Words that are not options fill the subcommand's positionals (`whereis ADDRESS`,
+  // `image list IMAGE`), one each; any further word stands alone.
+  size_t positionals = 0;
+  for (const CLI::Option* option : sub->get_options()) {
+    positionals += option->get_positional() ? 1 : 0;
+  }
+  std::set<std::string> seen;
+  for (size_t i = next; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "-h" || arg == "--help") {
+      continue;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+      if (positionals > 0) {
+        --positionals;
+        continue;
+      }
+      return at + "unexpected argument '" + Excerpt(arg) + "' (" + command +
+             " --help lists the options)";
+    }
+    size_t equals = arg.find('=');
+    std::string name = arg.substr(0, equals);
+    CLI::Option* option = sub->get_option_no_throw(name);
+    if (option == nullptr) {
+      return at + "unknown option " + name + " (" + command + " --help lists them)";
+    }
+    // Options that gather several values (--box, --file) may be given again.
+    if (option->get_expected_max() <= 1 && !seen.insert(option->get_name()).second) {
+      return at + name + " is given twice";
+    }
+    if (option->get_expected_max() == 0) {
+      continue;  // a flag
+    }
+    std::string value;
+    if (equals != std::string::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      return at + name + " needs a value";
+    }
+    if (TakesFile(option->get_name()) && value.empty()) {
+      return at + name + ": an empty file name";
+    }
+    // An option that gathers several values (--file A B) takes the words that follow.
+    while (option->get_expected_max() > 1 && equals == std::string::npos && i + 1 < args.size() &&
+           (args[i + 1].size() < 2 || args[i + 1][0] != '-')) {
+      if (TakesFile(option->get_name()) && args[i + 1].empty()) {
+        return at + name + ": an empty file name";
+      }
+      ++i;
+    }
+  }
+  return "";
+}
+
+}  // namespace earlyio

@@ -1,0 +1,108 @@
+// earlyio: runs the early I/O module on the simulated board and shows what it does.
+#include <unistd.h>
+
+#include <iostream>
+#include <new>
+#include <variant>
+
+#include "tools/cli/checked_output.h"
+#include "tools/cli/command_line.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/image_command.h"
+#include "tools/cli/help_format.h"
+#include "tools/input/input_error.h"
+
+namespace {
+
+// `earlyio help [SUBCOMMAND]`: the help on stdout, as `earlyio [SUBCOMMAND] --help` gives it.
+// Returns the command line to parse, or an exit status after an error.
+std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
+                                                        const std::vector<std::string>& args) {
+  if (args.size() > 2) {
+    std::cerr << "earlyio help: takes at most one subcommand\n";
+    return earlyio::kExitBadInput;
+  }
+  if (args.size() == 1) {
+    return std::vector<std::string>{"--help"};
+  }
+  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
+    if (sub->get_name() == args[1]) {
+      return std::vector<std::string>{args[1], "--help"};
+    }
+  }
+  std::cerr << "earlyio help: '" << args[1] << "' is not a subcommand; the subcommands are "
+            << earlyio::SubcommandList(app) << "\n";
+  return earlyio::kExitBadInput;
+}
+
+int Run(int argc, char** argv) {
+  CLI::App app{
+      "earlyio: the early I/O firmware module on a simulated server board.\n"
+      "Runs the module's own code over a behavioural model of the board and reports what the "
+      "hardware would see."};
+  app.name("earlyio");
+  app.formatter(std::make_shared<earlyio::WrappingFormatter>());
+  app.set_version_flag("--version", "earlyio " EARLYIO_VERSION, "Print the version and exit");
+  app.require_subcommand(1);
+  app.footer(earlyio::FooterWithExitStatus(
+      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more."));
+  int status = earlyio::kExitOk;
+  earlyio::AddBootCommand(app, status);
+  earlyio::AddCsrCommand(app, status);
+  earlyio::AddPcieCommand(app, status);
+  earlyio::AddMapCommand(app, status);
+  earlyio::AddWhereisCommand(app, status);
+  earlyio::AddImageCommand(app, status);
+  earlyio::NamePlaceholders(app);
+
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "help") {
+    auto help = HelpCommand(app, args);
+    if (std::holds_alternative<int>(help)) {
+      return std::get<int>(help);
+    }
+    args = std::get<std::vector<std::string>>(help);
+  }
+  std::string problem = earlyio::CommandLineProblem(app, args);
+  if (!problem.empty()) {
+    std::cerr << problem << "\n";
+    return earlyio::kExitBadInput;
+  }
+  try {
+    // CLI11 takes the arguments last to first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      return app.exit(e);  // help or version
+    }
+    std::cerr << "earlyio: " << e.what() << "\n";
+    return earlyio::kExitBadInput;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Every write to standard output is checked; the first failure decides the exit status.
+  earlyio::CheckedOutput output(STDOUT_FILENO);
+  std::cout.rdbuf(&output);
+  int status;
+  try {
+    status = Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::cerr << "earlyio: out of memory\n";
+    status = earlyio::kExitBadInput;
+  }
+  int error = output.Finish();
+  std::cout.rdbuf(nullptr);
+  if (error != 0) {
+    std::string line = earlyio::OutputFailure(error);
+    if (!line.empty()) {
+      std::cerr << line << "\n";
+    }
+    return earlyio::kExitWriteError;
+  }
+  return status;
+}

@@ -1,0 +1,210 @@
+#include "tools/commands/batch_run.h"
+
+#include <unistd.h>
+
+#include <iostream>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/input/batch_lines.h"
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
+
+namespace earlyio {
+
+namespace {
+
+// Large enough for any ordinary request line, so that the parser never grows on the hot path.
+constexpr size_t kParserCapacity = 4096;
+
+// Reads a line as JSON only to find where it breaks.
+class SyntaxCheck : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  size_t column = 0;  // 1-based; 0 while the text is valid
+
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception&) override {
+    column = position == 0 ? 1 : position;
+    return false;
+  }
+};
+
+// A failed line's message: where its JSON breaks, when it does.
+void NameTheBreak(std::string_view line, std::string* error) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    return;
+  }
+  SyntaxCheck check;
+  nlohmann::json::sax_parse(line.begin(), line.end(), &check);
+  if (check.column != 0) {
+    *error = "not valid JSON at column " + std::to_string(check.column);
+  }
+}
+
+// The handler, with a parser error that surfaces as an exception (a value read through a
+// result that holds an error) turned into the line's error.
+bool Handle(const BatchLineHandler& handler, simdjson::ondemand::parser& parser,
+            std::string_view line, size_t capacity, JsonOut& json, std::string* error,
+            bool* fatal) {
+  try {
+    return handler(parser, line, capacity, json, error, fatal);
+  } catch (const simdjson::simdjson_error&) {
+    *error = "not valid JSON";
+    return false;
+  }
+}
+
+}  // namespace
+
+int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
+             std::string_view command, const BatchLineHandler& handler) {
+  simdjson::ondemand::parser parser;
+  if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
+    err << "earlyio " << command << ": out of memory\n";
+    return kExitBadInput;
+  }
+  JsonOut json(out);
+  BatchLines lines(source, kMaxBatchLine, [&json, &out] {
+    json.Flush();
+    out.flush();
+  });
+  std::string error;
+  error.reserve(256);
+  size_t failed = 0;
+  size_t fatal_lines = 0;
+  std::string_view line;
+  for (;;) {
+    BatchLines::Result result = lines.Next(&line);
+    if (result == BatchLines::kEnd) {
+      break;
+    }
+    if (result == BatchLines::kReadError) {
+      json.Flush();
+      err << "earlyio " << command << ": " << ReadFailure(path, source.error()) << "\n";
+      return kExitBadInput;
+    }
+    bool fatal = false;
+    if (result == BatchLines::kTooLong) {
+      error = std::to_string(lines.too_long()) + " bytes, longer than the limit of " +
+              std::to_string(kMaxBatchLine) + " bytes";
+    }
+    if (result == BatchLines::kLine &&
+        Handle(handler, parser, line, lines.Capacity(line), json, &error, &fatal)) {
+      fatal_lines += fatal ? 1 : 0;
+    } else {
+      if (result == BatchLines::kLine) {
+        NameTheBreak(line, &error);
+      }
+      ++failed;
+      std::string text = "line " + std::to_string(lines.number()) + ": " + error;
+      json.Raw("{\"error\": ").String(text).Char('}');
+    }
+    json.EndLine();
+    if (out.bad()) {
+      return kExitWriteError;
+    }
+  }
+  json.Flush();
+  out.flush();
+  if (out.bad()) {
+    return kExitWriteError;
+  }
+  if (failed > 0) {
+    err << "earlyio " << command << ": " << failed << " of " << lines.number()
+        << (lines.number() == 1 ? " line" : " lines") << " not understood\n";
+    return kExitBadInput;
+  }
+  return fatal_lines > 0 ? kExitFatalStop : kExitOk;
+}
+
+int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
+                 std::ostream& err, std::string_view command, const BatchLineHandler& handler) {
+  if (path == "-" && &stdin_stream != &std::cin) {
+    BatchSource source(stdin_stream);
+    return RunBatch(source, path, out, err, command, handler);
+  }
+  int fd;
+  try {
+    fd = OpenInput(path);
+  } catch (const InputError& e) {
+    err << "earlyio " << command << ": " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  BatchSource source(fd);
+  int status = RunBatch(source, path, out, err, command, handler);
+  if (fd != STDIN_FILENO) {
+    close(fd);
+  }
+  return status;
+}
+
+void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
+                    const std::vector<sim::FatalRecord>& fatal_stops, const std::string* box,
+                    uint32_t box_type) {
+  out.Char('{');
+  if (box != nullptr) {
+    out.Raw("\"box\": ").String(*box).Raw(", \"box_type\": ").Uint(box_type).Raw(", ");
+  }
+  out.Raw("\"address\": ").Uint(answer.address);
+  out.Raw(", \"attribute\": ").Uint(answer.attribute);
+  out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
+  if (!answer.cache_hit) {
+    out.Raw(", \"bus\": ").Uint(answer.bus);
+    out.Raw(", \"device\": ").Uint(answer.device);
+    out.Raw(", \"function\": ").Uint(answer.function);
+    out.Raw(", \"segment\": ").Uint(answer.segment);
+  }
+  out.Raw(", \"fatal\": [");
+  for (size_t i = 0; i < fatal_stops.size(); ++i) {
+    const sim::FatalRecord& stop = fatal_stops[i];
+    out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
+    out.Raw(", \"args\": [");
+    for (size_t a = 0; a < stop.args.size(); ++a) {
+      if (a > 0) {
+        out.Raw(", ");
+      }
+      out.Uint(stop.args[a]);
+    }
+    out.Raw("], \"message\": ").String(stop.Message()).Char('}');
+  }
+  out.Raw("]}");
+}
+
+bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
+                std::string* error) {
+  if (line.find_first_not_of(" \t") == std::string_view::npos) {
+    *error = "empty line";
+    return false;
+  }
+  simdjson::padded_string_view text(line.data(), line.size(), capacity);
+  if (parser.iterate(text).get(*doc) != simdjson::SUCCESS ||
+      doc->get_object().get(*object) != simdjson::SUCCESS) {
+    *error = "not a JSON object";
+    return false;
+  }
+  return true;
+}
+
+bool LineEnds(simdjson::ondemand::document& doc, std::string* error) {
+  const char* rest = nullptr;
+  if (doc.current_location().get(rest) == simdjson::SUCCESS) {
+    *error = "text after the JSON object";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace earlyio

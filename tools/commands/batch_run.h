@@ -1,0 +1,58 @@
+// What the batch commands share: the lines' loop with its error and fatal-stop accounting, and
+// the output of CSR answers and errors.
+#pragma once
+
+#include <stdint.h>
+
+#include <functional>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <simdjson.h>
+
+#include "sim/board.h"
+#include "tools/input/batch_lines.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+
+namespace earlyio {
+
+// One line's work: parse `line` (with readable padding up to `capacity`), answer it into
+// `out` without the line's end, and return true; or return false with *error set, having
+// written nothing.
+// *fatal is set when the request ended in fatal stops.
+using BatchLineHandler =
+    std::function<bool(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                       JsonOut& out, std::string* error, bool* fatal)>;
+
+// Runs every line of `source` (the file `path`) through `handler`, one output line per input
+// line; a line that fails becomes {"error": "line N: ..."}. Returns 2 if any line failed, else
+// 3 if any ended in fatal stops, else 0; says on `err` how many lines failed. When no further
+// input is at hand, the answers so far are flushed, so that a pipe is answered line by line.
+// A read error stops the batch with one line on `err` naming the file and the reason (2); a
+// failed write to `out` stops it silently (1), for the caller to report.
+int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
+             std::string_view command, const BatchLineHandler& handler);
+
+// Opens a batch input ("-": standard input, read through its descriptor when `stdin_stream` is
+// std::cin) and runs it.
+int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
+                 std::ostream& err, std::string_view command, const BatchLineHandler& handler);
+
+// The fixed-shape answer of a CSR translation (without the line's end); with `box`, the box
+// type's name and number first.
+void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
+                    const std::vector<sim::FatalRecord>& fatal_stops,
+                    const std::string* box = nullptr, uint32_t box_type = 0);
+
+// The document's object: checks that the line holds one JSON object and nothing after it.
+bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
+                std::string* error);
+// After the object's fields were read: nothing but white space may follow.
+bool LineEnds(simdjson::ondemand::document& doc, std::string* error);
+
+}  // namespace earlyio

@@ -1,0 +1,326 @@
+#include "tools/commands/boot_command.h"
+
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "sim/board.h"
+#include "startup/entry.h"
+#include "startup/lpc_registers.h"
+#include "startup/sio_registers.h"
+#include "tools/input/board_file.h"
+#include "tools/commands/commands.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/report/lpc_decode_text.h"
+#include "tools/report/superio_report.h"
+#include "tools/report/trace_meaning.h"
+
+namespace earlyio {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Logical device 5 registers that the keyboard-controller script programs.
+constexpr uint8_t kKbcDevice = 5;
+constexpr uint8_t kKbcRegisters[] = {
+    SIO_ACTIVATE,     SIO_IO_BASE0_HIGH, SIO_IO_BASE0_LOW, SIO_IO_BASE1_HIGH,
+    SIO_IO_BASE1_LOW, SIO_INTERRUPT0,    SIO_INTERRUPT1,   0xF0};
+constexpr uint8_t kScriptGlobals[] = {0x24, 0x2A};
+
+// LPC_BRIDGE_REGISTERS: LPC_IO_DECODE, LPC_IO_ENABLE, then the four LPC_GEN_RANGE registers.
+constexpr int kBridgeRegisters = static_cast<int>(std::size(LPC_BRIDGE_REGISTERS));
+
+struct BridgeState {
+  uint16_t io_decode;
+  uint16_t io_enable;
+  uint32_t gen_range[4];
+};
+
+BridgeState ReadBridge(sim::Board& board) {
+  BridgeState s{board.LpcIoDecode(), board.LpcIoEnable(), {}};
+  for (int i = 0; i < 4; ++i) {
+    s.gen_range[i] = board.LpcGenRange(i);
+  }
+  return s;
+}
+
+std::string RegisterKey(uint8_t reg) {
+  return Hex(reg, 2);
+}
+
+ordered_json MirrorJson(const sim::MirrorRegister& mirror) {
+  return mirror.value ? ordered_json(*mirror.value) : ordered_json(nullptr);
+}
+
+ordered_json TraceJson(const std::vector<sim::Access>& trace) {
+  ordered_json list = ordered_json::array();
+  TraceMeaning meaning;
+  uint32_t sequence = 0;
+  for (const sim::Access& a : trace) {
+    ordered_json item;
+    item["op"] = sim::OpName(a.op);
+    if (a.op == sim::Op::In || a.op == sim::Op::Out) {
+      item["port"] = a.address;
+    } else if (a.op == sim::Op::Load || a.op == sim::Op::Store) {
+      item["address"] = a.address;
+    }
+    if (a.width != 0) {
+      item["width"] = a.width;
+      item["value"] = a.value;
+    }
+    item["seq"] = ++sequence;
+    item["meaning"] = meaning.Explain(a);
+    list.push_back(item);
+  }
+  return list;
+}
+
+struct BootRun {
+  BridgeState before;
+  BridgeState after;
+  sim::SuperIo superio_before;
+  uint32_t cf8_before;
+  bool interrupts_before;
+  uint32_t status;
+};
+
+const sim::MirrorRegister& MirrorOf(sim::Board& board, int reg) {
+  return reg == 0   ? board.io_decode_mirror
+         : reg == 1 ? board.io_enable_mirror
+                    : board.gen_range_mirror[reg - 2];
+}
+
+uint32_t RegisterValue(const BridgeState& s, int reg) {
+  return reg == 0 ? s.io_decode : reg == 1 ? s.io_enable : s.gen_range[reg - 2];
+}
+
+ordered_json LpcJson(const BridgeState& s) {
+  ordered_json lpc;
+  lpc["io_decode"] = s.io_decode;
+  lpc["io_enable"] = s.io_enable;
+  lpc["gen_range"] = ordered_json::array();
+  for (uint32_t value : s.gen_range) {
+    lpc["gen_range"].push_back(value);
+  }
+  return lpc;
+}
+
+ordered_json SuperIoJson(const sim::SuperIo& sio) {
+  ordered_json superio;
+  superio["config_mode"] = sio.config_mode;
+  for (uint8_t reg : kScriptGlobals) {
+    superio["global"][RegisterKey(reg)] = sio.global[reg];
+  }
+  for (uint8_t reg : kKbcRegisters) {
+    superio["ldn"][std::to_string(kKbcDevice)][RegisterKey(reg)] = sio.LdnRegister(kKbcDevice, reg);
+  }
+  return superio;
+}
+
+ordered_json SpansJson(const std::vector<PortSpan>& spans) {
+  ordered_json list = ordered_json::array();
+  for (const PortSpan& span : spans) {
+    list.push_back({span.first, span.last});
+  }
+  return list;
+}
+
+// The after values' fields, as the readable report decodes them.
+ordered_json FieldsJson(const BridgeState& s) {
+  ordered_json fields;
+  fields["io_decode"] = ordered_json::array();
+  for (const DecodeFieldText& f : DecodeIoDecode(s.io_decode)) {
+    fields["io_decode"].push_back(
+        {{"name", f.name}, {"code", f.code}, {"ports", SpansJson(f.ports)}});
+  }
+  fields["io_enable"] = ordered_json::array();
+  for (const EnableBitText& b : DecodeIoEnable(s.io_enable, s.io_decode)) {
+    fields["io_enable"].push_back(
+        {{"name", b.name}, {"bit", b.bit}, {"ports", SpansJson(b.ports)}});
+  }
+  fields["gen_range"] = ordered_json::array();
+  for (uint32_t value : s.gen_range) {
+    GenRangeText g = DecodeGenRange(value);
+    fields["gen_range"].push_back(
+        {{"enabled", g.enabled},
+         {"base", g.base},
+         {"mask", g.mask},
+         {"ports", g.enabled ? SpansJson(g.ports) : ordered_json::array()},
+         {"warnings", g.warnings}});
+  }
+  return fields;
+}
+
+void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
+  ordered_json doc;
+  doc["status"] = run.status;
+  ordered_json mirrors, mirror_stores;
+  mirrors["io_decode"] = MirrorJson(board.io_decode_mirror);
+  mirrors["io_enable"] = MirrorJson(board.io_enable_mirror);
+  mirrors["gen_range"] = ordered_json::array();
+  mirror_stores["gen_range"] = ordered_json::array();
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
+    const sim::MirrorRegister& mirror = MirrorOf(board, reg);
+    ordered_json detail = {{"address", LPC_BRIDGE_REGISTERS[reg].Mirror},
+                           {"width", LPC_BRIDGE_REGISTERS[reg].Width},
+                           {"stores", mirror.stores}};
+    if (reg >= 2) {
+      mirrors["gen_range"].push_back(MirrorJson(mirror));
+      mirror_stores["gen_range"].push_back(detail);
+    } else {
+      mirror_stores[reg == 0 ? "io_decode" : "io_enable"] = detail;
+    }
+  }
+  doc["lpc"] = LpcJson(run.after);
+  doc["mirrors"] = mirrors;
+  doc["superio"] = SuperIoJson(board.superio);
+  doc["cpu"]["interrupts_enabled"] = board.interrupts_enabled;
+  doc["cpu"]["cf8"] = board.cf8;
+  if (with_trace) {
+    doc["trace"] = TraceJson(board.trace);
+  }
+  doc["lpc_before"] = LpcJson(run.before);
+  doc["lpc_fields"] = FieldsJson(run.after);
+  doc["mirror_stores"] = mirror_stores;
+  doc["superio_before"] = SuperIoJson(run.superio_before);
+  ordered_json changes = ordered_json::array();
+  for (const SioRegisterChange& c : SioChanges(board.trace, run.superio_before, board.superio)) {
+    ordered_json item = {{"register", c.name}, {"index", c.index}};
+    if (c.device_register) {
+      item["device"] = c.device;
+    }
+    item["before"] = c.before;
+    item["after"] = c.after;
+    item["meaning"] = c.meaning;
+    changes.push_back(item);
+  }
+  doc["superio_changes"] = changes;
+  out << doc.dump(2) << "\n";
+}
+
+std::string MirrorText(const sim::MirrorRegister& mirror, int digits, uint32_t address) {
+  if (!mirror.value) {
+    return "never stored (" + Hex(address, 8) + ")";
+  }
+  return Hex(*mirror.value, digits) + " (" + std::to_string(mirror.width) + "-bit, " +
+         std::to_string(mirror.stores) + (mirror.stores == 1 ? " store)" : " stores)") + " at " +
+         Hex(address, 8);
+}
+
+// The field lines of bridge register `reg` (an index of LPC_BRIDGE_REGISTERS) in state `s`.
+std::vector<std::string> FieldLines(const BridgeState& s, int reg) {
+  if (reg == 0) {
+    return IoDecodeLines(s.io_decode);
+  }
+  if (reg == 1) {
+    return IoEnableLines(s.io_enable, s.io_decode);
+  }
+  return GenRangeLines(s.gen_range[reg - 2]);
+}
+
+void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
+  const sim::SuperIo& sio = board.superio;
+  auto ldn = [&](uint8_t reg) { return sio.LdnRegister(kKbcDevice, reg); };
+  char line[160];
+  out << "EarlyIoInitEntry returned " << Hex(run.status, 8) << (run.status == 0 ? " (success)" : "")
+      << "\n\n";
+
+  out << "LPC bridge 00:1f.0         before      after       mirror\n";
+  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
+    const LpcBridgeRegister& info = LPC_BRIDGE_REGISTERS[reg];
+    int digits = info.Width / 4;
+    std::snprintf(line, sizeof line, "  %-16s 0x%02x    %-11s %-11s %s\n", info.Name,
+                  info.Address & 0xFFF, Hex(RegisterValue(run.before, reg), digits).c_str(),
+                  Hex(RegisterValue(run.after, reg), digits).c_str(),
+                  MirrorText(MirrorOf(board, reg), digits, info.Mirror).c_str());
+    out << line;
+    for (const std::string& field : FieldLines(run.after, reg)) {
+      out << "      " << field << "\n";
+    }
+  }
+
+  out << "\nSuper I/O registers written (index/data ports 0x2e/0x2f)\n";
+  for (const std::string& text : SioChangeLines(SioChanges(board.trace, run.superio_before, sio))) {
+    out << "  " << text << "\n";
+  }
+  out << "\nSuper I/O logical device 5 (keyboard controller)\n";
+  out << "  I/O bases " << Hex(ldn(SIO_IO_BASE0_HIGH) << 8 | ldn(SIO_IO_BASE0_LOW), 4) << " and "
+      << Hex(ldn(SIO_IO_BASE1_HIGH) << 8 | ldn(SIO_IO_BASE1_LOW), 4) << ", interrupts "
+      << int(ldn(SIO_INTERRUPT0)) << " and " << int(ldn(SIO_INTERRUPT1)) << ", "
+      << (ldn(SIO_ACTIVATE) & SIO_ACTIVATE_ON ? "active" : "inactive")
+      << ", register 0xf0 = " << Hex(ldn(0xF0), 2) << "\n";
+  out << "  global registers 0x24 = " << Hex(sio.global[0x24], 2)
+      << ", 0x2a = " << Hex(sio.global[0x2A], 2) << "\n";
+  out << "  configuration mode left: " << (sio.config_mode ? "no" : "yes") << "\n";
+
+  bool same_flag = board.interrupts_enabled == run.interrupts_before;
+  bool same_cf8 = board.cf8 == run.cf8_before;
+  out << "\nCPU\n";
+  out << "  interrupt flag as before: " << (same_flag ? "yes" : "NO") << " ("
+      << (board.interrupts_enabled ? "enabled" : "disabled") << ")\n";
+  out << "  port 0xcf8 as before:     " << (same_cf8 ? "yes" : "NO") << " (" << Hex(board.cf8, 8)
+      << ")\n";
+
+  if (with_trace) {
+    out << "\nTrace (" << board.trace.size() << " accesses)\n";
+    TraceMeaning meaning;
+    uint32_t sequence = 0;
+    for (const sim::Access& access : board.trace) {
+      out << TraceLine(++sequence, access, meaning.Explain(access)) << "\n";
+    }
+  }
+}
+
+}  // namespace
+
+int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
+  BoardSetup setup;
+  try {
+    if (!options.board_file.empty()) {
+      setup = LoadBoardFile(options.board_file);
+    }
+  } catch (const InputError& e) {
+    err << "earlyio boot: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  sim::Board board;
+  ApplyBoard(setup, board);
+  sim::BoardScope scope(board);
+
+  BootRun run{};
+  run.before = ReadBridge(board);
+  run.superio_before = board.superio;
+  run.cf8_before = board.cf8;
+  run.interrupts_before = board.interrupts_enabled;
+  run.status = EarlyIoInitEntry(nullptr, nullptr);
+  run.after = ReadBridge(board);
+
+  if (options.json) {
+    PrintJson(run, board, options.trace, out);
+  } else {
+    PrintText(run, board, options.trace, out);
+  }
+  return kExitOk;
+}
+
+void AddBootCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<BootOptions>();
+  CLI::App* boot = app.add_subcommand(
+      "boot",
+      "Run EarlyIoInitEntry on the simulated board: LPC bridge decode windows with their "
+      "mirrors, then the Super I/O keyboard-controller script");
+  boot->add_option("--board", options->board_file,
+                   "JSON file with the board's initial state (default: every register 0)");
+  boot->add_flag("--trace", options->trace,
+                 "Show every port access, memory access and "
+                 "interrupt disable/enable, in order");
+  boot->add_flag("--json", options->json, "Write one JSON document instead of the report");
+  boot->footer(FooterWithExitStatus(""));
+  boot->callback([options, &status] { status = RunBoot(*options, std::cout, std::cerr); });
+}
+
+}  // namespace earlyio

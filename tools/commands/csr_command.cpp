@@ -1,0 +1,376 @@
+#include "tools/report/hex_text.h"
+#include "tools/commands/csr_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/input/batch_fields.h"
+#include "tools/commands/batch_run.h"
+#include "tools/report/box_names.h"
+#include "tools/commands/commands.h"
+#include "tools/input/input_error.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_option.h"
+
+namespace earlyio {
+
+namespace {
+
+constexpr uint64_t kByteMax = 0xFF;
+constexpr uint64_t kRegisterMax = 0xFFF;
+constexpr uint64_t kReservedMax = 0xFFFF;
+constexpr uint64_t kWordMax = 0xFFFFFFFF;
+
+constexpr const char* kBoxHelp =
+    "a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
+constexpr const char* kSizeHelp = "8, 16, 32 or 64 (or the size code 0 to 3)";
+
+// Keys of a batch line, by fields or raw.
+enum CsrKey : uint32_t {
+  KEY_BOX,
+  KEY_INSTANCE,
+  KEY_FB,
+  KEY_SOCKET,
+  KEY_OFFSET,
+  KEY_SIZE,
+  KEY_RESERVED,
+  KEY_CSR_OFFSET,
+  KEY_LOCATION,
+  KEY_COUNT,
+};
+
+struct KeyLimit {
+  std::string_view name;
+  uint64_t max;
+};
+
+constexpr KeyLimit kKeys[KEY_COUNT] = {
+    {"box", kByteMax},          {"instance", kByteMax},   {"fb", kByteMax},
+    {"socket", kByteMax},       {"offset", kRegisterMax}, {"size", UINT64_MAX},
+    {"reserved", kReservedMax}, {"csr_offset", kWordMax}, {"location", kWordMax},
+};
+
+constexpr uint32_t Bit(CsrKey key) {
+  return 1u << key;
+}
+constexpr uint32_t kFieldKeys = Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) |
+                                Bit(KEY_OFFSET) | Bit(KEY_SIZE) | Bit(KEY_RESERVED);
+constexpr uint32_t kFieldRequired =
+    Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) | Bit(KEY_OFFSET);
+constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
+constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
+
+int FindKey(std::string_view key) {
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
+    if (kKeys[k].name == key) {
+      return static_cast<int>(k);
+    }
+  }
+  return -1;
+}
+
+std::string MissingKeys(uint32_t missing) {
+  std::string text = "missing";
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
+    if (missing & (1u << k)) {
+      text += ' ';
+      text += kKeys[k].name;
+    }
+  }
+  return text;
+}
+
+// The box field: a name string, a number string or a JSON number.
+bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* error) {
+  std::string_view text;
+  simdjson::ondemand::json_type type;
+  if (value.type().get(type) != simdjson::SUCCESS) {
+    *error = "box: malformed value";
+    return false;
+  }
+  if (type == simdjson::ondemand::json_type::string &&
+      value.get_string().get(text) == simdjson::SUCCESS) {
+    uint8_t box_type;
+    if (ParseBoxType(text, &box_type)) {
+      *box = box_type;
+      return true;
+    }
+    *error = "box: \"" + Excerpt(text) + "\" is not " + kBoxHelp;
+    return false;
+  }
+  return ReadNumberField(value, "box", kByteMax, box, error);
+}
+
+// A batch line into the record's two words.
+bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                  uint32_t* csr_offset, uint32_t* location, std::string* error) {
+  simdjson::ondemand::document doc;
+  simdjson::ondemand::object object;
+  if (!LineObject(parser, line, capacity, &doc, &object, error)) {
+    return false;
+  }
+  uint64_t values[KEY_COUNT] = {};
+  values[KEY_SIZE] = kDefaultSizeCode;
+  uint32_t seen = 0;
+  for (auto field : object) {
+    std::string_view key;
+    if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
+      *error = "not a JSON object";
+      return false;
+    }
+    int k = FindKey(key);
+    if (k < 0) {
+      *error = Excerpt(key) + ": unknown key";
+      return false;
+    }
+    if (seen & (1u << k)) {
+      *error = Excerpt(key) + ": given twice";
+      return false;
+    }
+    seen |= 1u << k;
+    bool ok = k == KEY_BOX
+                  ? ReadBoxField(field.value(), &values[k], error)
+                  : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k], error);
+    if (!ok) {
+      return false;
+    }
+  }
+  if (!LineEnds(doc, error)) {
+    return false;
+  }
+  if ((seen & kFieldKeys) != 0 && (seen & kRawKeys) != 0) {
+    *error =
+        "a line gives either box, instance, fb, socket and offset, or csr_offset and "
+        "location, not both";
+    return false;
+  }
+  if ((seen & kRawKeys) != 0) {
+    if ((seen & kRawKeys) != kRawKeys) {
+      *error = MissingKeys(kRawKeys & ~seen);
+      return false;
+    }
+    *csr_offset = static_cast<uint32_t>(values[KEY_CSR_OFFSET]);
+    *location = static_cast<uint32_t>(values[KEY_LOCATION]);
+    return true;
+  }
+  if ((seen & kFieldRequired) != kFieldRequired) {
+    *error = MissingKeys(kFieldRequired & ~seen);
+    return false;
+  }
+  uint32_t size_code;
+  if (!SizeCode(values[KEY_SIZE], &size_code)) {
+    *error = "size: " + std::to_string(values[KEY_SIZE]) + " is not " + kSizeHelp;
+    return false;
+  }
+  *csr_offset =
+      CsrOffsetWord(static_cast<uint32_t>(values[KEY_BOX]), static_cast<uint32_t>(values[KEY_FB]),
+                    size_code, static_cast<uint32_t>(values[KEY_OFFSET]));
+  *location = CsrLocationWord(static_cast<uint32_t>(values[KEY_INSTANCE]),
+                              static_cast<uint32_t>(values[KEY_SOCKET]),
+                              static_cast<uint32_t>(values[KEY_RESERVED]));
+  return true;
+}
+
+// A command-line value; `name` is the option.
+uint32_t OptionNumber(const std::optional<std::string>& text, const char* name, uint64_t max) {
+  if (!text) {
+    throw InputError(std::string(name) + " is required (or --batch FILE)");
+  }
+  return static_cast<uint32_t>(ParseNumber(*text, max, name));
+}
+
+struct CsrRequest {
+  uint32_t box, instance, fb, socket, offset, size_code, reserved;
+};
+
+CsrRequest RequestFromOptions(const CsrOptions& o) {
+  CsrRequest r{};
+  if (!o.box) {
+    throw InputError("--box is required (or --batch FILE)");
+  }
+  uint8_t box;
+  if (!ParseBoxType(*o.box, &box)) {
+    throw InputError("--box: '" + Excerpt(*o.box) + "' is not " + kBoxHelp);
+  }
+  r.box = box;
+  r.instance = OptionNumber(o.instance, "--instance", kByteMax);
+  r.fb = OptionNumber(o.fb, "--fb", kByteMax);
+  r.socket = OptionNumber(o.socket, "--socket", kByteMax);
+  r.offset = OptionNumber(o.offset, "--offset", kRegisterMax);
+  r.size_code = kDefaultSizeCode;
+  if (o.size) {
+    uint64_t size = ParseNumber(*o.size, UINT64_MAX, "--size");
+    if (!SizeCode(size, &r.size_code)) {
+      throw InputError("--size: " + Excerpt(*o.size) + " is not " + kSizeHelp);
+    }
+  }
+  r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax) : 0;
+  return r;
+}
+
+void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, const CsrAnswer& a,
+                  bool cache_enabled, const std::vector<sim::FatalRecord>& stops,
+                  std::ostream& out) {
+  static constexpr const char* kWidths[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
+  out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance " << r.instance
+      << ", functional block " << r.fb << ", socket " << r.socket << ", offset " << Hex(r.offset, 3)
+      << ", " << kWidths[r.size_code];
+  if (r.reserved != 0) {
+    out << ", reserved " << Hex(r.reserved, 4);
+  }
+  out << "\n";
+  out << "record     CsrOffset " << Hex(csr_offset, 8) << ", location " << Hex(location, 8) << "\n";
+  if (a.cache_hit) {
+    out << "location   not looked up: the cache held this page\n";
+  } else {
+    out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
+        << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
+    out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
+  }
+  out << "address    " << Hex(a.address, 8) << "\n";
+  uint32_t width = (a.attribute >> 8) & 0xF;
+  out << "width      " << (width < 4 ? kWidths[width] : "?") << " (Attribute "
+      << Hex(a.attribute, 8) << ")\n";
+  out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
+      << (cache_enabled ? "enabled" : "disabled") << ")\n";
+  // Several stops are numbered, so that two with one text read as two.
+  for (size_t i = 0; i < stops.size(); ++i) {
+    char label[16];
+    std::snprintf(label, sizeof label, "fatal %-5s",
+                  stops.size() == 1 ? "" : std::to_string(i + 1).c_str());
+    out << label << stops[i].Message() << "\n";
+  }
+}
+
+int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
+  CsrRequest r;
+  Topology topology;
+  try {
+    r = RequestFromOptions(options);
+    topology = TopologyFor(options.topology, err, "csr");
+  } catch (const InputError& e) {
+    err << "earlyio csr: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  SimulatedPlatform platform(topology);
+  uint32_t csr_offset = CsrOffsetWord(r.box, r.fb, r.size_code, r.offset);
+  uint32_t location = CsrLocationWord(r.instance, r.socket, r.reserved);
+  CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
+  const auto& stops = platform.board().fatal_stops;
+  if (options.json) {
+    JsonOut json(out);
+    const std::string box = BoxName(r.box);
+    WriteCsrAnswer(json, answer, stops, &box, r.box);
+    json.EndLine();
+  } else {
+    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
+  }
+  for (size_t i = 0; i < stops.size(); ++i) {
+    err << "earlyio csr: fatal stop";
+    if (stops.size() > 1) {
+      err << " " << i + 1 << " of " << stops.size();
+    }
+    err << ": " << stops[i].Message() << "\n";
+  }
+  return stops.empty() ? kExitOk : kExitFatalStop;
+}
+
+int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
+  Topology topology;
+  try {
+    topology = TopologyFor(options.topology, err, "csr");
+  } catch (const InputError& e) {
+    err << "earlyio csr: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  SimulatedPlatform platform(topology);
+  return RunBatchFile(options.batch, in, out, err, "csr",
+                      [&platform](simdjson::ondemand::parser& parser, std::string_view line,
+                                  size_t capacity, JsonOut& json, std::string* error, bool* fatal) {
+                        uint32_t csr_offset, location;
+                        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
+                          return false;
+                        }
+                        platform.ClearRecords();
+                        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
+                        const auto& stops = platform.board().fatal_stops;
+                        WriteCsrAnswer(json, answer, stops);
+                        *fatal = !stops.empty();
+                        return true;
+                      });
+}
+
+}  // namespace
+
+int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
+  if (options.batch.empty()) {
+    return RunSingle(options, out, err);
+  }
+  if (options.batch == "-" && options.topology == "-") {
+    err << "earlyio csr: --topology and --batch cannot both read standard input\n";
+    return kExitBadInput;
+  }
+  if (options.box || options.instance || options.fb || options.socket || options.offset ||
+      options.size || options.reserved || options.json) {
+    err << "earlyio csr: --batch takes its requests from the file; give no request options "
+           "and no --json with it\n";
+    return kExitBadInput;
+  }
+  return RunCsrBatch(options, out, err, in);
+}
+
+void AddCsrCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<CsrOptions>();
+  auto values = std::make_shared<std::array<std::string, 7>>();
+  CLI::App* csr = app.add_subcommand(
+      "csr",
+      "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
+      "into its flat address in PCI Express configuration space, with the module's own "
+      "TranslateCsrAddress on the simulated board");
+  CLI::Option* opts[7] = {
+      csr->add_option("--box", (*values)[0],
+                      "Box type: a number 0 to 255 or its name, any case, BOX_ optional "
+                      "(CHA0, CHA1, CHA2, CHABC, PCU, VCU, M2MEM, TYPE7, TYPE8, KTI, TYPE10, "
+                      "TYPE11, TYPE12, IIO_PCIE_DMI, IIO_PCIE, IIO_PCIE_NTB, IIO_CB, IIO_VTD, "
+                      "IIO_DFX, UBOX, FPGA)"),
+      csr->add_option("--instance", (*values)[1], "Box instance, 0 to 255"),
+      csr->add_option("--fb", (*values)[2], "Functional block, 0 to 255"),
+      csr->add_option("--socket", (*values)[3], "Socket, 0 to 255 (also the segment)"),
+      csr->add_option("--offset", (*values)[4], "Register offset, 0 to 0xfff"),
+      csr->add_option("--size", (*values)[5],
+                      "Access size in bits: 8, 16, 32 or 64 (default 32; the size codes 0 to 3 "
+                      "are accepted too)"),
+      csr->add_option("--reserved", (*values)[6],
+                      "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of "
+                      "the cache key"),
+  };
+  csr->add_option("--topology", options->topology, kTopologyHelp);
+  csr->add_option("--batch", options->batch,
+                  "JSON-lines file ('-' for standard input): one request a line, "
+                  "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
+                  "\"0x104\", \"size\": 2, \"reserved\": 0} (size and reserved optional) or "
+                  "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
+                  "line out per line in, {\"address\", \"attribute\", \"cache_hit\", \"bus\", "
+                  "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
+                  "{\"error\"}. The lines share one host block, so the cache carries over. "
+                  "Exit status 2 if a line was not understood, else 3 if a request ended in "
+                  "fatal stops");
+  csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
+  csr->footer(FooterWithExitStatus(
+      "A batch exits with 2 when a line was not understood, else 3 when a request ended in "
+      "fatal stops (their messages on stderr)."));
+  csr->callback([options, values, opts, &status] {
+    std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,
+                                             &options->socket,  &options->offset,   &options->size,
+                                             &options->reserved};
+    for (int i = 0; i < 7; ++i) {
+      if (opts[i]->count() > 0) {
+        *fields[i] = (*values)[i];
+      }
+    }
+    status = RunCsr(*options, std::cout, std::cerr);
+  });
+}
+
+}  // namespace earlyio

@@ -1,0 +1,49 @@
+// `earlyio map`: every box type, instance and functional block that translates without a
+// fatal stop on a topology, with its bus, device, function and page address.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/input/topology_file.h"
+
+namespace earlyio {
+
+// The enumeration's bounds: every instance number, and the function table's eight functional
+// block columns (the box types that accept higher blocks answer for them as for block 7).
+constexpr uint32_t kMapInstances = 256;
+constexpr uint32_t kMapFunctionalBlocks = 8;
+
+struct MapEntry {
+  uint8_t socket, box, instance, fb;
+  uint8_t bus, device, function;
+  uint32_t page;  // flat address of register 0
+  // Answered without a fatal stop but refused: the bus lookup read no StackBus entry of the
+  // socket, so the bus is its refusal value, not a stack's bus.
+  bool refused = false;
+};
+
+// Entries in order of socket, box type, instance and functional block. Sockets: `socket`, or
+// every socket of the CPU and FPGA present maps.
+std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_t> socket);
+
+// The readable listing: per socket and box type, instances and blocks that land on the same
+// function and page share a line; aliases and refusals are marked. `all` holds the entries
+// the alias marks look in (every box type), `shown` those to list.
+void PrintMapText(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all,
+                  std::ostream& out);
+
+struct MapOptions {
+  std::string topology{};  // empty: the built-in default topology
+  std::optional<std::string> socket{};
+  bool json = false;
+  std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
+};
+
+int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace earlyio

@@ -1,0 +1,219 @@
+#include "tools/commands/whereis_command.h"
+
+#include <iostream>
+#include <map>
+#include <memory>
+#include <regex>
+
+#include "tools/report/box_names.h"
+#include "tools/commands/commands.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_file.h"
+#include "tools/input/topology_option.h"
+
+namespace earlyio {
+
+namespace {
+
+constexpr uint32_t kPageMask = 0xFFFFF000;
+constexpr uint32_t kConfigOffsetMask = 0x0FFFFFFF;  // bus, device, function and register
+
+// The sockets whose translations can land on a flat address: those whose segment base, as
+// the module resolves it from the host block, is at most 256 MB below it.
+std::vector<uint8_t> SocketsReaching(const Topology& t, uint32_t address) {
+  SimulatedPlatform platform(t);
+  std::vector<uint8_t> sockets;
+  uint32_t present = t.socket_present_map | t.fpga_present_map;
+  for (uint32_t s = 0; s < 32; ++s) {
+    if ((present >> s) & 1) {
+      uint32_t base = platform.PcieAddressOf(0, static_cast<uint16_t>(s), true);
+      if (address - base <= kConfigOffsetMask) {
+        sockets.push_back(static_cast<uint8_t>(s));
+      }
+    }
+  }
+  return sockets;
+}
+
+// The map of one topology and socket choice, kept for the next question on the same one:
+// a process that asks many questions (a test walking the whole map) translates once.
+const std::vector<MapEntry>& MapFor(const Topology& t, std::optional<uint8_t> socket) {
+  static std::map<std::string, std::vector<MapEntry>> cached;
+  const std::string key = TopologyText(t) + " socket " + (socket ? std::to_string(*socket) : "all");
+  auto found = cached.find(key);
+  if (found == cached.end()) {
+    if (cached.size() >= 8) {
+      cached.clear();
+    }
+    found = cached.emplace(key, MapTopology(t, socket)).first;
+  }
+  return found->second;
+}
+
+std::string QueryText(const WhereisQuery& q) {
+  return q.flat ? Hex(q.address, 8) : Location(q.bus, q.device, q.function);
+}
+
+// For a flat address written without 0x: how it was read, and what the same digits give in hex.
+std::string DecimalHint(const WhereisQuery& q) {
+  if (!q.flat || !q.decimal) {
+    return "";
+  }
+  std::string hint = "; " + q.text + " was read as decimal";
+  if (q.text.size() <= 8 &&
+      q.text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+    hint += ": in hex, write 0x" + q.text;
+  }
+  return hint;
+}
+
+void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
+  JsonOut json(out);
+  json.Char('[');
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const MapEntry& e = entries[i];
+    json.Raw(i == 0 ? "\n" : ",\n");
+    json.Raw("{\"box\": ").String(BoxName(e.box));
+    json.Raw(", \"box_type\": ").Uint(e.box);
+    json.Raw(", \"instance\": ").Uint(e.instance);
+    json.Raw(", \"fb\": ").Uint(e.fb);
+    json.Raw(", \"socket\": ").Uint(e.socket);
+    json.Raw(", \"offset\": ").Uint(offset).Char('}');
+  }
+  json.Raw(entries.empty() ? "]" : "\n]");
+  json.EndLine();
+}
+
+}  // namespace
+
+WhereisQuery ParseWhereisQuery(const std::string& text) {
+  static const std::regex location(
+      R"(^([0-9a-fA-F]{1,2}):([0-9a-fA-F]{1,2})\.([0-9a-fA-F]{1,2})(\+(.*))?$)");
+  std::smatch m;
+  WhereisQuery q;
+  if (std::regex_match(text, m, location)) {
+    q.flat = false;
+    q.bus = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
+    q.device = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
+    q.function = static_cast<uint32_t>(std::stoul(m[3], nullptr, 16));
+    if (q.device > 0x1F) {
+      throw InputError("'" + Excerpt(text) + "': device " + Hex(q.device, 2) + " is above 0x1f");
+    }
+    if (q.function > 7) {
+      throw InputError("'" + Excerpt(text) + "': function " + Hex(q.function, 1) + " is above 0x7");
+    }
+    if (m[5].matched) {
+      // The register is hex, with or without 0x, as setpci and lspci write it.
+      std::string reg = m[5];
+      bool prefixed = reg.size() > 2 && reg[0] == '0' && (reg[1] == 'x' || reg[1] == 'X');
+      q.offset = static_cast<uint32_t>(
+          ParseNumber(prefixed ? reg : "0x" + reg, 0xFFF, "register offset (hex)"));
+    }
+    return q;
+  }
+  if (text.find(':') != std::string::npos) {
+    throw InputError("'" + Excerpt(text) +
+                     "' is not a location bus:device.function[+register] (hex)");
+  }
+  q.address = static_cast<uint32_t>(ParseNumber(text, 0xFFFFFFFF, "address"));
+  q.decimal = text.size() < 2 || (text[1] != 'x' && text[1] != 'X');
+  q.text = text;
+  return q;
+}
+
+uint32_t WhereisOffset(const WhereisQuery& q) {
+  return q.flat ? q.address & ~kPageMask : q.offset;
+}
+
+std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const WhereisQuery& q) {
+  std::vector<MapEntry> found;
+  for (const MapEntry& e : map) {
+    bool there = q.flat ? e.page == (q.address & kPageMask)
+                        : e.bus == q.bus && e.device == q.device && e.function == q.function;
+    if (there) {
+      found.push_back(e);
+    }
+  }
+  return found;
+}
+
+int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err) {
+  WhereisQuery query;
+  Topology topology;
+  std::optional<uint8_t> socket;
+  try {
+    query = ParseWhereisQuery(options.target);
+    if (options.socket) {
+      socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
+    }
+    topology = TopologyFor(options.topology, err, "whereis");
+  } catch (const InputError& e) {
+    err << "earlyio whereis: " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  // A flat address is looked for only on the sockets whose segment can hold it.
+  std::vector<MapEntry> map;
+  if (socket || !query.flat) {
+    map = MapFor(topology, socket);
+  } else {
+    for (uint8_t s : SocketsReaching(topology, query.address)) {
+      const std::vector<MapEntry>& part = MapFor(topology, s);
+      map.insert(map.end(), part.begin(), part.end());
+    }
+  }
+  std::vector<MapEntry> found = WhereisEntries(map, query);
+  uint32_t offset = WhereisOffset(query);
+  if (found.empty()) {
+    if (options.json) {
+      PrintJson(found, offset, out);
+    }
+    err << "earlyio whereis: no box translates to " << QueryText(query)
+        << " without a fatal stop on this topology" << DecimalHint(query) << "\n";
+    return kExitNothingThere;
+  }
+  if (options.json) {
+    PrintJson(found, offset, out);
+    return kExitOk;
+  }
+  out << QueryText(query) << ": register " << Hex(offset, 3) << " of\n";
+  PrintMapText(found, map, out);
+  return kExitOk;
+}
+
+void AddWhereisCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<WhereisOptions>();
+  auto socket = std::make_shared<std::string>();
+  CLI::App* whereis = app.add_subcommand(
+      "whereis",
+      "List every box type, instance and functional block that translates to a flat address "
+      "or a bus:device.function, with the register offset: the reverse of csr");
+  whereis
+      ->add_option("target", options->target,
+                   "A flat address (0x81043104) or a location bus:device.function in hex, "
+                   "optionally with +register (10:08.3+0x104)")
+      ->required();
+  whereis->add_option("--topology", options->topology, kTopologyHelp);
+  CLI::Option* socket_option = whereis->add_option(
+      "--socket", *socket,
+      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  whereis->add_flag(
+      "--json", options->json,
+      "Write a JSON list, one object per box type, instance, functional block "
+      "and socket: box (the box type's name), box_type (its number), instance, fb, socket, "
+      "offset");
+  whereis->footer(FooterWithExitStatus(
+      "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
+      "7) is translated by the module with the cache off; those that land on the address's "
+      "page, or on the location, are listed as map lists them."));
+  whereis->callback([options, socket, socket_option, &status] {
+    if (socket_option->count() > 0) {
+      options->socket = *socket;
+    }
+    status = RunWhereis(*options, std::cout, std::cerr);
+  });
+}
+
+}  // namespace earlyio

@@ -1,0 +1,44 @@
+// `earlyio whereis`: the reverse of `csr`. Every box type, instance and functional block that
+// translates to a flat address or a bus:device.function, found by walking the module's own
+// translations as `map` does.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/commands/map_command.h"
+
+namespace earlyio {
+
+// A flat address, or a location bus:device.function with a register offset.
+struct WhereisQuery {
+  bool flat = true;
+  uint32_t address = 0;
+  uint32_t bus = 0, device = 0, function = 0, offset = 0;
+  bool decimal = false;  // a flat address written without 0x
+  std::string text;      // the flat address as written
+};
+
+// "0x81043104" (or decimal) or "10:08.3" or "10:08.3+104" (bus, device, function and register in
+// hex as lspci and setpci write them, the register's 0x optional); throws InputError.
+WhereisQuery ParseWhereisQuery(const std::string& text);
+
+// The map entries the query reaches, in map order, and the register offset within the page.
+std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const WhereisQuery& query);
+uint32_t WhereisOffset(const WhereisQuery& query);
+
+struct WhereisOptions {
+  std::string target{};
+  std::string topology{};  // empty: the built-in default topology
+  std::optional<std::string> socket{};
+  bool json = false;
+};
+
+// Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.
+int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace earlyio

@@ -1,0 +1,138 @@
+#include "tools/input/json_input.h"
+
+#include <set>
+#include <vector>
+
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
+
+namespace earlyio {
+
+namespace {
+
+using nlohmann::json;
+
+// "line L, column C" of the byte at `offset`.
+std::string Position(const std::string& text, size_t offset) {
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Where the nesting first goes deeper than the limit, or npos. Brackets inside strings do not
+// count.
+size_t TooDeep(const std::string& text) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) {
+        return i;
+      }
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return std::string::npos;
+}
+
+// The keys of the objects being read, innermost last, to find a key given twice.
+struct OpenObject {
+  std::set<std::string> keys;
+  std::string name;  // the key that holds this object, dotted from the top
+  std::string last;  // the latest key read in it
+};
+
+}  // namespace
+
+json ParseJsonFile(const std::string& text, const std::string& path,
+                   std::vector<std::string>* top_keys) {
+  const std::string name = InputName(path);
+  // The parser takes a raw NUL for the end of its input and would drop what follows.
+  size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    throw InputError(name + ": a NUL byte at " + Position(text, nul));
+  }
+  size_t deep = TooDeep(text);
+  if (deep != std::string::npos) {
+    throw InputError(name + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
+                     " levels at " + Position(text, deep));
+  }
+  std::vector<OpenObject> open;
+  auto check = [&](int /*depth*/, json::parse_event_t event, json& parsed) {
+    if (event == json::parse_event_t::object_start) {
+      std::string inner;
+      if (!open.empty()) {
+        inner =
+            open.back().name.empty() ? open.back().last : open.back().name + "." + open.back().last;
+      }
+      open.push_back(OpenObject{{}, inner, ""});
+    } else if (event == json::parse_event_t::object_end) {
+      open.pop_back();
+    } else if (event == json::parse_event_t::key && !open.empty()) {
+      const std::string& key = parsed.get_ref<const std::string&>();
+      OpenObject& object = open.back();
+      if (!object.keys.insert(key).second) {
+        std::string full = object.name.empty() ? key : object.name + "." + key;
+        throw InputError(name + ": " + Excerpt(full) + ": given twice");
+      }
+      object.last = key;
+      if (top_keys != nullptr && open.size() == 1) {
+        top_keys->push_back(key);
+      }
+    }
+    return true;
+  };
+  try {
+    return json::parse(text, check);
+  } catch (const json::parse_error& e) {
+    throw InputError(name + ": not valid JSON at " + Position(text, e.byte > 0 ? e.byte - 1 : 0));
+  } catch (const json::exception&) {
+    throw InputError(name + ": not valid JSON");
+  }
+}
+
+std::string Shown(const json& value) {
+  return Excerpt(value.dump());
+}
+
+uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where) {
+  if (value.is_number_unsigned()) {
+    uint64_t n = value.get<uint64_t>();
+    if (n > max) {
+      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
+                       std::to_string(max) + ")");
+    }
+    return n;
+  }
+  if (value.is_number_float() && value.get<double>() >= 18446744073709551616.0) {
+    // A whole number above 2^64: the parser keeps it as a floating-point number.
+    throw InputError(where + ": " + Shown(value) + " is out of range (at most " +
+                     std::to_string(max) + ")");
+  }
+  if (value.is_number()) {
+    throw InputError(NotAWholeNumber(where, Shown(value), max));
+  }
+  if (value.is_string()) {
+    return ParseNumber(value.get<std::string>(), max, where);
+  }
+  throw InputError(where + ": " + Shown(value) + " is not a number");
+}
+
+}  // namespace earlyio

@@ -1,0 +1,179 @@
+#include "tools/input/topology_file.h"
+
+#include <nlohmann/json.hpp>
+
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
+#include "tools/input/json_input.h"
+
+namespace earlyio {
+
+namespace {
+
+using nlohmann::json;
+
+// Largest PCD segment table accepted: one entry per 16-bit segment number.
+constexpr size_t kMaxSegmentTableEntries = 0x10000;
+
+const json& List(const json& value, size_t max, const std::string& where, const char* what) {
+  if (!value.is_array() || value.size() > max) {
+    throw InputError(where + ": " + Shown(value) + " is not a list of at most " +
+                     std::to_string(max) + " " + what);
+  }
+  return value;
+}
+
+std::string Index(const std::string& where, size_t i) {
+  return where + "[" + std::to_string(i) + "]";
+}
+
+BasePair Pair(const json& value, const std::string& where) {
+  if (!value.is_array() || value.size() != 2) {
+    throw InputError(where + ": " + Shown(value) + " is not a [low, high] pair");
+  }
+  return BasePair{static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0))),
+                  static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1)))};
+}
+
+}  // namespace
+
+Topology DefaultTopology() {
+  Topology t;
+  t.cpu_type = 0;
+  t.instance_group_size = 3;
+  t.socket_present_map = 0x3;
+  t.fpga_present_map = 0x0;
+  t.stack_bus[0] = {0, 16, 32, 48, 64, 80};
+  t.stack_bus[1] = {128, 144, 160, 176, 192, 208};
+  t.segment_base[0] = {0x80000000, 0};
+  t.segment_base[1] = {0x90000000, 0};
+  t.cache_enable = true;
+  t.pcie_base = 0x80000000;
+  return t;
+}
+
+Topology ParseTopologyText(const std::string& text, const std::string& path) {
+  std::vector<std::string> keys;
+  json doc = ParseJsonFile(text, path, &keys);
+  const std::string at = InputName(path) + ": ";
+  if (!doc.is_object()) {
+    throw InputError(at + Shown(doc) + " is not an object");
+  }
+  Topology t;
+  // In the file's order, so that the first fault in the file is the one reported.
+  for (const std::string& key : keys) {
+    const json& value = doc[key];
+    const std::string where = at + Excerpt(key);
+    if (key == "cpu_type") {
+      t.cpu_type = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
+    } else if (key == "instance_group_size") {
+      t.instance_group_size = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
+    } else if (key == "socket_present_map") {
+      t.socket_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
+    } else if (key == "fpga_present_map") {
+      t.fpga_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
+    } else if (key == "stack_bus") {
+      const json& rows = List(value, t.stack_bus.size(), where, "rows");
+      for (size_t s = 0; s < rows.size(); ++s) {
+        const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
+        for (size_t i = 0; i < row.size(); ++i) {
+          t.stack_bus[s][i] =
+              static_cast<uint8_t>(JsonNumber(row[i], 0xFF, Index(Index(where, s), i)));
+        }
+      }
+    } else if (key == "segment_base") {
+      const json& pairs = List(value, t.segment_base.size(), where, "[low, high] pairs");
+      for (size_t i = 0; i < pairs.size(); ++i) {
+        t.segment_base[i] = Pair(pairs[i], Index(where, i));
+      }
+    } else if (key == "cache_enable") {
+      if (!value.is_boolean()) {
+        throw InputError(where + ": " + Shown(value) + " is not true or false");
+      }
+      t.cache_enable = value.get<bool>();
+    } else if (key == "pcie_base") {
+      t.pcie_base = JsonNumber(value, UINT64_MAX, where);
+    } else if (key == "segment_table") {
+      if (value.is_null()) {
+        t.segment_table.reset();
+        continue;
+      }
+      const json& entries = List(value, kMaxSegmentTableEntries, where, "[low, high] pairs");
+      t.segment_table.emplace();
+      for (size_t i = 0; i < entries.size(); ++i) {
+        t.segment_table->push_back(Pair(entries[i], Index(where, i)));
+      }
+    } else {
+      throw InputError(where + ": unknown key");
+    }
+  }
+  return t;
+}
+
+namespace {
+
+// A segment's window: 256 buses of 1 MiB.
+constexpr uint64_t kSegmentWindow = 256ull << 20;
+constexpr uint32_t kBusBytes = 1u << 20;
+
+void BaseWarnings(const std::string& key, uint32_t low, uint32_t high,
+                  std::vector<std::string>* warnings) {
+  if (low % kBusBytes != 0) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " is not aligned to 1 MiB");
+  }
+  if (low + kSegmentWindow > (1ull << 32)) {
+    warnings->push_back(key + ": " + Hex(low, 8) + " + 256 MiB passes 4 GiB, so addresses wrap");
+  }
+  if (high != 0) {
+    warnings->push_back(key + ": the high half " + Hex(high, 8) +
+                        " is dropped (the module's addresses are 32-bit)");
+  }
+}
+
+}  // namespace
+
+std::string TopologyText(const Topology& t) {
+  auto pair = [](const BasePair& p) { return json::array({p.low, p.high}); };
+  json doc;
+  doc["cpu_type"] = t.cpu_type;
+  doc["instance_group_size"] = t.instance_group_size;
+  doc["socket_present_map"] = t.socket_present_map;
+  doc["fpga_present_map"] = t.fpga_present_map;
+  doc["stack_bus"] = t.stack_bus;
+  doc["segment_base"] = json::array({pair(t.segment_base[0]), pair(t.segment_base[1])});
+  doc["cache_enable"] = t.cache_enable;
+  doc["pcie_base"] = t.pcie_base;
+  if (t.segment_table) {
+    doc["segment_table"] = json::array();
+    for (const BasePair& p : *t.segment_table) {
+      doc["segment_table"].push_back(pair(p));
+    }
+  } else {
+    doc["segment_table"] = nullptr;
+  }
+  return doc.dump();
+}
+
+std::vector<std::string> TopologyWarnings(const Topology& t) {
+  std::vector<std::string> warnings;
+  for (size_t i = 0; i < t.segment_base.size(); ++i) {
+    BaseWarnings(Index("segment_base", i), t.segment_base[i].low, t.segment_base[i].high,
+                 &warnings);
+  }
+  BaseWarnings("pcie_base", static_cast<uint32_t>(t.pcie_base),
+               static_cast<uint32_t>(t.pcie_base >> 32), &warnings);
+  if (t.segment_table) {
+    for (size_t i = 0; i < t.segment_table->size(); ++i) {
+      BaseWarnings(Index("segment_table", i), (*t.segment_table)[i].low, (*t.segment_table)[i].high,
+                   &warnings);
+    }
+  }
+  return warnings;
+}
+
+Topology LoadTopologyFile(const std::string& path) {
+  return ParseTopologyText(ReadTextFile(path), path);
+}
+
+}  // namespace earlyio

@@ -1,0 +1,31 @@
+// The --topology option the register commands share.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "tools/input/input_file.h"
+#include "tools/input/topology_file.h"
+
+namespace earlyio {
+
+// The file's topology, or the built-in default for an empty path; throws InputError. A loaded
+// file's odd values get one warning line each on `err`.
+inline Topology TopologyFor(const std::string& path, std::ostream& err, std::string_view command) {
+  if (path.empty()) {
+    return DefaultTopology();
+  }
+  Topology topology = LoadTopologyFile(path);
+  for (const std::string& warning : TopologyWarnings(topology)) {
+    err << "earlyio " << command << ": warning: " << InputName(path) << ": " << warning << "\n";
+  }
+  return topology;
+}
+
+constexpr const char* kTopologyHelp =
+    "JSON topology file: cpu_type, instance_group_size, socket_present_map, fpga_present_map, "
+    "stack_bus, segment_base, cache_enable, pcie_base, segment_table (default: two sockets, "
+    "configuration base 0x80000000, cache enabled)";
+
+}  // namespace earlyio
