@@ -15,10 +15,10 @@ class WriteError : public FormatError {
   using FormatError::FormatError;
 };
 
-// Throws FormatError "cannot read PATH: reason".
+// Throws FormatError "PATH: cannot be read: reason" (or "PATH: larger than 1 GiB").
 Bytes ReadWholeFile(const std::string& path);
 
-// Throws WriteError "cannot write PATH: reason", having removed its temporary file.
+// Throws WriteError "PATH: cannot be written: reason", having removed its temporary file.
 void WriteWholeFile(const std::string& path, ByteView data);
 
 }  // namespace fwimage

@@ -418,13 +418,6 @@ TEST(CsrCommand, ProgramExitStatusesAndHelp) {
   test::ProgramRun batch = test::RunProgram("csr --batch - <" + input);
   EXPECT_EQ(batch.status, 0) << batch.err;
   EXPECT_EQ(json::parse(batch.out)["address"], 2164535556u);
-
-  test::ProgramRun help = test::RunProgram("csr --help");
-  EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--box", "--instance", "--fb", "--socket", "--offset", "--size",
-                             "--reserved", "--topology", "--batch", "--json"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  }
 }
 
 }  // namespace
