@@ -69,7 +69,9 @@ TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {
             "cache      miss (enabled)\n");
 }
 
-TEST(CsrCommand, JsonAnswerIsTheBatchLine) {
+// The batch line's answer, after the box's name and type number (box type 17 is IIO_VTD in the
+// public header's enumeration).
+TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
   CsrOptions o = Request("box_iio_vtd", "2", "0", "1", "0x10");
   o.size = "64";
   o.json = true;
@@ -78,7 +80,8 @@ TEST(CsrCommand, JsonAnswerIsTheBatchLine) {
   // VTD instance 2 sits on stack 2 of socket 1 (bus 160), device 5; segment 1 at 0x90000000:
   // 0x90000000 + (160 << 20 | 5 << 15 | 0x10).
   EXPECT_EQ(r.out,
-            "{\"address\": 2583855120, \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
+            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"attribute\": 768, "
+            "\"cache_hit\": false, \"bus\": 160, "
             "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
 }
 
