@@ -1,3 +1,5 @@
+#include "tools/cli/exit_status.h"
+#include "tools/input/number.h"
 #include "tools/commands/whereis_command.h"
 
 #include <iostream>
