@@ -128,7 +128,38 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
                        " at 0x00000168, named in the PEI apriori file (3 of 3)\n");
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.out,
+            "volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000 of the image  size "
+            "0x00001000  free 0x00000c40  FFS2, erase polarity 1\n"
+            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform  size "
+            "0x0000004c  checksums ok\n"
+            "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x000000b0  pad  size 0x00000030  "
+            "checksums ok\n"
+            "  file 0EEEEEEE-0000-0000-0000-000000000000  at 0x000000e0  PEIM  size 0x00000048  "
+            "checksums ok  \"\xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB8"
+            "d\xC3\xA9\xF0\x9F\x98\x80\"  version "
+            "\"1\xE2\x80\x93"
+            "2\xEF\xBF\xBD\"  apriori 1\n"
+            "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x00000128  pad  size 0x00000040  "
+            "checksums ok\n"
+            "  file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x00000168  PEIM  size 0x00000254  "
+            "checksums ok  \"EarlyIoInit\"  apriori 3\n"
+            "  PEI apriori file, dispatched first in this order:\n"
+            "    1  0EEEEEEE-0000-0000-0000-000000000000  \"\xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB8"
+            "d\xC3\xA9\xF0\x9F\x98\x80\"\n"
+            "    2  0FFFFFFF-0000-0000-0000-000000000000  (no such file in this volume)\n"
+            "    3  5AC4B368-CADB-4D6F-B5F3-418032A85FBB  \"EarlyIoInit\"\n");
+  // The builder writes a name beyond ASCII as the same UTF-16 units the reader decodes.
+  earlyio::ImageFfsOptions named = FfsOptions(pe, ffs);
+  named.name =
+      "\xC3\x9Cn\xC3\xAF"
+      "c\xC3\xB8"
+      "d\xC3\xA9\xF0\x9F\x98\x80";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, named).status, 0);
+  std::string built = test::ReadFile(ffs);
+  EXPECT_NE(built.find(std::string(ui.begin(), ui.end())), std::string::npos);
 }
 
 TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
