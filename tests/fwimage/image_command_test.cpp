@@ -193,7 +193,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string x64 = executable("x_x64.ffs", 0x06, 0x10, {{0x84, 0x8664}});
   std::string pe32_plus = executable("x_plus.ffs", 0x06, 0x10, {{0x98, 0x20B}});
   std::string short_optional = executable("x_opt.ffs", 0x06, 0x10, {{0x94, 0x5F}});
-  std::string many_sections = executable("x_sections.ffs", 0x06, 0x10, {{0x86, 3}});
+  std::string many_sections = executable("x_sections.ffs", 0x06, 0x10, {{0x86, 4}});
   std::string no_relocs = executable("x_noreloc.ffs", 0x06, 0x10, {{0x98 + 136 + 4, 0}});
   std::string few_directories = executable("x_dirs.ffs", 0x06, 0x10, {{0x98 + 92, 5}});
   std::string relocs_past = executable("x_past.ffs", 0x06, 0x10, {{0x98 + 56, 0x100B}});
@@ -236,7 +236,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, kVolume, {short_optional}, false, out},
        short_optional + ": PE32 section: optional header of 0x5F bytes does not fit the image"},
       {{image, kVolume, {many_sections}, false, out},
-       many_sections + ": PE32 section: 3 section headers do not fit the image"},
+       many_sections + ": PE32 section: 4 section headers do not fit the image"},
       {{image, kVolume, {few_directories}, false, out},
        few_directories +
            ": PE32 section: no base relocation directory: a PEIM runs where its volume puts it"},

@@ -96,7 +96,8 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThree) {
   CommandRun j = Csr(o);
   EXPECT_EQ(j.status, 3);
   EXPECT_EQ(j.out,
-            "{\"address\": 2164261124, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
+            "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"attribute\": 512, "
+            "\"cache_hit\": false, \"bus\": 16, "
             "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
             "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
             "\"Invalid CHA Box Instance Number 28.\"}]}\n");
