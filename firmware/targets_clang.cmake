@@ -7,7 +7,10 @@ set(CMAKE_CXX_OUTPUT_EXTENSION .obj)
 set(CMAKE_ASM_OUTPUT_EXTENSION .obj)
 
 set(FW_IMAGE_BASE 0x00100000) # HARNESS_IMAGE_BASE in qemu/memory_map.h
-set(FW_CPU_FLAGS --target=i686-pc-windows-msvc -march=i686 -mno-mmx -mno-sse)
+# Objects carry no time stamp (-mno-incremental-linker-compatible), so the library's members
+# are the same from one build to the next.
+set(FW_CPU_FLAGS --target=i686-pc-windows-msvc -march=i686 -mno-mmx -mno-sse
+                 -mno-incremental-linker-compatible)
 set(FW_CXX_FLAGS ${FW_CPU_FLAGS} -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti
                  -fno-threadsafe-statics -Oz -fno-jump-tables ${EARLYIO_MODULE_WARNINGS}
                  ${EARLYIO_WERROR_FLAG})
