@@ -80,4 +80,4 @@ earlyio_test(NAME firmware_reproducible NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW
                      -DBUILT=${FW_OUT} -DGENERATOR=${CMAKE_GENERATOR}
                      -DCLANG_OUTPUTS=${clang_outputs} -DGCC_OUTPUTS=${gcc_outputs}
                      ${reproduce_args} -P ${CMAKE_CURRENT_SOURCE_DIR}/check_reproducible.cmake)
-set_tests_properties(firmware_reproducible PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+set_tests_properties(firmware_reproducible PROPERTIES TIMEOUT 600)
