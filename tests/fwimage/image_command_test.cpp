@@ -9,7 +9,7 @@
 #include "fwimage/file_io.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
-#include "tools/image_command.h"
+#include "tools/commands/image_command.h"
 
 namespace {
 
