@@ -284,4 +284,59 @@ TEST(HostileImage, GrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
   }
 }
 
+// The same boundary for a file that holds a compressed volume: inserting into the inner volume
+// re-encodes it, and the FV-image file at 0x60 grows into the pad file after it. Its grown size
+// is learnt from one insertion with room to spare; then the pad file is sized to leave 0, 1 to 23
+// and 24 bytes after the grown file's 8-aligned end.
+TEST(HostileImage, CompressedVolumeFileGrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
+  const Bytes fv_file = FvFile(test::LzmaSection(test::Section(0x17, InnerVolume())));
+  const Bytes peim = NewFile("0EEEEEEE-0000-0000-0000-000000000000");
+  const size_t pad_at = (0x60 + fv_file.size() + 7) / 8 * 8;
+  auto image_with_pad = [&](size_t body) {
+    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+    return test::Volume(G(kOuter), 0x2000, {fv_file, pad, peim});
+  };
+  Bytes noise(96);  // bytes that do not compress, so the re-encoded section grows
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) {
+    seed = seed * 1103515245 + 12345;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  const fwimage::InsertRequest request{G(kInner), {test::File(G(kOuter), 0x01, noise)}, false};
+  Bytes roomy = fwimage::InsertFiles(image_with_pad(0x400), request, {});
+  const size_t grown_size = test::Le24(roomy, 0x60 + 0x14);
+  ASSERT_GT(grown_size, fv_file.size()) << "the file must grow for this test";
+  const size_t grown_end = (0x60 + grown_size + 7) / 8 * 8;
+  ASSERT_GE(grown_end, pad_at + 24);
+
+  for (size_t room = 0; room <= 24; ++room) {
+    SCOPED_TRACE(testing::Message() << "room " << room);
+    const size_t body = grown_end + room - pad_at - 24;  // the pad file ends at grown_end + room
+    Bytes image = image_with_pad(body);
+    ASSERT_EQ(ReadFault(image), "(read)");
+    if (room >= 1 && room <= 23) {
+      std::string fault = InsertFault(image, request);
+      EXPECT_EQ(fault.rfind("the result does not fit: file 0DDDDDDD-0000-0000-0000-000000000000 "
+                            "grows from ",
+                            0),
+                0u)
+          << fault;
+      continue;
+    }
+    Bytes grown = fwimage::InsertFiles(image, request, {});
+    fwimage::ImageTree tree = fwimage::ReadImage(grown, {});
+    EXPECT_EQ(tree.bad_checksums, 0);
+    const std::vector<fwimage::FileNode>& files = tree.volumes[0].files;
+    ASSERT_EQ(files.size(), room == 0 ? 2u : 3u);  // the FV-image file, [a pad file,] the PEIM
+    EXPECT_EQ(test::Le24(grown, 0x60 + 0x14), grown_size);
+    if (room == 24) {
+      EXPECT_EQ(files[1].entry.offset, grown_end);
+      EXPECT_EQ(grown[grown_end + 0x12], 0xF0);  // a pad file of its header alone
+      EXPECT_EQ(test::Le24(grown, grown_end + 0x14), 24u);
+    }
+    EXPECT_EQ(files.back().entry.header.name, G("0EEEEEEE-0000-0000-0000-000000000000"));
+    EXPECT_EQ(files.back().entry.offset, (grown_end + room + 7) / 8 * 8);
+  }
+}
+
 }  // namespace
