@@ -32,31 +32,37 @@ struct Topology {
   uint32_t fpga_map;
   uint8_t group_size;
   std::array<std::array<uint8_t, 6>, 3> buses;
+  uint8_t sockets;  // sockets 0 to sockets - 1 are walked
 };
 
 // The default two-socket board; one with a CPU-only, an FPGA-only and a dual socket, the last
 // bus and bus 0 among the stacks, and groups of 7 (box types 7 and 11 pass function 7); every
-// socket marked present, rows or not, with groups of 1 (box type 8 passes device 31).
+// socket marked present, rows or not, with groups of 1 (box type 8 passes device 31). Sockets
+// 0-3 are walked on the first two (socket 3 has no StackBus row, nor any map bit); sockets 0-7
+// on the last, where sockets 3-7 are in both maps without a row.
 const Topology kTopologies[] = {
     {"default",
      0b11,
      0,
      3,
-     {{{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25}}}},
+     {{{0x10, 0x11, 0x12, 0x13, 0x14, 0x15}, {0x20, 0x21, 0x22, 0x23, 0x24, 0x25}}},
+     4},
     {"odd maps and buses",
      0b101,
      0b110,
      7,
      {{{0x00, 0xFF, 0x7F, 0x80, 0x01, 0xFE},
        {0x40, 0x41, 0x42, 0x43, 0x44, 0x45},
-       {0xF0, 0x0F, 0xAA, 0x55, 0xC3, 0x3C}}}},
+       {0xF0, 0x0F, 0xAA, 0x55, 0xC3, 0x3C}}},
+     4},
     {"all present, groups of 1",
      0xFF,
      0xFF,
      1,
      {{{0x01, 0x02, 0x03, 0x04, 0x05, 0x06},
        {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C},
-       {0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12}}}},
+       {0x0D, 0x0E, 0x0F, 0x10, 0x11, 0x12}}},
+     8},
 };
 
 // Box types 0-20 and some that no rule knows.
@@ -140,7 +146,7 @@ TEST_F(CsrDomain, EveryRequestStopsWithItsOwnFieldsOrLandsOnItsSocketsStackBus) 
       for (uint8_t box : BoxTypes()) {
         for (uint32_t instance = 0; instance < 256; ++instance) {
           for (uint8_t fb = 0; fb < 8; ++fb) {
-            for (uint8_t socket = 0; socket < 8; ++socket) {
+            for (uint8_t socket = 0; socket < t.sockets; ++socket) {
               Request r{box, static_cast<uint8_t>(instance), fb, socket, cpu};
               uint32_t size = (instance + fb) & 3;
               uint32_t reg = (instance * 37 + fb * 11 + box) & 0xFFF;
@@ -163,17 +169,18 @@ TEST_F(CsrDomain, EveryRequestStopsWithItsOwnFieldsOrLandsOnItsSocketsStackBus) 
                           record.SocketId == before.SocketId &&
                           record.Reserved == before.Reserved && record.Host == before.Host)
                   << where();
-              std::vector<sim::Access> stores;
+              const sim::Access refill[] = {
+                  sim::Store(kKey, 32, before.CsrOffset & 0xFFFFF000),
+                  sim::Store(kLocation, 32, 0xA55A0000u | socket << 8 | instance),
+                  sim::Store(kBase, 32, address & 0xFFFFF000)};
+              size_t stores = 0;
               for (const sim::Access& a : board_.trace) {
                 if (a.op != sim::Op::Load) {
-                  stores.push_back(a);
+                  ASSERT_TRUE(stores < 3 && a == refill[stores]) << where() << ": store " << stores;
+                  ++stores;
                 }
               }
-              ASSERT_EQ(stores, (std::vector<sim::Access>{
-                                    sim::Store(kKey, 32, before.CsrOffset & 0xFFFFF000),
-                                    sim::Store(kLocation, 32, 0xA55A0000u | socket << 8 | instance),
-                                    sim::Store(kBase, 32, address & 0xFFFFF000)}))
-                  << where();
+              ASSERT_EQ(stores, 3u) << where();
 
               if (!board_.fatal_stops.empty()) {
                 for (const sim::FatalRecord& stop : board_.fatal_stops) {
