@@ -1,11 +1,15 @@
 // Runs the benchmarks and prints one table (bench_table.h): each operation's fastest and median
-// repetition with their spread, beside its baseline's, the ratio of the medians and its target,
-// and the instruction counts measured under callgrind.
+// repetition with their spread, beside its baseline's, the ratio of the medians, and the
+// instruction counts measured under callgrind with their targets.
 //
 //   earlyio_bench [--smoke] [--instructions=FILE] [benchmark flags]
 //
 // --smoke runs every benchmark for a single round and prints nothing but errors. FILE holds
-// lines "name instructions" as bench/count_instructions.sh writes them.
+// lines "name instructions" as bench/count_instructions.sh writes them; without it the targets
+// are not judged.
+//
+// Exit status: 0 every target met (or none judged), 1 a benchmark failed or the table could not
+// be written, 2 bad arguments or an unreadable FILE, 3 a target missed.
 #include <benchmark/benchmark.h>
 
 #include <cerrno>
@@ -17,6 +21,8 @@
 #include "bench_table.h"
 
 namespace {
+
+constexpr int kExitTargetMissed = 3;
 
 // Keeps every repetition of each benchmark, in CPU time per iteration (nanoseconds).
 class TableReporter : public benchmark::BenchmarkReporter {
@@ -99,11 +105,13 @@ int main(int argc, char** argv) {
   std::printf("%s\n", MachineLine(reporter.cpus).c_str());
   std::printf("load average (1 min): %s at the start, %s at the end\n", load_at_start.c_str(),
               LoadAverage().c_str());
-  int missed = PrintTable(reporter.times, instructions);
-  std::printf(missed == 0 ? "every target met\n" : "%d target(s) missed\n", missed);
+  int missed = PrintTable(reporter.times, instruction_file.empty() ? nullptr : &instructions);
+  if (!instruction_file.empty()) {
+    std::printf(missed == 0 ? "every target met\n" : "%d target(s) missed\n", missed);
+  }
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "earlyio_bench: cannot write the table: %s\n", std::strerror(errno));
     return 1;
   }
-  return 0;
+  return missed == 0 ? 0 : kExitTargetMissed;
 }

@@ -9,32 +9,32 @@
 
 namespace {
 
-struct RatioRow {
+// One row of the table. A row with a target is judged on its instruction count, which does not
+// move with the machine or its load; the times and their ratio are shown as information.
+struct Row {
   const char* operation;
-  const char* benchmark;
-  const char* baseline;
-  double target;  // highest ratio of the medians allowed; 0: reported only
+  const char* benchmark;         // timed benchmark
+  const char* baseline;          // timed baseline, or nullptr
+  const char* counted;           // name in the instruction file, or nullptr
+  const char* counted_baseline;  // the baseline's name there, or nullptr
+  long target;                   // most instructions allowed; 0: reported only
 };
 
-constexpr RatioRow kRatioRows[] = {
+// The targets are the counts callgrind measured when they were set (g++ 12.2.0, -O2, valgrind
+// 3.19; bench/README.md): a change that adds an instruction to a judged path shows as NO.
+constexpr Row kRows[] = {
     {"TranslateCsrAddress, cache hit", "TranslateCsrAddress_hit",
-     "TranslateCsrAddress_hit_baseline", 1.5},
-    {"CsrRead, cache hit", "CsrRead_hit", "CsrRead_hit_baseline", 1.5},
-    {"  against one load (earlier baseline)", "CsrRead_hit", "CsrRead_hit_load", 0},
-    {"PcieBlockRead, 64 double words", "PcieBlockRead_64", "PcieBlockRead_64_baseline", 1.5},
-};
-
-struct InstructionRow {
-  const char* operation;
-  const char* benchmark;     // timed as well, with no baseline
-  const char* instructions;  // name in the instruction file
-  long target;               // most instructions allowed; 0: reported only
-};
-
-constexpr InstructionRow kInstructionRows[] = {
-    {"TranslateCsrAddress, cache miss", "TranslateCsrAddress_miss", "TranslateCsrAddress_miss",
-     200},
-    {"EarlyIoInitEntry", "EarlyIoInitEntry_plain", "EarlyIoInitEntry", 0},
+     "TranslateCsrAddress_hit_baseline", "TranslateCsrAddress_hit",
+     "TranslateCsrAddress_hit_baseline", 40},
+    {"CsrRead, cache hit", "CsrRead_hit", "CsrRead_hit_baseline", "CsrRead_hit",
+     "CsrRead_hit_baseline", 62},
+    {"  against one load (earlier baseline)", "CsrRead_hit", "CsrRead_hit_load", nullptr, nullptr,
+     0},
+    {"PcieBlockRead, 64 double words", "PcieBlockRead_64", "PcieBlockRead_64_baseline",
+     "PcieBlockRead_64", "PcieBlockRead_64_baseline", 570},
+    {"TranslateCsrAddress, cache miss", "TranslateCsrAddress_miss", nullptr,
+     "TranslateCsrAddress_miss", nullptr, 196},
+    {"EarlyIoInitEntry", "EarlyIoInitEntry_plain", nullptr, "EarlyIoInitEntry", nullptr, 0},
 };
 
 std::string Format(const char* format, double value) {
@@ -52,6 +52,9 @@ struct TimeColumns {
 
 TimeColumns Columns(const RepetitionTimes& times, const char* name, TimeSummary* summary) {
   TimeColumns columns;
+  if (name == nullptr) {
+    return columns;
+  }
   auto at = times.find(name);
   if (at != times.end() && Summarize(at->second, summary)) {
     columns.fastest = Format("%.2f", summary->fastest);
@@ -61,28 +64,28 @@ TimeColumns Columns(const RepetitionTimes& times, const char* name, TimeSummary*
   return columns;
 }
 
-void PrintRow(const std::string& operation, const TimeColumns& time, const TimeColumns& baseline,
-              const std::string& ratio, const std::string& target, const std::string& met) {
-  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s  %-13s %s\n", operation.c_str(),
-              time.fastest.c_str(), time.median.c_str(), time.spread.c_str(),
-              baseline.fastest.c_str(), baseline.median.c_str(), baseline.spread.c_str(),
-              ratio.c_str(), target.c_str(), met.c_str());
+// The count under `name`, or -1 when there is none.
+long Count(const InstructionCounts& instructions, const char* name) {
+  if (name == nullptr) {
+    return -1;
+  }
+  auto at = instructions.find(name);
+  return at == instructions.end() ? -1 : at->second;
 }
 
-// The instruction counts of a ratio row and of its baseline, with their ratio.
-void PrintInstructionRow(const InstructionCounts& instructions, const RatioRow& row) {
-  auto counted = instructions.find(row.benchmark);
-  auto base = instructions.find(row.baseline);
-  if (counted == instructions.end() || base == instructions.end()) {
-    return;
-  }
-  TimeColumns time;
-  time.median = std::to_string(counted->second);
-  TimeColumns baseline;
-  baseline.median = std::to_string(base->second);
-  std::string ratio =
-      base->second > 0 ? Format("%.2f", double(counted->second) / double(base->second)) : "-";
-  PrintRow("  instructions (callgrind)", time, baseline, ratio, "reported", "-");
+std::string CountText(long count) {
+  return count < 0 ? "-" : std::to_string(count);
+}
+
+void PrintLine(const std::string& operation, const TimeColumns& time, const TimeColumns& baseline,
+               const std::string& ratio, const std::string& counted,
+               const std::string& counted_baseline, const std::string& target,
+               const std::string& met) {
+  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s   %6s %6s   %-8s %s\n", operation.c_str(),
+              time.fastest.c_str(), time.median.c_str(), time.spread.c_str(),
+              baseline.fastest.c_str(), baseline.median.c_str(), baseline.spread.c_str(),
+              ratio.c_str(), counted.c_str(), counted_baseline.c_str(), target.c_str(),
+              met.c_str());
 }
 
 }  // namespace
@@ -154,51 +157,48 @@ std::string LoadAverage() {
   return loadavg >> one_minute ? Format("%.2f", one_minute) : "unknown";
 }
 
-int PrintTable(const RepetitionTimes& times, const InstructionCounts& instructions) {
+int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions) {
   int missed = 0;
-  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s  %-13s %s\n", "", "time", "", "", "baseline",
-              "", "", "ratio", "", "");
-  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s  %-13s %s\n", "operation", "fastest", "median",
-              "spread", "fastest", "median", "spread", "median", "target", "met");
-  for (const RatioRow& row : kRatioRows) {
+  PrintLine("", {"time", "", ""}, {"baseline", "", ""}, "ratio", "instructions", "", "", "");
+  PrintLine("operation", {"fastest", "median", "spread"}, {"fastest", "median", "spread"}, "median",
+            "op", "base", "target", "met");
+  for (const Row& row : kRows) {
     TimeSummary time{};
     TimeSummary base{};
     TimeColumns time_columns = Columns(times, row.benchmark, &time);
     TimeColumns base_columns = Columns(times, row.baseline, &base);
     std::string ratio = "-";
-    std::string met = "-";
-    std::string target =
-        row.target == 0 ? std::string("information") : Format("ratio <= %.1f", row.target);
-    bool measured = time_columns.median != "-" && base_columns.median != "-" && base.median > 0;
-    if (measured) {
-      double value = time.median / base.median;
-      ratio = Format("%.2f", value);
-      if (row.target != 0) {
-        met = value <= row.target ? "yes" : "NO";
-      }
+    if (time_columns.median != "-" && base_columns.median != "-" && base.median > 0) {
+      ratio = Format("%.2f", time.median / base.median);
     }
-    if (row.target != 0 && met != "yes") {
-      ++missed;
-      met = "NO";  // missed, or not measured
-    }
-    PrintRow(row.operation, time_columns, base_columns, ratio, target, met);
-    PrintInstructionRow(instructions, row);
-  }
-  for (const InstructionRow& row : kInstructionRows) {
-    TimeSummary time{};
-    PrintRow(row.operation, Columns(times, row.benchmark, &time), TimeColumns{}, "-", "time only",
-             "-");
-    auto count = instructions.find(row.instructions);
-    TimeColumns counted;
-    counted.median = count == instructions.end() ? "-" : std::to_string(count->second);
-    std::string target = row.target == 0 ? "reported" : "<= " + std::to_string(row.target);
+    long counted = instructions == nullptr ? -1 : Count(*instructions, row.counted);
+    long counted_baseline =
+        instructions == nullptr ? -1 : Count(*instructions, row.counted_baseline);
+    std::string target = "-";
     std::string met = "-";
     if (row.target != 0) {
-      met = count != instructions.end() && count->second <= row.target ? "yes" : "NO";
-      missed += met == "yes" ? 0 : 1;
+      target = "<= " + std::to_string(row.target);
+      if (instructions == nullptr) {
+        met = "not judged";
+      } else if (counted >= 0 && counted <= row.target) {
+        met = "yes";
+      } else {
+        met = "NO";  // over the target, or not counted
+        ++missed;
+      }
     }
-    PrintRow("  instructions (callgrind)", counted, TimeColumns{}, "-", target, met);
+    PrintLine(row.operation, time_columns, base_columns, ratio, CountText(counted),
+              CountText(counted_baseline), target, met);
   }
-  std::printf("times in ns of CPU time per call; spread = (slowest - fastest) / median\n");
+  std::printf(
+      "times in ns of CPU time per call, shown as information; spread = (slowest - fastest) / "
+      "median\n"
+      "instructions per call under callgrind, callees included; a row with a target is met on its "
+      "count\n"
+      "targets: the counts measured when they were set (g++ 12.2.0 -O2, valgrind 3.19; "
+      "bench/README.md)\n");
+  if (instructions == nullptr) {
+    std::printf("targets not judged: no instruction counts given (--instructions=FILE)\n");
+  }
   return missed;
 }

@@ -1,6 +1,6 @@
 // The table that `make bench` prints: for every timed benchmark the fastest and the median
-// repetition and their spread, each operation's median beside its baseline's with the ratio and
-// its target, and the instruction counts measured under callgrind.
+// repetition and their spread, each operation's median beside its baseline's with their ratio,
+// and the instruction counts measured under callgrind, on which the targets are judged.
 #pragma once
 
 #include <map>
@@ -30,6 +30,7 @@ std::string MachineLine(int cpus);
 // The one-minute load average, or "unknown".
 std::string LoadAverage();
 
-// Prints the table to standard output; returns the number of targets missed (a ratio row counts
-// as met when the ratio of the medians meets its target).
-int PrintTable(const RepetitionTimes& times, const InstructionCounts& instructions);
+// Prints the table to standard output; returns the number of targets missed. A row with a target
+// is met when its instruction count is at most the target; one without a count misses. With no
+// counts (`instructions` null) the targets are shown but not judged.
+int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions);

@@ -17,11 +17,11 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_support.h"
-#include "tools/board_file.h"
-#include "tools/csr_command.h"
-#include "tools/input_error.h"
-#include "tools/pcie_command.h"
-#include "tools/topology_file.h"
+#include "tools/input/board_file.h"
+#include "tools/commands/csr_command.h"
+#include "tools/input/input_error.h"
+#include "tools/commands/pcie_command.h"
+#include "tools/input/topology_file.h"
 
 namespace {
 

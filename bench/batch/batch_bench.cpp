@@ -14,8 +14,8 @@
 #include <new>
 #include <string>
 
-#include "tools/csr_command.h"
-#include "tools/pcie_command.h"
+#include "tools/commands/csr_command.h"
+#include "tools/commands/pcie_command.h"
 
 // Every allocation in the process is counted, so that each benchmark can report how many a
 // request costs: the hot path makes none, fatal stops and bad lines a few.

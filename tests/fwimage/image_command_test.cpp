@@ -9,7 +9,7 @@
 #include "fwimage/file_io.h"
 #include "tests/fwimage/pi_builder.h"
 #include "tests/tools/tool_run.h"
-#include "tools/image_command.h"
+#include "tools/commands/image_command.h"
 
 namespace {
 

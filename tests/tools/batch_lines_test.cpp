@@ -11,7 +11,7 @@
 #include <streambuf>
 #include <vector>
 
-#include "tools/batch_lines.h"
+#include "tools/input/batch_lines.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/tool_run.h"
-#include "tools/boot_command.h"
+#include "tools/commands/boot_command.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/tools/tool_run.h"
-#include "tools/pcie_command.h"
+#include "tools/commands/pcie_command.h"
 
 namespace {
 

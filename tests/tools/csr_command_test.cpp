@@ -13,7 +13,7 @@
 #include "sim/board.h"
 #include "tests/support/host_block.h"
 #include "tests/tools/tool_run.h"
-#include "tools/csr_command.h"
+#include "tools/commands/csr_command.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/tool_run.h"
-#include "tools/pcie_command.h"
+#include "tools/commands/pcie_command.h"
 
 namespace {
 

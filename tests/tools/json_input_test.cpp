@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "tools/board_file.h"
-#include "tools/input_error.h"
-#include "tools/topology_file.h"
+#include "tools/input/board_file.h"
+#include "tools/input/input_error.h"
+#include "tools/input/topology_file.h"
 
 namespace {
 

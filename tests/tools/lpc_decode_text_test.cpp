@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/lpc_decode_text.h"
+#include "tools/report/lpc_decode_text.h"
 
 namespace {
 

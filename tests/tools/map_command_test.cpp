@@ -12,9 +12,9 @@
 
 #include "regaccess/box_lookup.h"
 #include "tests/tools/tool_run.h"
-#include "tools/csr_command.h"
-#include "tools/map_command.h"
-#include "tools/simulated_platform.h"
+#include "tools/commands/csr_command.h"
+#include "tools/commands/map_command.h"
+#include "tools/commands/simulated_platform.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "tests/tools/tool_run.h"
-#include "tools/pcie_command.h"
+#include "tools/commands/pcie_command.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/tools/tool_run.h"
-#include "tools/csr_command.h"
-#include "tools/map_command.h"
-#include "tools/pcie_command.h"
+#include "tools/commands/csr_command.h"
+#include "tools/commands/map_command.h"
+#include "tools/commands/pcie_command.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "regaccess/host_block.h"
 #include "tests/tools/tool_run.h"
-#include "tools/input_error.h"
-#include "tools/simulated_platform.h"
-#include "tools/topology_file.h"
+#include "tools/input/input_error.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_file.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "sim/trace.h"
 #include "tests/tools/tool_run.h"
-#include "tools/boot_command.h"
-#include "tools/trace_meaning.h"
+#include "tools/commands/boot_command.h"
+#include "tools/report/trace_meaning.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/tools/tool_run.h"
-#include "tools/hex_text.h"
-#include "tools/map_command.h"
-#include "tools/whereis_command.h"
+#include "tools/report/hex_text.h"
+#include "tools/commands/map_command.h"
+#include "tools/commands/whereis_command.h"
 
 namespace {
 

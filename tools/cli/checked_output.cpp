@@ -1,4 +1,4 @@
-#include "tools/checked_output.h"
+#include "tools/cli/checked_output.h"
 
 #include <unistd.h>
 

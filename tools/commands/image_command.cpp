@@ -1,4 +1,4 @@
-#include "tools/image_command.h"
+#include "tools/commands/image_command.h"
 
 #include <cstdio>
 #include <iostream>
@@ -9,7 +9,7 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
-#include "tools/input_error.h"
+#include "tools/input/input_error.h"
 
 namespace earlyio {
 

@@ -5,7 +5,7 @@
 #include <stdint.h>
 
 #include "sim/board.h"
-#include "tools/topology_file.h"
+#include "tools/input/topology_file.h"
 
 namespace earlyio {
 

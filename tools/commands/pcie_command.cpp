@@ -1,16 +1,16 @@
-#include "tools/hex_text.h"
-#include "tools/pcie_command.h"
+#include "tools/report/hex_text.h"
+#include "tools/commands/pcie_command.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "tools/batch_fields.h"
-#include "tools/batch_run.h"
-#include "tools/commands.h"
-#include "tools/input_error.h"
-#include "tools/json_out.h"
-#include "tools/simulated_platform.h"
-#include "tools/topology_option.h"
+#include "tools/input/batch_fields.h"
+#include "tools/commands/batch_run.h"
+#include "tools/commands/commands.h"
+#include "tools/input/input_error.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_option.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/help_format.h"
+#include "tools/cli/help_format.h"
 
 #include <sstream>
 

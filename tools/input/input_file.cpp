@@ -1,4 +1,4 @@
-#include "tools/input_file.h"
+#include "tools/input/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/input_error.h"
+#include "tools/input/input_error.h"
 
 namespace earlyio {
 

@@ -1,18 +1,18 @@
-#include "tools/whereis_command.h"
+#include "tools/commands/whereis_command.h"
 
 #include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
 
-#include "tools/box_names.h"
-#include "tools/commands.h"
-#include "tools/hex_text.h"
-#include "tools/input_error.h"
-#include "tools/json_out.h"
-#include "tools/simulated_platform.h"
-#include "tools/topology_file.h"
-#include "tools/topology_option.h"
+#include "tools/report/box_names.h"
+#include "tools/commands/commands.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_file.h"
+#include "tools/input/topology_option.h"
 
 namespace earlyio {
 

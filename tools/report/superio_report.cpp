@@ -1,10 +1,10 @@
-#include "tools/superio_report.h"
+#include "tools/report/superio_report.h"
 
 #include <cstdio>
 
 #include "startup/sio_registers.h"
-#include "tools/hex_text.h"
-#include "tools/trace_meaning.h"
+#include "tools/report/hex_text.h"
+#include "tools/report/trace_meaning.h"
 
 namespace earlyio {
 

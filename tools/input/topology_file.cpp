@@ -1,11 +1,11 @@
-#include "tools/topology_file.h"
+#include "tools/input/topology_file.h"
 
 #include <nlohmann/json.hpp>
 
-#include "tools/hex_text.h"
-#include "tools/input_error.h"
-#include "tools/input_file.h"
-#include "tools/json_input.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
+#include "tools/input/json_input.h"
 
 namespace earlyio {
 

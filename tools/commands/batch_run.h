@@ -14,9 +14,9 @@
 #include <simdjson.h>
 
 #include "sim/board.h"
-#include "tools/batch_lines.h"
-#include "tools/json_out.h"
-#include "tools/simulated_platform.h"
+#include "tools/input/batch_lines.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/map_command.h"
+#include "tools/commands/map_command.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -9,14 +9,14 @@
 
 #include "regaccess/box_lookup.h"
 #include "regaccess/host_block.h"
-#include "tools/box_names.h"
-#include "tools/commands.h"
-#include "tools/csr_command.h"
-#include "tools/hex_text.h"
-#include "tools/input_error.h"
-#include "tools/json_out.h"
-#include "tools/simulated_platform.h"
-#include "tools/topology_option.h"
+#include "tools/report/box_names.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/csr_command.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/report/json_out.h"
+#include "tools/commands/simulated_platform.h"
+#include "tools/input/topology_option.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/trace_meaning.h"
+#include "tools/report/trace_meaning.h"
 
 #include <cstdio>
 
@@ -6,7 +6,7 @@
 #include "startup/board_tables.h"
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
-#include "tools/hex_text.h"
+#include "tools/report/hex_text.h"
 
 namespace earlyio {
 

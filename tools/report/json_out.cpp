@@ -1,4 +1,4 @@
-#include "tools/json_out.h"
+#include "tools/report/json_out.h"
 
 #include <cstring>
 

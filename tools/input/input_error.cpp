@@ -1,4 +1,4 @@
-#include "tools/input_error.h"
+#include "tools/input/input_error.h"
 
 #include <cctype>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "tools/boot_command.h"
+#include "tools/commands/boot_command.h"
 
 #include <cstdio>
 #include <iterator>
@@ -10,13 +10,13 @@
 #include "startup/entry.h"
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
-#include "tools/board_file.h"
-#include "tools/commands.h"
-#include "tools/hex_text.h"
-#include "tools/input_error.h"
-#include "tools/lpc_decode_text.h"
-#include "tools/superio_report.h"
-#include "tools/trace_meaning.h"
+#include "tools/input/board_file.h"
+#include "tools/commands/commands.h"
+#include "tools/report/hex_text.h"
+#include "tools/input/input_error.h"
+#include "tools/report/lpc_decode_text.h"
+#include "tools/report/superio_report.h"
+#include "tools/report/trace_meaning.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/batch_run.h"
+#include "tools/commands/batch_run.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/batch_lines.h"
-#include "tools/input_error.h"
-#include "tools/input_file.h"
+#include "tools/input/batch_lines.h"
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
 
 namespace earlyio {
 

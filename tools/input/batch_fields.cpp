@@ -1,6 +1,6 @@
-#include "tools/batch_fields.h"
+#include "tools/input/batch_fields.h"
 
-#include "tools/input_error.h"
+#include "tools/input/input_error.h"
 
 namespace earlyio {
 

@@ -1,8 +1,8 @@
-#include "tools/command_line.h"
+#include "tools/cli/command_line.h"
 
 #include <set>
 
-#include "tools/input_error.h"
+#include "tools/input/input_error.h"
 
 namespace earlyio {
 

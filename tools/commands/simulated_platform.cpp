@@ -1,4 +1,4 @@
-#include "tools/simulated_platform.h"
+#include "tools/commands/simulated_platform.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "tools/lpc_decode_text.h"
+#include "tools/report/lpc_decode_text.h"
 
 #include "startup/lpc_registers.h"
-#include "tools/hex_text.h"
+#include "tools/report/hex_text.h"
 
 namespace earlyio {
 

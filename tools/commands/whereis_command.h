@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/map_command.h"
+#include "tools/commands/map_command.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/box_names.h"
+#include "tools/report/box_names.h"
 
 #include <cctype>
 

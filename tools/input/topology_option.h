@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "tools/input_file.h"
-#include "tools/topology_file.h"
+#include "tools/input/input_file.h"
+#include "tools/input/topology_file.h"
 
 namespace earlyio {
 

@@ -1,4 +1,4 @@
-#include "tools/batch_lines.h"
+#include "tools/input/batch_lines.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "tools/json_input.h"
+#include "tools/input/json_input.h"
 
 #include <set>
 #include <vector>
 
-#include "tools/input_error.h"
-#include "tools/input_file.h"
+#include "tools/input/input_error.h"
+#include "tools/input/input_file.h"
 
 namespace earlyio {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/topology_file.h"
+#include "tools/input/topology_file.h"
 
 namespace earlyio {
 

@@ -5,12 +5,12 @@
 #include <new>
 #include <variant>
 
-#include "tools/checked_output.h"
-#include "tools/command_line.h"
-#include "tools/commands.h"
-#include "tools/image_command.h"
-#include "tools/help_format.h"
-#include "tools/input_error.h"
+#include "tools/cli/checked_output.h"
+#include "tools/cli/command_line.h"
+#include "tools/commands/commands.h"
+#include "tools/commands/image_command.h"
+#include "tools/cli/help_format.h"
+#include "tools/input/input_error.h"
 
 namespace {
 
