@@ -27,10 +27,10 @@ uint64_t Number(const std::string& text, size_t line) {
   throw TraceError("line " + std::to_string(line) + ": '" + text + "' is not a number");
 }
 
+// Ports the entry reaches: the configuration address and data ports, the Super I/O's two.
 bool EntryPort(const QemuAccess& a) {
-  return (a.address == kConfigAddressPort || (a.address >= 0xCFC && a.address <= 0xCFF) ||
-          a.address == kSioIndexPort || a.address == kSioDataPort) &&
-         a.address < 0x10000 && a.region != "pcie-mmcfg-mmio";
+  return a.address == kConfigAddressPort || (a.address >= 0xCFC && a.address <= 0xCFF) ||
+         a.address == kSioIndexPort || a.address == kSioDataPort;
 }
 
 bool IsDebugByte(const QemuAccess& a) {
