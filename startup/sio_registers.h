@@ -13,6 +13,9 @@ constexpr uint8_t SIO_EXIT_KEY = 0xAA;
 // Chip-level registers.
 constexpr uint8_t SIO_LOGICAL_DEVICE = 0x07;  // selects the logical device of 0x30 and up
 constexpr uint8_t SIO_FIRST_DEVICE_REGISTER = 0x30;
+// Chip-specific registers the start-up script clears bits of (bit 6 of 0x24, bit 0 of 0x2A).
+constexpr uint8_t SIO_CHIP_REGISTER_24 = 0x24;
+constexpr uint8_t SIO_CHIP_REGISTER_2A = 0x2A;
 
 // Registers of the selected logical device.
 constexpr uint8_t SIO_ACTIVATE = 0x30;  // bit 0: the device decodes its resources
@@ -22,6 +25,7 @@ constexpr uint8_t SIO_IO_BASE1_HIGH = 0x62;
 constexpr uint8_t SIO_IO_BASE1_LOW = 0x63;
 constexpr uint8_t SIO_INTERRUPT0 = 0x70;  // bits 3:0: interrupt level
 constexpr uint8_t SIO_INTERRUPT1 = 0x72;
+constexpr uint8_t SIO_DEVICE_REGISTER_F0 = 0xF0;  // device-specific; the script sets it to 0x83
 constexpr uint8_t SIO_ACTIVATE_ON = 0x01;
 
 // Names of the registers above, for the tools that explain the script; registers not listed

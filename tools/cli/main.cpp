@@ -5,6 +5,7 @@
 #include <new>
 #include <variant>
 
+#include "tools/cli/exit_status.h"
 #include "tools/cli/checked_output.h"
 #include "tools/cli/command_line.h"
 #include "tools/commands/commands.h"

@@ -1,3 +1,4 @@
+#include "tools/cli/exit_status.h"
 #include "tools/commands/batch_run.h"
 
 #include <unistd.h>

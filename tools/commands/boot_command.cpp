@@ -1,3 +1,4 @@
+#include "tools/cli/exit_status.h"
 #include "tools/commands/boot_command.h"
 
 #include <cstdio>
@@ -26,19 +27,77 @@ using nlohmann::ordered_json;
 
 // Logical device 5 registers that the keyboard-controller script programs.
 constexpr uint8_t kKbcDevice = 5;
-constexpr uint8_t kKbcRegisters[] = {
-    SIO_ACTIVATE,     SIO_IO_BASE0_HIGH, SIO_IO_BASE0_LOW, SIO_IO_BASE1_HIGH,
-    SIO_IO_BASE1_LOW, SIO_INTERRUPT0,    SIO_INTERRUPT1,   0xF0};
-constexpr uint8_t kScriptGlobals[] = {0x24, 0x2A};
-
-// LPC_BRIDGE_REGISTERS: LPC_IO_DECODE, LPC_IO_ENABLE, then the four LPC_GEN_RANGE registers.
-constexpr int kBridgeRegisters = static_cast<int>(std::size(LPC_BRIDGE_REGISTERS));
+constexpr uint8_t kKbcRegisters[] = {SIO_ACTIVATE,      SIO_IO_BASE0_HIGH,     SIO_IO_BASE0_LOW,
+                                     SIO_IO_BASE1_HIGH, SIO_IO_BASE1_LOW,      SIO_INTERRUPT0,
+                                     SIO_INTERRUPT1,    SIO_DEVICE_REGISTER_F0};
+constexpr uint8_t kScriptGlobals[] = {SIO_CHIP_REGISTER_24, SIO_CHIP_REGISTER_2A};
 
 struct BridgeState {
   uint16_t io_decode;
   uint16_t io_enable;
   uint32_t gen_range[4];
 };
+
+// One report row per bridge register the module writes, in report order: the register as the
+// module's table describes it, its JSON name (the four general ranges share "gen_range"), and
+// where its value, its mirror and its field lines come from.
+struct BridgeRow {
+  CfgAddress address;
+  const char* key;
+  bool listed;  // one of a list under its JSON name
+  uint32_t (*value)(const BridgeState& s);
+  const sim::MirrorRegister& (*mirror)(const sim::Board& board);
+  std::vector<std::string> (*fields)(const BridgeState& s);
+};
+
+template <int N>
+constexpr BridgeRow GenRangeRow() {
+  return {LPC_GEN_RANGE + N * LPC_GEN_RANGE_STRIDE,
+          "gen_range",
+          true,
+          [](const BridgeState& s) { return s.gen_range[N]; },
+          [](const sim::Board& b) -> const sim::MirrorRegister& { return b.gen_range_mirror[N]; },
+          [](const BridgeState& s) { return GenRangeLines(s.gen_range[N]); }};
+}
+
+constexpr BridgeRow kBridgeRows[] = {
+    {LPC_IO_DECODE, "io_decode", false,
+     [](const BridgeState& s) -> uint32_t { return s.io_decode; },
+     [](const sim::Board& b) -> const sim::MirrorRegister& { return b.io_decode_mirror; },
+     [](const BridgeState& s) { return IoDecodeLines(s.io_decode); }},
+    {LPC_IO_ENABLE, "io_enable", false,
+     [](const BridgeState& s) -> uint32_t { return s.io_enable; },
+     [](const sim::Board& b) -> const sim::MirrorRegister& { return b.io_enable_mirror; },
+     [](const BridgeState& s) { return IoEnableLines(s.io_enable, s.io_decode); }},
+    GenRangeRow<0>(),
+    GenRangeRow<1>(),
+    GenRangeRow<2>(),
+    GenRangeRow<3>(),
+};
+
+// The module's description of the bridge register at `address`; nullptr when it has none.
+constexpr const LpcBridgeRegister* BridgeRegisterAt(CfgAddress address) {
+  for (const LpcBridgeRegister& reg : LPC_BRIDGE_REGISTERS) {
+    if (reg.Address == address) {
+      return &reg;
+    }
+  }
+  return nullptr;
+}
+
+// Every register the module writes has exactly one row, whatever the order of its table.
+constexpr bool RowsCoverBridge() {
+  if (std::size(kBridgeRows) != std::size(LPC_BRIDGE_REGISTERS)) {
+    return false;
+  }
+  for (const BridgeRow& row : kBridgeRows) {
+    if (BridgeRegisterAt(row.address) == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(RowsCoverBridge());
 
 BridgeState ReadBridge(sim::Board& board) {
   BridgeState s{board.LpcIoDecode(), board.LpcIoEnable(), {}};
@@ -87,16 +146,6 @@ struct BootRun {
   bool interrupts_before;
   uint32_t status;
 };
-
-const sim::MirrorRegister& MirrorOf(sim::Board& board, int reg) {
-  return reg == 0   ? board.io_decode_mirror
-         : reg == 1 ? board.io_enable_mirror
-                    : board.gen_range_mirror[reg - 2];
-}
-
-uint32_t RegisterValue(const BridgeState& s, int reg) {
-  return reg == 0 ? s.io_decode : reg == 1 ? s.io_enable : s.gen_range[reg - 2];
-}
 
 ordered_json LpcJson(const BridgeState& s) {
   ordered_json lpc;
@@ -159,20 +208,18 @@ void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   ordered_json doc;
   doc["status"] = run.status;
   ordered_json mirrors, mirror_stores;
-  mirrors["io_decode"] = MirrorJson(board.io_decode_mirror);
-  mirrors["io_enable"] = MirrorJson(board.io_enable_mirror);
-  mirrors["gen_range"] = ordered_json::array();
   mirror_stores["gen_range"] = ordered_json::array();
-  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
-    const sim::MirrorRegister& mirror = MirrorOf(board, reg);
-    ordered_json detail = {{"address", LPC_BRIDGE_REGISTERS[reg].Mirror},
-                           {"width", LPC_BRIDGE_REGISTERS[reg].Width},
-                           {"stores", mirror.stores}};
-    if (reg >= 2) {
-      mirrors["gen_range"].push_back(MirrorJson(mirror));
-      mirror_stores["gen_range"].push_back(detail);
+  for (const BridgeRow& row : kBridgeRows) {
+    const LpcBridgeRegister& info = *BridgeRegisterAt(row.address);
+    const sim::MirrorRegister& mirror = row.mirror(board);
+    ordered_json detail = {
+        {"address", info.Mirror}, {"width", info.Width}, {"stores", mirror.stores}};
+    if (row.listed) {
+      mirrors[row.key].push_back(MirrorJson(mirror));
+      mirror_stores[row.key].push_back(detail);
     } else {
-      mirror_stores[reg == 0 ? "io_decode" : "io_enable"] = detail;
+      mirrors[row.key] = MirrorJson(mirror);
+      mirror_stores[row.key] = detail;
     }
   }
   doc["lpc"] = LpcJson(run.after);
@@ -211,17 +258,6 @@ std::string MirrorText(const sim::MirrorRegister& mirror, int digits, uint32_t a
          Hex(address, 8);
 }
 
-// The field lines of bridge register `reg` (an index of LPC_BRIDGE_REGISTERS) in state `s`.
-std::vector<std::string> FieldLines(const BridgeState& s, int reg) {
-  if (reg == 0) {
-    return IoDecodeLines(s.io_decode);
-  }
-  if (reg == 1) {
-    return IoEnableLines(s.io_enable, s.io_decode);
-  }
-  return GenRangeLines(s.gen_range[reg - 2]);
-}
-
 void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
   const sim::SuperIo& sio = board.superio;
   auto ldn = [&](uint8_t reg) { return sio.LdnRegister(kKbcDevice, reg); };
@@ -230,15 +266,15 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
       << "\n\n";
 
   out << "LPC bridge 00:1f.0         before      after       mirror\n";
-  for (int reg = 0; reg < kBridgeRegisters; ++reg) {
-    const LpcBridgeRegister& info = LPC_BRIDGE_REGISTERS[reg];
+  for (const BridgeRow& row : kBridgeRows) {
+    const LpcBridgeRegister& info = *BridgeRegisterAt(row.address);
     int digits = info.Width / 4;
     std::snprintf(line, sizeof line, "  %-16s 0x%02x    %-11s %-11s %s\n", info.Name,
-                  info.Address & 0xFFF, Hex(RegisterValue(run.before, reg), digits).c_str(),
-                  Hex(RegisterValue(run.after, reg), digits).c_str(),
-                  MirrorText(MirrorOf(board, reg), digits, info.Mirror).c_str());
+                  info.Address & 0xFFF, Hex(row.value(run.before), digits).c_str(),
+                  Hex(row.value(run.after), digits).c_str(),
+                  MirrorText(row.mirror(board), digits, info.Mirror).c_str());
     out << line;
-    for (const std::string& field : FieldLines(run.after, reg)) {
+    for (const std::string& field : row.fields(run.after)) {
       out << "      " << field << "\n";
     }
   }
@@ -252,9 +288,9 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
       << Hex(ldn(SIO_IO_BASE1_HIGH) << 8 | ldn(SIO_IO_BASE1_LOW), 4) << ", interrupts "
       << int(ldn(SIO_INTERRUPT0)) << " and " << int(ldn(SIO_INTERRUPT1)) << ", "
       << (ldn(SIO_ACTIVATE) & SIO_ACTIVATE_ON ? "active" : "inactive")
-      << ", register 0xf0 = " << Hex(ldn(0xF0), 2) << "\n";
-  out << "  global registers 0x24 = " << Hex(sio.global[0x24], 2)
-      << ", 0x2a = " << Hex(sio.global[0x2A], 2) << "\n";
+      << ", register 0xf0 = " << Hex(ldn(SIO_DEVICE_REGISTER_F0), 2) << "\n";
+  out << "  global registers 0x24 = " << Hex(sio.global[SIO_CHIP_REGISTER_24], 2)
+      << ", 0x2a = " << Hex(sio.global[SIO_CHIP_REGISTER_2A], 2) << "\n";
   out << "  configuration mode left: " << (sio.config_mode ? "no" : "yes") << "\n";
 
   bool same_flag = board.interrupts_enabled == run.interrupts_before;

@@ -1,6 +1,9 @@
+#include "tools/cli/exit_status.h"
+#include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/commands/csr_command.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -60,6 +63,32 @@ constexpr uint32_t kFieldRequired =
     Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) | Bit(KEY_OFFSET);
 constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
 constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
+
+// The CSR record's size field: the code 0 to 3, or 8, 16, 32 or 64 bits.
+bool SizeCode(uint64_t size, uint32_t* code) {
+  switch (size) {
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+      *code = static_cast<uint32_t>(size);
+      return true;
+    case 8:
+      *code = 0;
+      return true;
+    case 16:
+      *code = 1;
+      return true;
+    case 32:
+      *code = 2;
+      return true;
+    case 64:
+      *code = 3;
+      return true;
+    default:
+      return false;
+  }
+}
 
 int FindKey(std::string_view key) {
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
@@ -300,6 +329,30 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
                       });
 }
 
+// The options of one request, in the order help lists them.
+struct RequestOption {
+  const char* name;
+  std::optional<std::string> CsrOptions::*field;
+  const char* help;  // nullptr: BoxOptionHelp()
+};
+
+constexpr RequestOption kRequestOptions[] = {
+    {"--box", &CsrOptions::box, nullptr},
+    {"--instance", &CsrOptions::instance, "Box instance, 0 to 255"},
+    {"--fb", &CsrOptions::fb, "Functional block, 0 to 255"},
+    {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)"},
+    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff"},
+    {"--size", &CsrOptions::size,
+     "Access size in bits: 8, 16, 32 or 64 (default 32; the size codes 0 to 3 are accepted too)"},
+    {"--reserved", &CsrOptions::reserved,
+     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
+};
+
+// --box names every box type the parser knows, from the same table.
+std::string BoxOptionHelp() {
+  return "Box type: a number 0 to 255 or its name, any case, BOX_ optional (" + BoxNameList() + ")";
+}
+
 }  // namespace
 
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
@@ -321,29 +374,18 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
 
 void AddCsrCommand(CLI::App& app, int& status) {
   auto options = std::make_shared<CsrOptions>();
-  auto values = std::make_shared<std::array<std::string, 7>>();
+  auto values = std::make_shared<std::array<std::string, std::size(kRequestOptions)>>();
   CLI::App* csr = app.add_subcommand(
       "csr",
       "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
       "into its flat address in PCI Express configuration space, with the module's own "
       "TranslateCsrAddress on the simulated board");
-  CLI::Option* opts[7] = {
-      csr->add_option("--box", (*values)[0],
-                      "Box type: a number 0 to 255 or its name, any case, BOX_ optional "
-                      "(CHA0, CHA1, CHA2, CHABC, PCU, VCU, M2MEM, TYPE7, TYPE8, KTI, TYPE10, "
-                      "TYPE11, TYPE12, IIO_PCIE_DMI, IIO_PCIE, IIO_PCIE_NTB, IIO_CB, IIO_VTD, "
-                      "IIO_DFX, UBOX, FPGA)"),
-      csr->add_option("--instance", (*values)[1], "Box instance, 0 to 255"),
-      csr->add_option("--fb", (*values)[2], "Functional block, 0 to 255"),
-      csr->add_option("--socket", (*values)[3], "Socket, 0 to 255 (also the segment)"),
-      csr->add_option("--offset", (*values)[4], "Register offset, 0 to 0xfff"),
-      csr->add_option("--size", (*values)[5],
-                      "Access size in bits: 8, 16, 32 or 64 (default 32; the size codes 0 to 3 "
-                      "are accepted too)"),
-      csr->add_option("--reserved", (*values)[6],
-                      "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of "
-                      "the cache key"),
-  };
+  std::array<CLI::Option*, std::size(kRequestOptions)> opts{};
+  for (size_t i = 0; i < opts.size(); ++i) {
+    const RequestOption& row = kRequestOptions[i];
+    opts[i] = csr->add_option(row.name, (*values)[i],
+                              row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
+  }
   csr->add_option("--topology", options->topology, kTopologyHelp);
   csr->add_option("--batch", options->batch,
                   "JSON-lines file ('-' for standard input): one request a line, "
@@ -361,12 +403,9 @@ void AddCsrCommand(CLI::App& app, int& status) {
       "(one line on stderr, nothing on stdout), or in a batch a line not understood; 3 the "
       "translation ended in fatal stops (their messages on stderr).\n");
   csr->callback([options, values, opts, &status] {
-    std::optional<std::string>* fields[7] = {&options->box,     &options->instance, &options->fb,
-                                             &options->socket,  &options->offset,   &options->size,
-                                             &options->reserved};
-    for (int i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < opts.size(); ++i) {
       if (opts[i]->count() > 0) {
-        *fields[i] = (*values)[i];
+        (*options).*kRequestOptions[i].field = (*values)[i];
       }
     }
     status = RunCsr(*options, std::cout, std::cerr);

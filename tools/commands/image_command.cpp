@@ -1,3 +1,4 @@
+#include "tools/cli/exit_status.h"
 #include "tools/commands/image_command.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+#include "tools/cli/exit_status.h"
+#include "tools/input/number.h"
 #include "tools/commands/map_command.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+#include "tools/cli/exit_status.h"
+#include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/commands/pcie_command.h"
 

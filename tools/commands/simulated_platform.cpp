@@ -5,13 +5,11 @@
 #include "regaccess/access_table.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_base.h"
+#include "regaccess/segment_table.h"
 
 namespace earlyio {
 
 namespace {
-
-constexpr uint32_t kSegmentTableHeader = 16;
-constexpr uint32_t kSegmentEntrySize = 16;
 
 uint32_t Word(const uint8_t* host, uint32_t offset) {
   uint32_t value;
@@ -19,9 +17,9 @@ uint32_t Word(const uint8_t* host, uint32_t offset) {
   return value;
 }
 
-void PokeBase(sim::Board& board, uint32_t address, const BasePair& base) {
-  board.Poke32(address, base.low);
-  board.Poke32(address + 4, base.high);
+void PokeBase(sim::Board& board, uint32_t entry, const BasePair& base) {
+  board.Poke32(entry + offsetof(SegmentEntry, BaseAddress), base.low);
+  board.Poke32(entry + offsetof(SegmentEntry, BaseAddress) + 4, base.high);
 }
 
 }  // namespace
@@ -49,16 +47,16 @@ SimulatedPlatform::SimulatedPlatform(const Topology& t) : scope_(board_) {
   // The PCD table: a header and its entries, or, with none given, a header whose Length is 0
   // and room for entry 0, which the built-in table's set-up writes.
   uint32_t entries = t.segment_table ? static_cast<uint32_t>(t.segment_table->size()) : 0;
-  board_.AddRam(kSegmentTableAddress,
-                kSegmentTableHeader + kSegmentEntrySize * (entries > 0 ? entries : 1));
-  board_.Poke32(kSegmentTableAddress, 0x4746434D);  // "MCFG"
+  board_.AddRam(kSegmentTableAddress, SegmentEntryOffset(entries > 0 ? entries : 1));
+  board_.Poke32(kSegmentTableAddress + offsetof(SegmentTable, Signature),
+                0x4746434D);  // "MCFG"
   if (t.segment_table) {
-    board_.Poke32(kSegmentTableAddress + 4, kSegmentTableHeader + kSegmentEntrySize * entries);
+    board_.Poke32(kSegmentTableAddress + SEGMENT_TABLE_LENGTH, SegmentEntryOffset(entries));
     for (uint32_t i = 0; i < entries; ++i) {
-      uint32_t entry = kSegmentTableAddress + kSegmentTableHeader + kSegmentEntrySize * i;
+      uint32_t entry = kSegmentTableAddress + SegmentEntryOffset(i);
       PokeBase(board_, entry, (*t.segment_table)[i]);
-      board_.Poke16(entry + 8, static_cast<uint16_t>(i));
-      board_.Poke8(entry + 11, 0xFF);
+      board_.Poke16(entry + offsetof(SegmentEntry, Segment), static_cast<uint16_t>(i));
+      board_.Poke8(entry + offsetof(SegmentEntry, EndBus), 0xFF);
     }
   }
   board_.AddRam(kPeiRamAddress, kPeiRamSize);

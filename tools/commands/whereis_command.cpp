@@ -1,3 +1,5 @@
+#include "tools/cli/exit_status.h"
+#include "tools/input/number.h"
 #include "tools/commands/whereis_command.h"
 
 #include <iostream>
@@ -89,7 +91,7 @@ WhereisQuery ParseWhereisQuery(const std::string& text) {
       throw InputError("'" + text + "': device " + Hex(q.device, 2) + " is above 0x1f");
     }
     if (m[5].matched) {
-      q.offset = static_cast<uint32_t>(ParseNumber(m[5], 0xFFF, "register offset"));
+      q.offset = static_cast<uint32_t>(ParseNumber(m[5].str(), 0xFFF, "register offset"));
     }
     return q;
   }

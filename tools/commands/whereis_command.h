@@ -39,6 +39,4 @@ struct WhereisOptions {
 // Exit status 0 with the list, 1 when nothing translates there, 2 on bad input.
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err);
 
-constexpr int kExitNothingThere = 1;
-
 }  // namespace earlyio

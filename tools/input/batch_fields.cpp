@@ -1,6 +1,7 @@
 #include "tools/input/batch_fields.h"
 
 #include "tools/input/input_error.h"
+#include "tools/input/number.h"
 
 namespace earlyio {
 
@@ -23,55 +24,6 @@ std::string_view TrimmedToken(std::string_view token) {
 }
 
 }  // namespace
-
-TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) {
-    text.remove_prefix(2);
-  }
-  if (text.empty()) {
-    return TextNumber::kNotNumber;
-  }
-  uint64_t base = hex ? 16 : 10;
-  uint64_t n = 0;
-  bool too_large = false;
-  for (char c : text) {
-    uint64_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint64_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<uint64_t>(c - 'A' + 10);
-    } else {
-      return TextNumber::kNotNumber;
-    }
-    if (n > (UINT64_MAX - digit) / base) {
-      too_large = true;
-    }
-    n = n * base + digit;
-  }
-  *value = n;
-  return too_large ? TextNumber::kTooLarge : TextNumber::kOk;
-}
-
-std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max) {
-  std::string text(name);
-  text += ": ";
-  text += value;
-  text += " is out of range (at most ";
-  text += std::to_string(max);
-  text += ")";
-  return text;
-}
-
-std::string NotANumber(std::string_view name, std::string_view value) {
-  std::string text(name);
-  text += ": ";
-  text += value;
-  text += " is not a number";
-  return text;
-}
 
 bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uint64_t max,
                      uint64_t* out, std::string* error) {
@@ -139,31 +91,6 @@ bool ReadBoolField(simdjson::ondemand::value value, std::string_view name, bool*
   *error = std::string(name) + ": " + Excerpt(TrimmedToken(value.raw_json_token())) +
            " is not true or false";
   return false;
-}
-
-bool SizeCode(uint64_t size, uint32_t* code) {
-  switch (size) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      *code = static_cast<uint32_t>(size);
-      return true;
-    case 8:
-      *code = 0;
-      return true;
-    case 16:
-      *code = 1;
-      return true;
-    case 32:
-      *code = 2;
-      return true;
-    case 64:
-      *code = 3;
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace earlyio

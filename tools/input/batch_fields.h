@@ -11,11 +11,6 @@
 
 namespace earlyio {
 
-enum class TextNumber { kOk, kNotNumber, kTooLarge };
-
-// A decimal or "0x" hexadecimal number held in text.
-TextNumber ParseTextNumber(std::string_view text, uint64_t* value);
-
 // A field's value: a JSON unsigned integer, or a decimal or "0x" string, at most `max`.
 // On failure, *error names the field and the value.
 bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uint64_t max,
@@ -23,12 +18,5 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
 
 bool ReadBoolField(simdjson::ondemand::value value, std::string_view name, bool* out,
                    std::string* error);
-
-// The CSR record's size field: the code 0 to 3, or 8, 16, 32 or 64 bits.
-bool SizeCode(uint64_t size, uint32_t* code);
-
-// Message helpers shared by the command line and batch lines.
-std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max);
-std::string NotANumber(std::string_view name, std::string_view value);
 
 }  // namespace earlyio

@@ -1,3 +1,4 @@
+#include "tools/input/number.h"
 #include "tools/input/board_file.h"
 
 #include <nlohmann/json.hpp>

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/board.h"
+#include "startup/sio_registers.h"
 
 namespace earlyio {
 
@@ -17,7 +18,7 @@ struct BoardSetup {
   uint16_t io_decode = 0;
   uint16_t io_enable = 0;
   std::array<uint32_t, 4> gen_range{};
-  std::map<uint8_t, uint8_t> superio_global{{0x24, 0}, {0x2A, 0}};
+  std::map<uint8_t, uint8_t> superio_global{{SIO_CHIP_REGISTER_24, 0}, {SIO_CHIP_REGISTER_2A, 0}};
   bool operator==(const BoardSetup&) const = default;
 };
 

@@ -1,3 +1,4 @@
+#include "tools/input/number.h"
 #include "tools/input/json_input.h"
 
 #include <set>

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "regaccess/box_lookup.h"
+#include "tools/input/number.h"
 
 namespace earlyio {
 
@@ -39,33 +40,6 @@ bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-bool ParseSmallNumber(std::string_view text, uint8_t* value) {
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) {
-    text.remove_prefix(2);
-  }
-  if (text.empty() || text.size() > 8) {
-    return false;
-  }
-  uint32_t n = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (hex && std::isxdigit(static_cast<unsigned char>(c))) {
-      digit = std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
-    } else {
-      return false;
-    }
-    n = n * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
-  }
-  if (n > 0xFF) {
-    return false;
-  }
-  *value = static_cast<uint8_t>(n);
-  return true;
-}
-
 }  // namespace
 
 std::string BoxName(uint32_t box_type) {
@@ -75,8 +49,24 @@ std::string BoxName(uint32_t box_type) {
   return std::to_string(box_type);
 }
 
+std::string BoxNameList() {
+  std::string list;
+  for (const BoxTypeName& entry : kBoxTypeNames) {
+    if (!list.empty()) {
+      list += ", ";
+    }
+    list += entry.name;
+  }
+  return list;
+}
+
 bool ParseBoxType(std::string_view text, uint8_t* box_type) {
-  if (ParseSmallNumber(text, box_type)) {
+  uint64_t number = 0;
+  if (ParseTextNumber(text, &number) == TextNumber::kOk) {
+    if (number > 0xFF) {
+      return false;
+    }
+    *box_type = static_cast<uint8_t>(number);
     return true;
   }
   if (text.size() > 4 && SameNoCase(text.substr(0, 4), "BOX_")) {

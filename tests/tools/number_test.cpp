@@ -1,0 +1,69 @@
+// The one number reader of options, file keys and batch fields: what it takes, and the exact
+// message for what it refuses.
+#include "tools/input/number.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/input/input_error.h"
+
+namespace earlyio {
+namespace {
+
+struct NumberCase {
+  const char* text;
+  uint64_t max;
+  uint64_t value;       // when `message` is empty
+  const char* message;  // the InputError's text, or "" when the text is taken
+};
+
+TEST(ParseNumber, TakesDecimalAndHexAndNamesEachRefusal) {
+  const NumberCase cases[] = {
+      {"0", 0, 0, ""},
+      {"4095", 0xFFF, 4095, ""},
+      {"0xfff", 0xFFF, 0xFFF, ""},
+      {"0XaBc", 0xFFF, 0xABC, ""},
+      {"18446744073709551615", UINT64_MAX, UINT64_MAX, ""},
+      {"0xFFFFFFFFFFFFFFFF", UINT64_MAX, UINT64_MAX, ""},
+      {"4096", 0xFFF, 0, "what: 4096 is out of range (at most 4095)"},
+      {"0x1000", 0xFFF, 0, "what: 0x1000 is out of range (at most 4095)"},
+      {"18446744073709551616", UINT64_MAX, 0,
+       "what: 18446744073709551616 is out of range (at most 18446744073709551615)"},
+      {"0x10000000000000000", UINT64_MAX, 0,
+       "what: 0x10000000000000000 is out of range (at most 18446744073709551615)"},
+      // strtoull would take the second prefix: one "0x" only.
+      {"0x0x10", UINT64_MAX, 0, "what: '0x0x10' is not a number"},
+      {"0x", 0xFF, 0, "what: '0x' is not a number"},
+      {"", 0xFF, 0, "what: '' is not a number"},
+      {"12 ", 0xFF, 0, "what: '12 ' is not a number"},
+      {" 12", 0xFF, 0, "what: ' 12' is not a number"},
+      {"+1", 0xFF, 0, "what: '+1' must be a whole number from 0 to 255"},
+      {"-1", 0xFF, 0, "what: '-1' must be a whole number from 0 to 255"},
+      {"1.5", 0xFF, 0, "what: '1.5' must be a whole number from 0 to 255"},
+      {"1e3", 0xFFFF, 0, "what: '1e3' must be a whole number from 0 to 65535"},
+      {"0x1g", 0xFF, 0, "what: '0x1g' is not a number"},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (*c.message == '\0') {
+      EXPECT_EQ(ParseNumber(c.text, c.max, "what"), c.value);
+      continue;
+    }
+    try {
+      ParseNumber(c.text, c.max, "what");
+      ADD_FAILURE() << "taken";
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // A NUL inside the text is not the end of it.
+  EXPECT_THROW(ParseNumber(std::string("12\0"
+                                       "3",
+                                       4),
+                           0xFFFF, "what"),
+               InputError);
+}
+
+}  // namespace
+}  // namespace earlyio
