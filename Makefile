@@ -3,7 +3,8 @@
 
 PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            libsimdjson-dev qemu-system-x86 valgrind ovmf-ia32 liblzma-dev uefitool-cli
+            libsimdjson-dev qemu-system-x86 valgrind ovmf-ia32 liblzma-dev uefitool-cli \
+            g++-mingw-w64-i686 ccache
 BUILD := build
 BUILD_SAN := build-sanitize
 BUILD_FUZZ := build-fuzz
@@ -31,17 +32,22 @@ deps:
 	fi
 
 # Our own builds stop on any warning (EARLYIO_WERROR); a plain CMake build only reports them.
+# They need every firmware tool (an absent one stops the configure rather than skipping tests)
+# and compile through ccache when it is installed (it changes no output).
+CCACHE := $(shell command -v ccache 2>/dev/null)
+LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
+OWN := -DEARLYIO_WERROR=ON -DEARLYIO_REQUIRE_FIRMWARE_TOOLS=ON $(LAUNCHER)
+
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DEARLYIO_WERROR=ON
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN)
 
 $(BUILD_SAN)/build.ninja: | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON \
-	  -DEARLYIO_WERROR=ON
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON $(OWN)
 
 # The host code as a packager builds it (Release: g++ -O3), so that no warning of the
 # optimiser's can come back unseen; built, not run.
 $(BUILD_RELEASE)/build.ninja: | deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DEARLYIO_WERROR=ON
+	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(OWN)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -62,7 +68,7 @@ test: build $(BUILD_SAN)/build.ninja fuzz-build release-build
 # Fuzz targets: libFuzzer needs clang, so they have a build of their own (fuzz/ as a project).
 $(BUILD_FUZZ)/build.ninja: | deps
 	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(LAUNCHER)
 
 fuzz-build: $(BUILD_FUZZ)/build.ninja
 	cmake --build $(BUILD_FUZZ) -j $(JOBS)

@@ -4,9 +4,16 @@
 # links each compiler's objects with nothing else: any symbol the module needs from outside
 # (a C or C++ runtime call, a static constructor) fails the check. The module is linked once
 # with the release fatal stop and once with the debug image's in its place.
+#   freestanding_check.sh ROOT OUT STOP DEBUG_STOP SOURCE...
+# with paths relative to ROOT: the two fatal stops and the module's other sources (the list in
+# cmake/module_sources.cmake).
 set -eu
 root=$1
 out=$2
+stop=$3
+debug_stop=$4
+shift 4
+sources="$*"
 clang=$(command -v clang++-14 || command -v clang++)
 gcc=$(command -v g++)
 lld=$(command -v ld.lld-14 || command -v ld.lld)
@@ -42,18 +49,19 @@ check() {
   dest="$out/$name"
   mkdir -p "$dest"
   rm -f "$dest"/*.o
-  for dir in startup platform platform/ia32 regaccess; do
-    for src in "$root/$dir"/*.cpp; do
-      [ -e "$src" ] || continue
-      obj="$dest/$(echo "$dir" | tr / _)_$(basename "$src" .cpp).o"
-      # shellcheck disable=SC2086
-      "$cxx" "$@" $common $warnings -I"$root" -I"$root/include" -I"$root/platform/ia32" \
-        -c "$src" -o "$obj" || status=1
-    done
+  objects=
+  for src in $sources $stop $debug_stop; do
+    obj="$dest/$(echo "$src" | sed 's|\.cpp$||' | tr / _).o"
+    [ "$src" = "$stop" ] && stop_obj=$obj
+    [ "$src" = "$debug_stop" ] && debug_obj=$obj
+    [ "$src" = "$stop" ] || [ "$src" = "$debug_stop" ] || objects="$objects $obj"
+    # shellcheck disable=SC2086
+    "$cxx" "$@" $common $warnings -I"$root" -I"$root/include" -I"$root/platform/ia32" \
+      -c "$root/$src" -o "$obj" || status=1
   done
   [ $status -eq 0 ] || exit $status
-  release=$(ls "$dest"/*.o | grep -v '_debug\.o$')
-  debug=$(ls "$dest"/*.o | grep -v '/platform_ia32_fatal_stop\.o$')
+  release="$objects $stop_obj"
+  debug="$objects $debug_obj"
   # shellcheck disable=SC2086
   "$lld" -m elf_i386 -e EarlyIoInitEntry --no-undefined -o "$dest/module.elf" $release
   # shellcheck disable=SC2086

@@ -32,7 +32,12 @@ endmacro()
 macro(symbol_rva var symbol image_base)
   string(REPLACE "?" "\\?" pattern "${symbol}")
   string(REPLACE "$" "\\$" pattern "${pattern}")
+  # lld-link's map: "<section:offset> _Symbol <address> ..."; GNU ld's: "0x<address> Symbol"
+  # (C names without their leading underscore).
+  string(REGEX REPLACE "^_" "" gnu_pattern "${pattern}")
   if(map MATCHES " ${pattern} +([0-9a-fA-F]+) ")
+    math(EXPR ${var} "0x${CMAKE_MATCH_1} - ${image_base}")
+  elseif(map MATCHES "\n +0x([0-9a-fA-F]+) +${gnu_pattern}\n")
     math(EXPR ${var} "0x${CMAKE_MATCH_1} - ${image_base}")
   else()
     set(${var} "")

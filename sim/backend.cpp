@@ -88,6 +88,9 @@ EfiStatus PeiLocatePpi(uint32_t services_pointer, const EfiGuid* guid, uint32_t 
 uint64_t PcdPpiGet64(uint32_t ppi, uint32_t token) {
   sim::PeiModel& pei = CurrentBoard().pei;
   pei.get64_tokens.push_back(token);
+  if (pei.own_get64) {
+    return pei.own_get64(token);
+  }
   if (ppi != pei.pcd_ppi || token != 9) {
     pei.errors.push_back("Get64: unexpected PPI or token " + std::to_string(token));
     return 0;
@@ -98,6 +101,9 @@ uint64_t PcdPpiGet64(uint32_t ppi, uint32_t token) {
 uint32_t PcdPpiGetPtr(uint32_t ppi, uint32_t token) {
   sim::PeiModel& pei = CurrentBoard().pei;
   pei.getptr_tokens.push_back(token);
+  if (pei.own_get_ptr) {
+    return pei.own_get_ptr(token);
+  }
   if (ppi != pei.pcd_ppi || token != 10) {
     pei.errors.push_back("GetPtr: unexpected PPI or token " + std::to_string(token));
     return 0;

@@ -12,6 +12,7 @@ constexpr uint16_t kConfigAddressPort = 0xCF8;
 constexpr uint16_t kConfigDataPort = 0xCFC;
 constexpr uint32_t kConfigEnable = 0x80000000;
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
+constexpr uint32_t kInterruptLine = 0x3C;
 
 uint32_t WidthMask(int width) {
   return width == 32 ? kAllOnes : (1u << width) - 1;
@@ -79,6 +80,9 @@ PciFunction& Board::AddFunction(uint16_t segment, uint8_t bus, uint8_t device, u
   f.config[1] = static_cast<uint8_t>(vendor >> 8);
   f.config[2] = static_cast<uint8_t>(device_id);
   f.config[3] = static_cast<uint8_t>(device_id >> 8);
+  // The interrupt line is read/write scratch for software in every function's header; the
+  // interrupt pin above it is read-only.
+  f.MakeWritable(kInterruptLine, 1);
   return f;
 }
 

@@ -59,6 +59,11 @@ struct PeiModel {
   std::vector<uint32_t> get64_tokens;   // in order
   std::vector<uint32_t> getptr_tokens;  // in order
   std::vector<std::string> errors;      // argument checks that failed
+
+  // A PCD PPI of a caller's own in the platform's place (as a test PEIM reinstalls one): when
+  // set, it answers Get64 and GetPtr for every token instead of the model above.
+  std::function<uint64_t(uint32_t token)> own_get64;
+  std::function<uint32_t(uint32_t token)> own_get_ptr;
 };
 
 // The PCD PPI GUID 06E81C58-4AD7-44BC-8390-F10265F72480 in byte order.

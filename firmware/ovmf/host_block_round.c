@@ -5,6 +5,7 @@
 
 #include "config_port.h"
 #include "earlyio/register_access.h"
+#include "port_io.h"
 #include "report.h"
 #include "rounds.h"
 
@@ -28,30 +29,20 @@
  * register 0, socket 0 (stack bus 0: 00:00.0). */
 #define CSR_HOST_BRIDGE_ID ((uint32_t)BOX_IIO_PCIE_DMI << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT)
 
-static void Put32(uint32_t address, uint32_t value) {
-  *(volatile uint32_t*)(uintptr_t)address = value;
-}
-static void Put8(uint32_t address, uint8_t value) {
-  *(volatile uint8_t*)(uintptr_t)address = value;
-}
-static uint32_t Get32(uint32_t address) {
-  return *(volatile const uint32_t*)(uintptr_t)address;
-}
-
 /* Socket 0 present with its stacks on bus 0, segment 0 at the PCIEXBAR base, CPU type 0, the
  * translation cache enabled and empty. */
 static void FillHostBlock(uint32_t host, uint32_t pcie_base) {
   for (uint32_t offset = 0; offset < HOST_BLOCK_BYTES; offset += 4) {
-    Put32(host + offset, 0);
+    Store32(host + offset, 0);
   }
-  Put32(host + HOST_SEGMENT_BASE_LOW, pcie_base);
-  Put32(host + HOST_SEGMENT_BASE_HIGH, 0);
-  Put32(host + HOST_CSR_TOPOLOGY + TOPOLOGY_SOCKET_PRESENT_MAP, 1);
-  Put8(host + HOST_CSR_TOPOLOGY + TOPOLOGY_INSTANCE_GROUP_SIZE, 1);
-  Put32(host + HOST_XLAT_CACHE_KEY, 0xFFFFFFFFu);
-  Put32(host + HOST_XLAT_CACHE_LOCATION, 0xFFFFFFFFu);
-  Put32(host + HOST_XLAT_CACHE_BASE, 0xFFFFFFFFu);
-  Put8(host + HOST_XLAT_CACHE_ENABLE, 1);
+  Store32(host + HOST_SEGMENT_BASE_LOW, pcie_base);
+  Store32(host + HOST_SEGMENT_BASE_HIGH, 0);
+  Store32(host + HOST_CSR_TOPOLOGY + TOPOLOGY_SOCKET_PRESENT_MAP, 1);
+  Store8(host + HOST_CSR_TOPOLOGY + TOPOLOGY_INSTANCE_GROUP_SIZE, 1);
+  Store32(host + HOST_XLAT_CACHE_KEY, 0xFFFFFFFFu);
+  Store32(host + HOST_XLAT_CACHE_LOCATION, 0xFFFFFFFFu);
+  Store32(host + HOST_XLAT_CACHE_BASE, 0xFFFFFFFFu);
+  Store8(host + HOST_XLAT_CACHE_ENABLE, 1);
 }
 
 static PcieAddress PcieRecord(uint32_t offset, uint32_t width, uint16_t count, uint32_t host) {
@@ -95,7 +86,7 @@ static void CsrReads(uint32_t host, uint32_t pcie_base) {
     ReportCheck(round == 0 ? "csr read width bits" : "csr read again width bits",
                 read.Attribute >> ATTRIBUTE_WIDTH_SHIFT & ATTRIBUTE_WIDTH_MASK, WIDTH_UINT32);
   }
-  ReportCheck("csr cache base", Get32(host + HOST_XLAT_CACHE_BASE), pcie_base);
+  ReportCheck("csr cache base", Load32(host + HOST_XLAT_CACHE_BASE), pcie_base);
 }
 
 static void BlockRead(uint32_t host) {

@@ -115,7 +115,7 @@ typedef struct PcdPpi {
   PcdOtherService GetNextToken;
   PcdOtherService GetNextTokenSpace;
 } PcdPpi;
-EARLYIO_STATIC_ASSERT(sizeof(PcdPpi) == 31 * 4);
+EARLYIO_STATIC_ASSERT(sizeof(PcdPpi) == 31 * sizeof(PcdOtherService)); /* 31 slots, no padding */
 
 /* 06E81C58-4AD7-44BC-8390-F10265F72480 */
 extern const PeiGuid PCD_PPI_GUID;

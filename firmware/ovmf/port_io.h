@@ -1,4 +1,5 @@
-/* Port accesses and the IDT register for the test PEIM, one instruction each. */
+/* Port accesses, the IDT register and memory accesses at physical addresses for the test PEIM,
+ * one instruction each. (The host build of the rounds puts host/port_io_sim.h in its place.) */
 #ifndef OVMF_PORT_IO_H
 #define OVMF_PORT_IO_H
 
@@ -38,6 +39,12 @@ static inline uint32_t IdtBase(void) {
 
 static inline uint32_t Load32(uint32_t address) {
   return *(volatile const uint32_t*)(uintptr_t)address;
+}
+static inline void Store32(uint32_t address, uint32_t value) {
+  *(volatile uint32_t*)(uintptr_t)address = value;
+}
+static inline void Store8(uint32_t address, uint8_t value) {
+  *(volatile uint8_t*)(uintptr_t)address = value;
 }
 
 #endif /* OVMF_PORT_IO_H */

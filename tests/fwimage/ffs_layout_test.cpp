@@ -9,7 +9,7 @@
 #include "fwimage/section.h"
 #include "fwimage/volume.h"
 #include "fwimage/volume_edit.h"
-#include "tests/fwimage/pi_builder.h"
+#include "support/pi_builder.h"
 
 namespace {
 

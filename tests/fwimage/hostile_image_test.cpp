@@ -8,7 +8,7 @@
 #include "fwimage/format_error.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
-#include "tests/fwimage/pi_builder.h"
+#include "support/pi_builder.h"
 
 namespace {
 
@@ -97,6 +97,9 @@ struct Damage {
   const char* what;
   std::function<void(Bytes&)> apply;
   const char* fault;  // what ReadImage says
+  // The volume header's checksum is set right again after the damage, so that the damage itself
+  // is what is found; not for damage to that checksum.
+  bool restamp_header = true;
 };
 
 void Put(Bytes& b, size_t at, uint64_t value, int count) {
@@ -114,7 +117,7 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
       {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
        "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
-       "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)"},
+       "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)", false},
       {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
        "file at 0xD0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0x0 is smaller than its "
        "header"},
@@ -138,8 +141,7 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
   for (const Damage& d : cases) {
     Bytes image = GoodImage();
     d.apply(image);
-    if (std::string(d.what).find("checksum") == std::string::npos && image.size() >= 0x48) {
-      // Keep the volume header's checksum right, so the damage itself is what is found.
+    if (d.restamp_header && image.size() >= 0x48) {
       uint16_t sum = 0;
       Put(image, 0x32, 0, 2);
       for (size_t i = 0; i < 0x48; i += 2)
@@ -232,6 +234,109 @@ TEST(HostileImage, InsertionRefusals) {
   fault = InsertFault(image, {G(kInner), {test::File(G(a), 0x01, Bytes(0x3A0, 0))}, false});
   EXPECT_EQ(fault.rfind("the result does not fit: volume " + std::string(kInner) + " has ", 0), 0u)
       << fault;
+}
+
+// The apriori file (0x2C bytes at 0x60) grows by two GUIDs to 0x4C bytes, so it ends at 0xAC and
+// the next 8-aligned place is 0xB0; the pad file after it starts at 0x90 and holds 24 header bytes
+// and `body` bytes, so it ends at 0xA8 + body and the room left from 0xB0 is body - 8 bytes. A
+// room of 0 needs no pad file and one of 24 or more gets one; 1 to 23 bytes cannot hold a pad
+// file's header and are refused. One GUID alone (file end 0xA0) leaves body + 8 bytes: room for
+// it when body is 16 or more.
+TEST(HostileImage, GrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
+  const char* a = "00000001-0000-0000-0000-000000000000";
+  const char* b = "00000002-0000-0000-0000-000000000000";
+  for (size_t body = 8; body <= 33; ++body) {
+    SCOPED_TRACE(testing::Message() << "room " << int(body) - 8);
+    fwimage::Guid core = G("52C05B14-0B98-496C-BC3B-04B50211D680");
+    Bytes apriori = test::File(G(kApriori), 0x02,
+                               test::Section(0x19, Bytes(core.bytes.begin(), core.bytes.end())));
+    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+    Bytes peim = NewFile("0EEEEEEE-0000-0000-0000-000000000000");
+    Bytes image = test::Volume(G(kOuter), 0x1000, {apriori, pad, peim});
+    const size_t peim_at = (0xA8 + body + 7) / 8 * 8;
+    ASSERT_EQ(ReadFault(image), "(read)");
+
+    fwimage::InsertRequest request{G(kOuter), {NewFile(a), NewFile(b)}, true};
+    size_t room = body - 8;
+    if (room >= 1 && room <= 23) {
+      EXPECT_EQ(InsertFault(image, request),
+                std::string("the PEI apriori file is full: it has room for ") +
+                    (body >= 16 ? "1 more GUID" : "0 more GUIDs") + ", not 2");
+      continue;
+    }
+    Bytes grown = fwimage::InsertFiles(image, request, {});
+    ASSERT_EQ(ReadFault(grown), "(read)");
+    EXPECT_EQ(test::Le24(grown, kAprioriAt + 0x14), 0x4Cu);
+    fwimage::ImageTree tree = fwimage::ReadImage(grown, {});
+    const std::vector<fwimage::FileNode>& files = tree.volumes[0].files;
+    if (room == 0) {  // the grown file fills the pad file's place; the PEIM follows at once
+      ASSERT_EQ(files.size(), 4u);  // apriori, PEIM and the two new files
+      EXPECT_EQ(files[1].entry.offset, 0xB0u);
+      EXPECT_EQ(peim_at, 0xB0u);
+    } else {
+      ASSERT_EQ(files.size(), 5u);
+      EXPECT_EQ(files[1].entry.offset, 0xB0u);
+      EXPECT_EQ(grown[0xB0 + 0x12], 0xF0);  // a pad file
+      EXPECT_EQ(test::Le24(grown, 0xB0 + 0x14), room);
+    }
+    EXPECT_EQ(files[files.size() - 3].entry.offset, peim_at);
+    EXPECT_EQ(files[files.size() - 3].entry.header.name, G("0EEEEEEE-0000-0000-0000-000000000000"));
+  }
+}
+
+// The same boundary for a file that holds a compressed volume: inserting into the inner volume
+// re-encodes it, and the FV-image file at 0x60 grows into the pad file after it. Its grown size
+// is learnt from one insertion with room to spare; then the pad file is sized to leave 0, 1 to 23
+// and 24 bytes after the grown file's 8-aligned end.
+TEST(HostileImage, CompressedVolumeFileGrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
+  const Bytes fv_file = FvFile(test::LzmaSection(test::Section(0x17, InnerVolume())));
+  const Bytes peim = NewFile("0EEEEEEE-0000-0000-0000-000000000000");
+  const size_t pad_at = (0x60 + fv_file.size() + 7) / 8 * 8;
+  auto image_with_pad = [&](size_t body) {
+    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+    return test::Volume(G(kOuter), 0x2000, {fv_file, pad, peim});
+  };
+  Bytes noise(96);  // bytes that do not compress, so the re-encoded section grows
+  uint32_t seed = 12345;
+  for (uint8_t& b : noise) {
+    seed = seed * 1103515245 + 12345;
+    b = static_cast<uint8_t>(seed >> 16);
+  }
+  const fwimage::InsertRequest request{G(kInner), {test::File(G(kOuter), 0x01, noise)}, false};
+  Bytes roomy = fwimage::InsertFiles(image_with_pad(0x400), request, {});
+  const size_t grown_size = test::Le24(roomy, 0x60 + 0x14);
+  ASSERT_GT(grown_size, fv_file.size()) << "the file must grow for this test";
+  const size_t grown_end = (0x60 + grown_size + 7) / 8 * 8;
+  ASSERT_GE(grown_end, pad_at + 24);
+
+  for (size_t room = 0; room <= 24; ++room) {
+    SCOPED_TRACE(testing::Message() << "room " << room);
+    const size_t body = grown_end + room - pad_at - 24;  // the pad file ends at grown_end + room
+    Bytes image = image_with_pad(body);
+    ASSERT_EQ(ReadFault(image), "(read)");
+    if (room >= 1 && room <= 23) {
+      std::string fault = InsertFault(image, request);
+      EXPECT_EQ(fault.rfind("the result does not fit: file 0DDDDDDD-0000-0000-0000-000000000000 "
+                            "grows from ",
+                            0),
+                0u)
+          << fault;
+      continue;
+    }
+    Bytes grown = fwimage::InsertFiles(image, request, {});
+    fwimage::ImageTree tree = fwimage::ReadImage(grown, {});
+    EXPECT_EQ(tree.bad_checksums, 0);
+    const std::vector<fwimage::FileNode>& files = tree.volumes[0].files;
+    ASSERT_EQ(files.size(), room == 0 ? 2u : 3u);  // the FV-image file, [a pad file,] the PEIM
+    EXPECT_EQ(test::Le24(grown, 0x60 + 0x14), grown_size);
+    if (room == 24) {
+      EXPECT_EQ(files[1].entry.offset, grown_end);
+      EXPECT_EQ(grown[grown_end + 0x12], 0xF0);  // a pad file of its header alone
+      EXPECT_EQ(test::Le24(grown, grown_end + 0x14), 24u);
+    }
+    EXPECT_EQ(files.back().entry.header.name, G("0EEEEEEE-0000-0000-0000-000000000000"));
+    EXPECT_EQ(files.back().entry.offset, (grown_end + room + 7) / 8 * 8);
+  }
 }
 
 }  // namespace

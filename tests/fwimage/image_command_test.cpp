@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "fwimage/file_io.h"
-#include "tests/fwimage/pi_builder.h"
-#include "tests/tools/tool_run.h"
+#include "support/pi_builder.h"
+#include "support/tool_run.h"
 #include "tools/commands/image_command.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
-#include "tests/fwimage/pi_builder.h"
+#include "support/pi_builder.h"
 
 namespace {
 

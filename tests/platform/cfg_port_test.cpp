@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/cfg_trace.h"
+#include "support/cfg_trace.h"
 #include "sim/board.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "register_board.h"
+#include "support/register_board.h"
 #include "regaccess/access_ops.h"
 #include "regaccess/access_table.h"
 #include "regaccess/records.h"
@@ -165,28 +165,9 @@ TEST_F(AccessOpsTest, BlockOfCountZeroSucceedsWithoutAccess) {
   EXPECT_TRUE(RegisterAccesses().empty());
 }
 
-TEST_F(AccessOpsTest, PlainBlocksWalkRegistersAndBufferTogether) {
-  SetRegisters(scratch_, 0x40, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66});
-  alignas(8) uint8_t in[8];
-  std::memset(in, 0xA5, sizeof in);
-  PcieAddress read = Record(0x40, WIDTH_UINT16, 3);
-  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(), (Accesses{Load(Reg(0x40), 16, 0x2211), Load(Reg(0x42), 16, 0x4433),
-                                          Load(Reg(0x44), 16, 0x6655)}));
-  EXPECT_EQ(std::vector<uint8_t>(in, in + 8),
-            (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0xA5, 0xA5}));
-
-  ClearRecords();
-  alignas(8) const uint32_t out[4] = {0x03020100, 0x07060504, 0x0B0A0908, 0x0F0E0D0C};
-  PcieAddress write = Record(0x80, WIDTH_UINT64, 2);
-  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, const_cast<uint32_t*>(out)),
-            EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(),
-            (Accesses{Store(Reg(0x80), 32, 0x03020100), Store(Reg(0x84), 32, 0x07060504),
-                      Store(Reg(0x88), 32, 0x0B0A0908), Store(Reg(0x8C), 32, 0x0F0E0D0C)}));
-}
-
-TEST_F(AccessOpsTest, FifoBlocksStayOnOneRegisterWhileTheBufferAdvances) {
+// A FIFO block on the last register below 4 GB reads it again and again: no address advances
+// past the top. Every width code's walk is in the table below.
+TEST_F(AccessOpsTest, FifoBlockOnTheLastRegisterStaysThere) {
   SetRegisters(top_, 0xFFC, {0x78, 0x56, 0x34, 0x12});
   alignas(8) uint32_t in[6] = {0, 0, 0, 0, 0, 0xA5A5A5A5};
   PcieAddress read = TopRecord(0xFFC, WIDTH_FIFO_UINT32, 5);
@@ -195,30 +176,6 @@ TEST_F(AccessOpsTest, FifoBlocksStayOnOneRegisterWhileTheBufferAdvances) {
   EXPECT_EQ(std::vector<uint32_t>(in, in + 6),
             (std::vector<uint32_t>{0x12345678, 0x12345678, 0x12345678, 0x12345678, 0x12345678,
                                    0xA5A5A5A5}));
-
-  ClearRecords();
-  uint8_t out[3] = {0x0A, 0x0B, 0x0C};
-  PcieAddress write = Record(0x40, WIDTH_FIFO_UINT8, 3);
-  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, out), EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(), (Accesses{Store(Reg(0x40), 8, 0x0A), Store(Reg(0x40), 8, 0x0B),
-                                          Store(Reg(0x40), 8, 0x0C)}));
-}
-
-TEST_F(AccessOpsTest, FillBlocksWalkRegistersWhileTheBufferStaysOnItsFirstElement) {
-  uint8_t out[2] = {0x5C, 0xEE};
-  PcieAddress write = Record(0x40, WIDTH_FILL_UINT8, 4);
-  EXPECT_EQ(RegisterAccessTable.Write[ADDR_PCIE_BLOCK](&write, out), EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(), (Accesses{Store(Reg(0x40), 8, 0x5C), Store(Reg(0x41), 8, 0x5C),
-                                          Store(Reg(0x42), 8, 0x5C), Store(Reg(0x43), 8, 0x5C)}));
-
-  ClearRecords();
-  SetRegisters(scratch_, 0x80, {0x11, 0x11, 0x22, 0x22, 0x33, 0x33});
-  alignas(4) uint8_t in[4] = {0, 0, 0xA5, 0xA5};
-  PcieAddress read = Record(0x80, WIDTH_FILL_UINT16, 3);
-  EXPECT_EQ(RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&read, in), EFI_SUCCESS);
-  EXPECT_EQ(RegisterAccesses(), (Accesses{Load(Reg(0x80), 16, 0x1111), Load(Reg(0x82), 16, 0x2222),
-                                          Load(Reg(0x84), 16, 0x3333)}));
-  EXPECT_EQ(std::vector<uint8_t>(in, in + 4), (std::vector<uint8_t>{0x33, 0x33, 0xA5, 0xA5}));
 }
 
 // Every width code as a block of three elements, read and written: the registers each element

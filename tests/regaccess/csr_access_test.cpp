@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "register_board.h"
+#include "support/register_board.h"
 #include "regaccess/access_table.h"
 #include "regaccess/box_lookup.h"
 #include "regaccess/records.h"

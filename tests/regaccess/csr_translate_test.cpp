@@ -2,7 +2,7 @@
 // device and function of the box, the socket's segment base, and the host block's cache.
 #include <gtest/gtest.h>
 
-#include "register_board.h"
+#include "support/register_board.h"
 #include "regaccess/access_table.h"
 #include "regaccess/box_lookup.h"
 #include "regaccess/records.h"
@@ -80,6 +80,23 @@ TEST_F(CsrTranslateTest, EnabledCacheAnswersTheSamePageWithoutLookupsOrStores) {
   EXPECT_EQ(board_.trace, (Accesses{Load(kEnable, 8, 1), Load(kKey, 32, kPcuRegister & 0xFFFFF000),
                                     Load(kLocation, 32, 0x0100), Load(kBase, 32, page)}));
   EXPECT_EQ(Get64Reads() + GetPtrReads(), 0u);
+}
+
+// A byte or 16-bit register that does not start on a 4-byte boundary: after a miss on 0x100 of
+// the same page and size, each hit gives the register's own byte address, as a miss does.
+TEST_F(CsrTranslateTest, HitGivesTheExactByteAddressOfAnUnalignedRegister) {
+  host_.SetCacheEnable(1);
+  for (uint32_t size : {0u, 1u}) {
+    CsrAddress miss = {Csr(BOX_PCU, 3, size, 0x100), 0, 0, 0, 0, kHost};
+    ASSERT_EQ(Translate(miss), kSocket0Base + Cfg(0x11, 30, 3, 0x100));
+    for (uint32_t reg : {0x101u, 0x102u, 0x103u}) {
+      SCOPED_TRACE(testing::Message() << "size " << size << " register 0x" << std::hex << reg);
+      ClearRecords();
+      CsrAddress hit = {Csr(BOX_PCU, 3, size, reg), 0, 0, 0, 0, kHost};
+      EXPECT_EQ(Translate(hit), kSocket0Base + Cfg(0x11, 30, 3, reg));
+      EXPECT_EQ(HostStores(), 0u) << "answered from the cache";
+    }
+  }
 }
 
 TEST_F(CsrTranslateTest, MissCarriesTheWholeTwelveBitRegisterOffset) {

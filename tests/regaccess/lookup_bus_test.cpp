@@ -6,26 +6,19 @@
 
 #include "regaccess/box_lookup.h"
 #include "sim/board.h"
-#include "support/fatal_stops.h"
-#include "support/host_block.h"
+#include "support/box_stops.h"
 
 namespace {
 
 using test::Stop;
-
-const char kSocket[] = "\nInvalid Socket Id %d. \n";
-const char kBoxType[] = "\nInvalid BoxType %d. \n";
-const char kPcie[] = "\nInvalid IIO_PCIE BoxInstance %d. \n";
-const char kNtb[] = "\nInvalid BOX_IIO_PCIE_NTB BoxInstance %d. \n";
-const char kVtd[] = "\nInvalid BOX_IIO_VTD BoxInstance %d. \n";
-const char kDfxBlock[] = "\nInvalid BoxType %d, Functional block %d. \n";
+using namespace test::stops;
 
 // Bus of socket s, stack k: 0x10 * (s + 1) + k, so every byte of the three rows differs.
 uint8_t Bus(uint32_t socket, uint32_t stack) {
   return static_cast<uint8_t>(0x10 * (socket + 1) + stack);
 }
 
-class BusLookup : public ::testing::Test {
+class BusLookup : public test::LookupBoard {
  protected:
   BusLookup() {
     for (uint32_t socket = 0; socket < 3; ++socket) {
@@ -36,16 +29,10 @@ class BusLookup : public ::testing::Test {
   }
 
   uint32_t Lookup(uint8_t socket, uint8_t box_type, uint8_t instance, uint8_t functional_block) {
-    board.fatal_stops.clear();
-    board.trace.clear();
+    Clear();
     return LookupBoxBus(block.host(), socket, box_type, instance, functional_block,
                         block.topology());
   }
-  std::vector<Stop> Stops() { return test::StopsFor(board, block.host()); }
-
-  sim::Board board;
-  sim::BoardScope scope{board};
-  test::HostBlock block{board};
 };
 
 struct StackCase {
@@ -87,24 +74,24 @@ TEST_F(BusLookup, StackChosenByBoxTypeInstanceAndFunctionalBlock) {
       {BOX_IIO_PCIE, 16, 0, 4, {}},
       {BOX_IIO_PCIE, 17, 0, 5, {}},
       {BOX_IIO_PCIE, 20, 255, 5, {}},
-      {BOX_IIO_PCIE, 21, 0, -1, {{kPcie, {21}}}},
-      {BOX_IIO_PCIE, 255, 0, -1, {{kPcie, {255}}}},
+      {BOX_IIO_PCIE, 21, 0, -1, {{kBusPcie, {21}}}},
+      {BOX_IIO_PCIE, 255, 0, -1, {{kBusPcie, {255}}}},
       // NTB: the same without instance 0.
-      {BOX_IIO_PCIE_NTB, 0, 0, -1, {{kNtb, {0}}}},
+      {BOX_IIO_PCIE_NTB, 0, 0, -1, {{kBusNtb, {0}}}},
       {BOX_IIO_PCIE_NTB, 1, 0, 1, {}},
       {BOX_IIO_PCIE_NTB, 8, 0, 2, {}},
       {BOX_IIO_PCIE_NTB, 20, 0, 5, {}},
-      {BOX_IIO_PCIE_NTB, 21, 0, -1, {{kNtb, {21}}}},
+      {BOX_IIO_PCIE_NTB, 21, 0, -1, {{kBusNtb, {21}}}},
       // VTD: the instance is the stack.
       {BOX_IIO_VTD, 0, 0, 0, {}},
       {BOX_IIO_VTD, 5, 0, 5, {}},
-      {BOX_IIO_VTD, 6, 0, -1, {{kVtd, {6}}}},
-      {BOX_IIO_VTD, 255, 0, -1, {{kVtd, {255}}}},
+      {BOX_IIO_VTD, 6, 0, -1, {{kBusVtd, {6}}}},
+      {BOX_IIO_VTD, 255, 0, -1, {{kBusVtd, {255}}}},
       // DFX: by functional block.
       {BOX_IIO_DFX, 0, 0, 0, {}},
       {BOX_IIO_DFX, 9, 0, 3, {}},
       {BOX_IIO_DFX, 20, 0, 5, {}},
-      {BOX_IIO_DFX, 21, 0, -1, {{kPcie, {21}}}},
+      {BOX_IIO_DFX, 21, 0, -1, {{kBusPcie, {21}}}},
       {BOX_IIO_DFX, 255, 1, 0, {}},
       {BOX_IIO_DFX, 255, 3, 0, {}},
       {BOX_IIO_DFX, 255, 5, 0, {}},
@@ -115,8 +102,8 @@ TEST_F(BusLookup, StackChosenByBoxTypeInstanceAndFunctionalBlock) {
       {BOX_IIO_DFX, 0, 6, -1, {{kDfxBlock, {18, 6}}}},
       {BOX_IIO_DFX, 0, 255, -1, {{kDfxBlock, {18, 255}}}},
       // No such box type.
-      {21, 0, 0, -1, {{kBoxType, {21}}}},
-      {255, 0, 0, -1, {{kBoxType, {255}}}},
+      {21, 0, 0, -1, {{kBusBoxType, {21}}}},
+      {255, 0, 0, -1, {{kBusBoxType, {255}}}},
   };
   for (const StackCase& c : cases) {
     SCOPED_TRACE(testing::Message() << "box type " << int(c.box_type) << " instance "
@@ -151,14 +138,14 @@ TEST_F(BusLookup, SocketMustBeInTheMapOfItsBoxType) {
       {0xFFFFFFFD, 0xFFFFFFFD, 1, BOX_KTI, 0, Bus(1, 3), {{kSocket, {1}}}},
       {0x2, 0x2, 1, BOX_KTI, 0, Bus(1, 3), {}},
       // In neither map: the socket stop, then the stack choice's own.
-      {0x0, 0x0, 1, 21, 0, 0, {{kSocket, {1}}, {kBoxType, {21}}}},
-      {0x0, 0x0, 2, BOX_IIO_PCIE, 21, 0, {{kSocket, {2}}, {kPcie, {21}}}},
+      {0x0, 0x0, 1, 21, 0, 0, {{kSocket, {1}}, {kBusBoxType, {21}}}},
+      {0x0, 0x0, 2, BOX_IIO_PCIE, 21, 0, {{kSocket, {2}}, {kBusPcie, {21}}}},
       // No StackBus row from socket 3 on, whatever the maps say.
       {0xFFFFFFFF, 0xFFFFFFFF, 3, BOX_CHA0, 0, 0, {{kSocket, {3}}}},
       {0xFFFFFFFF, 0xFFFFFFFF, 3, BOX_FPGA, 0, 0, {{kSocket, {3}}}},
-      {0xFFFFFFFF, 0xFFFFFFFF, 31, BOX_IIO_VTD, 6, 0, {{kSocket, {31}}, {kVtd, {6}}}},
+      {0xFFFFFFFF, 0xFFFFFFFF, 31, BOX_IIO_VTD, 6, 0, {{kSocket, {31}}, {kBusVtd, {6}}}},
       {0xFFFFFFFF, 0xFFFFFFFF, 32, BOX_CHA0, 0, 0, {{kSocket, {32}}}},
-      {0xFFFFFFFF, 0xFFFFFFFF, 255, 21, 0, 0, {{kSocket, {255}}, {kBoxType, {21}}}},
+      {0xFFFFFFFF, 0xFFFFFFFF, 255, 21, 0, 0, {{kSocket, {255}}, {kBusBoxType, {21}}}},
   };
   for (const SocketCase& c : cases) {
     SCOPED_TRACE(testing::Message()

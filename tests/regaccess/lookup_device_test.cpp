@@ -6,31 +6,12 @@
 
 #include "regaccess/box_lookup.h"
 #include "sim/board.h"
-#include "support/fatal_stops.h"
-#include "support/host_block.h"
+#include "support/box_stops.h"
 
 namespace {
 
 using test::Stop;
-
-const char kBoxType[] = "\nInvalid Box Type %d. \n";
-const char kCpuType[] = "\nInvalid Cpu type.\n";
-const char kDevice[] = "\nInvalid Device %d accessed for Box Type %d and Box Instance %d. \n";
-const char kGroupSize[] = "\nInvalid Instance Group Size %d. \n";
-const char kCha[] = "\nInvalid CHA Box Instance Number %d. \n";
-const char kChabc[] = "\nInvalid CHABC Box Instance Number %d. \n";
-const char kPcu[] = "\nInvalid PCU Box Instance Number %d. \n";
-const char kVcu[] = "\nInvalid VCU Box Instance Number %d. \n";
-const char kM2mem[] = "\nInvalid M2MEM Box Instance Number %d. \n";
-const char kKti[] = "\nInvalid KTI Box Instance Number %d. \n";
-const char kBoxInstance[] = "\nInvalid Box instance.\n";
-const char kPcieDmi[] = "\nInvalid IIO PCIE DMI Box Instance Number %d. \n";
-const char kPcie[] = "\nInvalid IIO PCIE Box Instance Number %d. \n";
-const char kCb[] = "\nInvalid IIO CB Box Instance Number %d. \n";
-const char kVtd[] = "\nInvalid IIO VTD Box Instance Number %d. \n";
-const char kDfx[] = "\nInvalid IIO DFX Box Instance Number %d. \n";
-const char kUbox[] = "\nInvalid Ubox Instance Number %d. \n";
-const char kFpga[] = "\nInvalid FPGA Instance number %d. \n";
+using namespace test::stops;
 
 struct DeviceCase {
   uint8_t box_type;
@@ -39,14 +20,12 @@ struct DeviceCase {
   std::vector<Stop> stops;
 };
 
-class DeviceLookup : public ::testing::Test {
+class DeviceLookup : public test::LookupBoard {
  protected:
   uint32_t Lookup(uint8_t box_type, uint8_t instance, uint8_t functional_block = 0) {
-    board.fatal_stops.clear();
-    board.trace.clear();
+    Clear();
     return LookupBoxDevice(block.host(), box_type, instance, functional_block, block.topology());
   }
-  std::vector<Stop> Stops() { return test::StopsFor(board, block.host()); }
   void ExpectCases(const std::vector<DeviceCase>& cases) {
     for (const DeviceCase& c : cases) {
       SCOPED_TRACE(testing::Message()
@@ -55,10 +34,6 @@ class DeviceLookup : public ::testing::Test {
       EXPECT_EQ(Stops(), c.stops);
     }
   }
-
-  sim::Board board;
-  sim::BoardScope scope{board};
-  test::HostBlock block{board};
 };
 
 TEST_F(DeviceLookup, InstanceRangesOfCpuTypeZero) {
@@ -89,7 +64,7 @@ TEST_F(DeviceLookup, InstanceRangesOfCpuTypeZero) {
       {BOX_UBOX, 0, 8, {}},
       {BOX_UBOX, 1, 0, {{kUbox, {1}}}},
       {BOX_FPGA, 0, 16, {}},
-      {BOX_FPGA, 1, 0, {{kFpga, {1}}}},
+      {BOX_FPGA, 1, 0, {{kFpgaDevice, {1}}}},
       // Device plus instance.
       {BOX_M2MEM, 0, 8, {}},
       {BOX_M2MEM, 1, 9, {}},
@@ -169,7 +144,7 @@ TEST_F(DeviceLookup, OtherCpuTypesAreRefused) {
       {BOX_IIO_VTD, 0, 0, {{kVtd, {0}}}},
       {BOX_IIO_DFX, 0, 0, {{kDfx, {0}}}},
       {BOX_UBOX, 0, 0, {{kUbox, {0}}}},
-      {BOX_FPGA, 0, 0, {{kFpga, {0}}}},
+      {BOX_FPGA, 0, 0, {{kFpgaDevice, {0}}}},
       {21, 0, 0, {{kBoxType, {21}}}},
   };
   ExpectCases(cases);

@@ -6,20 +6,12 @@
 
 #include "regaccess/box_lookup.h"
 #include "sim/board.h"
-#include "support/fatal_stops.h"
-#include "support/host_block.h"
+#include "support/box_stops.h"
 
 namespace {
 
 using test::Stop;
-
-const char kBoxType[] = "\nInvalid Box Type %d. \n";
-const char kGroupSize[] = "\nInvalid Instance Group Size %d. \n";
-const char kDfx[] = "\nInvalid IIO DFX Box Instance Number %d. \n";
-const char kFpga[] = "\nInvalid FPGA Box Instance Number %d. \n";
-const char kRange[] =
-    "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
-    "Instance %d. \n";
+using namespace test::stops;
 
 // The range test's stop: functional block, CPU type, CPU index 0, box type, instance.
 Stop Range(uint32_t block, uint32_t cpu_type, uint32_t box_type, uint32_t instance) {
@@ -34,14 +26,12 @@ struct FunctionCase {
   std::vector<Stop> stops;
 };
 
-class FunctionLookup : public ::testing::Test {
+class FunctionLookup : public test::LookupBoard {
  protected:
   uint32_t Lookup(uint8_t box_type, uint8_t instance, uint8_t functional_block) {
-    board.fatal_stops.clear();
-    board.trace.clear();
+    Clear();
     return LookupBoxFunction(block.host(), box_type, instance, functional_block, block.topology());
   }
-  std::vector<Stop> Stops() { return test::StopsFor(board, block.host()); }
   void ExpectCases(const std::vector<FunctionCase>& cases) {
     for (const FunctionCase& c : cases) {
       SCOPED_TRACE(testing::Message() << "box type " << int(c.box_type) << " instance "
@@ -50,15 +40,14 @@ class FunctionLookup : public ::testing::Test {
       EXPECT_EQ(Stops(), c.stops);
     }
   }
-
-  sim::Board board;
-  sim::BoardScope scope{board};
-  test::HostBlock block{board};
 };
 
 constexpr uint8_t NO = 0xFF;
 
-// Every column of every row the lookup reads, through the lookup. Rows 9, 10 and 12 with an
+// Every column of every row the lookup reads, through the lookup. The plane below is written
+// out by hand from the box types' function rules (the entry of each box type and functional
+// block for CPU type 0, 0xFF where a block has no function), not copied from
+// regaccess/box_tables.cpp, so a typo in that table fails here. Rows 9, 10 and 12 with an
 // instance that adds nothing; row 18 from block 1 on; rows 7, 8 and 11 with group size 8 and
 // functional block 0, so the instance is the column (row 7 only for blocks 0 and 1, hence block 0).
 TEST_F(FunctionLookup, PlaneOfCpuTypeZero) {
@@ -179,8 +168,8 @@ TEST_F(FunctionLookup, RulesOfCpuTypeZero) {
       {BOX_IIO_DFX, 255, 0, 0, {{kDfx, {255}}}},
       // FPGA: instance 0 only.
       {BOX_FPGA, 0, 7, 0, {}},
-      {BOX_FPGA, 1, 0, 0, {{kFpga, {1}}}},
-      {BOX_FPGA, 255, 0, 0, {{kFpga, {255}}}},
+      {BOX_FPGA, 1, 0, 0, {{kFpgaFunction, {1}}}},
+      {BOX_FPGA, 255, 0, 0, {{kFpgaFunction, {255}}}},
       // No such box type.
       {21, 0, 0, 0, {{kBoxType, {21}}}},
       {255, 0, 0, 0, {{kBoxType, {255}}}},

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "register_board.h"
+#include "support/register_board.h"
 #include "regaccess/access_table.h"
 #include "regaccess/records.h"
 #include "regaccess/segment_table.h"

@@ -58,6 +58,20 @@ TEST(ConfigMechanism, OnlyTheBridgeDecodeRegistersTakeWrites) {
   }
 }
 
+// q35 under QEMU answered a 16-bit write of 0x005A at the LPC bridge's 0x3C with a read of
+// 0x005A: the interrupt line is read/write in every function's header, the pin above it is not.
+TEST(ConfigMechanism, InterruptLineTakesWritesAndThePinDoesNot) {
+  sim::Board board;
+  sim::BoardScope scope(board);
+  for (uint32_t function : {0x8000F83Cu, 0x8000003Cu}) {  // 00:1f.0, 00:00.0
+    IoWrite32(0xCF8, function);
+    IoWrite16(0xCFC, 0xFFFF);
+    EXPECT_EQ(IoRead16(0xCFC), 0x00FF) << std::hex << function;
+    IoWrite16(0xCFC, 0x005A);
+    EXPECT_EQ(IoRead32(0xCFC), 0x0000005Au) << std::hex << function;
+  }
+}
+
 TEST(Trace, RecordsPortsMemoryAndInterruptsInOrder) {
   sim::Board board;
   sim::BoardScope scope(board);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/board.h"
-#include "startup/lpc_trace.h"
+#include "support/lpc_trace.h"
 
 namespace {
 
@@ -20,7 +20,11 @@ Trace LpcWindowsFromZero() {
                GenRangeWrite(0, 0x00000A01), Rewrite(0, 0, 0x1400, 0x1400)});
 }
 
-// The Super I/O script with chip registers 0x24 and 0x2A reading reg24 and reg2a.
+// The Super I/O script with chip registers 0x24 and 0x2A reading reg24 and reg2a. Written out
+// by hand, step by step, from the board's 27-step start-up script (entry key 0x87 twice, bit 6
+// of 0x24 and bit 0 of 0x2A cleared, logical device 5 given ports 0x60/0x64, interrupts 1 and
+// 12, activated, register 0xF0 = 0x83, exit key 0xAA), not from startup/board_tables.cpp: a
+// typo in that table shows here as a port access that differs.
 Trace SioScript(uint8_t reg24, uint8_t reg2a) {
   using sim::In;
   using sim::Out;

@@ -7,7 +7,7 @@
 
 #include "sim/board.h"
 #include "startup/lpc_registers.h"
-#include "startup/lpc_trace.h"
+#include "support/lpc_trace.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/boot_command.h"
 
 namespace {

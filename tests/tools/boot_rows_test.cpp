@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/boot_command.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/pcie_command.h"
 
 namespace {
@@ -66,7 +66,17 @@ TEST(CommandLine, RepeatableOptionsAreNotGivenTwice) {
   test::ProgramRun r = RunProgram("map --box CHA0 --box TYPE7");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_NE(r.out.find("TYPE7"), std::string::npos);
+  // Both boxes, on each of the default topology's two sockets, and no other box.
+  std::vector<std::string> headings;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" (box type ") != std::string::npos) {
+      headings.push_back(line);
+    }
+  }
+  EXPECT_EQ(headings, (std::vector<std::string>{"  CHA0 (box type 0)", "  TYPE7 (box type 7)",
+                                                "  CHA0 (box type 0)", "  TYPE7 (box type 7)"}))
+      << r.out;
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -134,11 +144,15 @@ TEST(CheckedOutput, ClosedPipeEndsQuietly) {
   }
   std::string batch = test::WriteTempFile("closed_pipe.jsonl", requests);
   std::string err = ::testing::TempDir() + "closed_pipe_" + std::to_string(getpid());
+  std::string rc = err + ".rc";
   for (const std::string& command : {std::string("map"), "pcie --batch " + batch}) {
-    std::string line = "trap '' PIPE; " + std::string(EARLYIO_BINARY) + " " + command + " 2>" +
-                       err + " | head -c 1 >/dev/null";
-    std::system(line.c_str());
+    // The program's own exit status goes to a file: the pipeline's is the reader's.
+    std::string line = "trap '' PIPE; (" + std::string(EARLYIO_BINARY) + " " + command + " 2>" +
+                       err + "; echo $? >" + rc + ") | head -c 1 >/dev/null";
+    int status = std::system(line.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line;
     EXPECT_EQ(test::ReadFile(err), "") << command;
+    EXPECT_EQ(test::ReadFile(rc), "1\n") << command << ": the output could not all be written";
   }
 }
 

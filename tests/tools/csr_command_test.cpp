@@ -11,8 +11,8 @@
 #include "regaccess/box_lookup.h"
 #include "regaccess/records.h"
 #include "sim/board.h"
-#include "tests/support/host_block.h"
-#include "tests/tools/tool_run.h"
+#include "support/host_block.h"
+#include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 
 namespace {
@@ -85,30 +85,65 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
             "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
 }
 
-TEST(CsrCommand, FatalStopsGoToStderrWithStatusThree) {
-  CsrOptions o = Request("CHA0", "28", "1", "0", "0x104");
-  CommandRun text = Csr(o);
-  EXPECT_EQ(text.status, 3);
-  EXPECT_EQ(text.err, "earlyio csr: fatal stop: Invalid CHA Box Instance Number 28.\n");
-  EXPECT_NE(text.out.find("address    0x81000104"), std::string::npos) << text.out;
-
-  o.json = true;
-  CommandRun j = Csr(o);
-  EXPECT_EQ(j.status, 3);
-  EXPECT_EQ(j.out,
-            "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"attribute\": 512, "
-            "\"cache_hit\": false, \"bus\": 16, "
-            "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
-            "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
-            "\"Invalid CHA Box Instance Number 28.\"}]}\n");
-
-  // A box type beyond the table stops in all three lookups, in order.
-  CommandRun many = Csr(Request("200", "0", "0", "0", "0"));
-  EXPECT_EQ(many.status, 3);
-  EXPECT_EQ(many.err,
-            "earlyio csr: fatal stop 1 of 3: Invalid BoxType 200.\n"
-            "earlyio csr: fatal stop 2 of 3: Invalid Box Type 200.\n"
-            "earlyio csr: fatal stop 3 of 3: Invalid Box Type 200.\n");
+// Fatal stops end with status 3: one line each on stderr (numbered when there are several),
+// numbered as on stdout in the readable report, and with format, arguments and message in JSON.
+TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
+  struct Case {
+    CsrOptions request;
+    bool json;
+    std::string err;
+    std::vector<std::string> out_has;  // for JSON: the whole output
+  };
+  const std::string cha28 = "Invalid CHA Box Instance Number 28.";
+  const std::string one = "earlyio csr: fatal stop: " + cha28 + "\n";
+  const std::string box21 =
+      "earlyio csr: fatal stop 1 of 3: Invalid BoxType 21.\n"
+      "earlyio csr: fatal stop 2 of 3: Invalid Box Type 21.\n"
+      "earlyio csr: fatal stop 3 of 3: Invalid Box Type 21.\n";
+  const Case cases[] = {
+      // CHA instance 28: device 0, function 0 on stack 1's bus 0x10.
+      {Request("CHA0", "28", "1", "0", "0x104"),
+       false,
+       one,
+       {"address    0x81000104\n", "\nfatal      " + cha28 + "\n"}},
+      {Request("CHA0", "28", "1", "0", "0x104"),
+       true,
+       one,
+       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"attribute\": 512, "
+        "\"cache_hit\": false, \"bus\": 16, "
+        "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
+        "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
+        "\"" +
+        cha28 + "\"}]}\n"}},
+      // A box type beyond every table stops in all three lookups, in order.
+      {Request("21", "0", "1", "0", "0x104"),
+       false,
+       box21,
+       {"\nfatal 1    Invalid BoxType 21.\n"
+        "fatal 2    Invalid Box Type 21.\n"
+        "fatal 3    Invalid Box Type 21.\n"}},
+      {Request("200", "0", "0", "0", "0"),
+       false,
+       "earlyio csr: fatal stop 1 of 3: Invalid BoxType 200.\n"
+       "earlyio csr: fatal stop 2 of 3: Invalid Box Type 200.\n"
+       "earlyio csr: fatal stop 3 of 3: Invalid Box Type 200.\n",
+       {}},
+  };
+  for (const Case& c : cases) {
+    CsrOptions o = c.request;
+    o.json = c.json;
+    SCOPED_TRACE(*o.box + " instance " + *o.instance + (c.json ? " --json" : ""));
+    CommandRun r = Csr(o);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.err, c.err);
+    if (c.json) {
+      EXPECT_EQ(std::vector<std::string>{r.out}, c.out_has);
+      continue;
+    }
+    for (const std::string& piece : c.out_has) {
+      EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\nin\n" << r.out;
+    }
+  }
 }
 
 TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/pcie_command.h"
 
 namespace {

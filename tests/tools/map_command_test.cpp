@@ -7,11 +7,12 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
 #include "regaccess/box_lookup.h"
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/simulated_platform.h"
@@ -33,19 +34,42 @@ TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
   std::vector<MapEntry> entries = MapTopology(topology, std::nullopt);
   ASSERT_FALSE(entries.empty());
 
-  // Each entry, translated again on its own board, lands where the map says without a stop.
+  // Both directions over the whole domain of the present sockets: a request is listed exactly
+  // when it translates without a stop, and then with the address, bus, device and function it
+  // translates to.
+  std::map<std::tuple<uint8_t, uint8_t, uint8_t, uint8_t>, const MapEntry*> listed;
+  for (const MapEntry& e : entries) {
+    ASSERT_TRUE(listed.insert({{e.socket, e.box, e.instance, e.fb}, &e}).second) << "listed twice";
+  }
   earlyio::SimulatedPlatform platform(topology);
   platform.SetCacheEnable(false);
-  for (const MapEntry& e : entries) {
-    platform.ClearRecords();
-    earlyio::CsrAnswer a = platform.TranslateCsr(earlyio::CsrOffsetWord(e.box, e.fb, 2, 0),
-                                                 earlyio::CsrLocationWord(e.instance, e.socket, 0));
-    ASSERT_TRUE(platform.board().fatal_stops.empty()) << int(e.box) << "/" << int(e.instance);
-    ASSERT_EQ(a.address, e.page);
-    ASSERT_EQ(a.address,
-              (e.socket == 0 ? 0x80000000u : 0x90000000u) +
-                  (uint32_t{e.bus} << 20 | uint32_t{e.device} << 15 | uint32_t{e.function} << 12));
+  size_t translated = 0;
+  for (uint8_t socket : {0, 1}) {
+    for (uint32_t box = 0; box < BOX_TYPE_COUNT; ++box) {
+      for (uint32_t instance = 0; instance < 256; ++instance) {
+        for (uint32_t fb = 0; fb < 8; ++fb) {
+          platform.ClearRecords();
+          earlyio::CsrAnswer a = platform.TranslateCsr(
+              earlyio::CsrOffsetWord(box, fb, 2, 0), earlyio::CsrLocationWord(instance, socket, 0));
+          bool stopped = !platform.board().fatal_stops.empty();
+          auto found = listed.find({socket, static_cast<uint8_t>(box),
+                                    static_cast<uint8_t>(instance), static_cast<uint8_t>(fb)});
+          ASSERT_EQ(found != listed.end(), !stopped) << "socket " << int(socket) << " box " << box
+                                                     << " instance " << instance << " fb " << fb;
+          if (stopped) {
+            continue;
+          }
+          ++translated;
+          const MapEntry& e = *found->second;
+          ASSERT_EQ(a.address, e.page);
+          ASSERT_EQ(a.address, (socket == 0 ? 0x80000000u : 0x90000000u) +
+                                   (uint32_t{e.bus} << 20 | uint32_t{e.device} << 15 |
+                                    uint32_t{e.function} << 12));
+        }
+      }
+    }
   }
+  EXPECT_EQ(translated, entries.size());
   // Ordered by socket, box, instance and block, with nothing twice.
   EXPECT_TRUE(
       std::is_sorted(entries.begin(), entries.end(), [](const MapEntry& a, const MapEntry& b) {

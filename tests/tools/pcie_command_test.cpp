@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/pcie_command.h"
 
 namespace {

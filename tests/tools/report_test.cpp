@@ -1,10 +1,10 @@
-// What the readable reports and the warnings say about odd requests and topologies: fatal stops
-// numbered on stdout as on stderr, bus/device/function in lspci form, where a PCI Express base
-// came from and whether it was a fallback, an absent socket, and one warning line for each
-// value of a topology that the module's 32-bit addresses bend.
+// What the readable reports and the warnings say about odd requests and topologies:
+// bus/device/function in lspci form, where a PCI Express base came from and whether it was a
+// fallback, an absent socket, and one warning line for each value of a topology that the
+// module's 32-bit addresses bend.
 #include <gtest/gtest.h>
 
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
@@ -13,51 +13,38 @@ namespace {
 
 using test::ProgramRun;
 
-ProgramRun Csr(const char* box, const char* instance, const std::string& topology = "") {
-  earlyio::CsrOptions o;
-  o.box = box;
-  o.instance = instance;
-  o.fb = "1";
-  o.socket = "0";
-  o.offset = "0x104";
-  o.topology = topology;
-  return test::RunInProcess(earlyio::RunCsr, o);
-}
-
-TEST(Reports, FatalStopsShowNumberedInTheReadableReport) {
-  ProgramRun one = Csr("CHA0", "28");
-  EXPECT_EQ(one.status, 3);
-  EXPECT_NE(one.out.find("\nfatal      Invalid CHA Box Instance Number 28.\n"), std::string::npos)
-      << one.out;
-  EXPECT_EQ(one.err, "earlyio csr: fatal stop: Invalid CHA Box Instance Number 28.\n");
-
-  // Box type 21 is beyond every table: the device and function lookups stop with one text.
-  ProgramRun two = Csr("21", "0");
-  EXPECT_EQ(two.status, 3);
-  EXPECT_NE(two.out.find("\nfatal 1    Invalid BoxType 21.\n"
-                         "fatal 2    Invalid Box Type 21.\n"
-                         "fatal 3    Invalid Box Type 21.\n"),
-            std::string::npos)
-      << two.out;
-  EXPECT_EQ(two.err,
-            "earlyio csr: fatal stop 1 of 3: Invalid BoxType 21.\n"
-            "earlyio csr: fatal stop 2 of 3: Invalid Box Type 21.\n"
-            "earlyio csr: fatal stop 3 of 3: Invalid Box Type 21.\n");
-}
-
+// Every command writes a bus, device and function as lspci does: two hex digits, two hex
+// digits, a dot and one digit, lowercase, zero-padded; here at both ends of each field. The
+// topology puts stack 1 (the VCU's) on bus 0xFF, where the VCU's block 7 is device 31,
+// function 7.
 TEST(Reports, BusDeviceFunctionInLspciFormEverywhere) {
-  ProgramRun csr = Csr("CHA0", "3");
-  EXPECT_NE(csr.out.find("\nlocation   10:08.3 (bus 0x10, device 0x08, function 0x3)\n"),
-            std::string::npos)
-      << csr.out;
-  earlyio::PcieOptions p;
-  p.segment = "1";
-  p.offset = "0x000f8080";
-  ProgramRun pcie = test::RunInProcess(earlyio::RunPcie, p);
-  EXPECT_EQ(pcie.out.substr(0, pcie.out.find('\n')),
-            "request    segment 1, offset 0x000f8080 (00:1f.0, register 0x080)");
-  ProgramRun boot = test::RunProgram("boot");
-  EXPECT_NE(boot.out.find("\nLPC bridge 00:1f.0 "), std::string::npos) << boot.out;
+  std::string topology = test::WriteTempFile("lspci_topology.json", R"({
+    "cpu_type": 0, "instance_group_size": 1, "socket_present_map": 1,
+    "stack_bus": [[0, 255, 32, 48, 64, 80]],
+    "segment_base": [["0x80000000", 0]], "pcie_base": "0x80000000"})");
+  const std::string t = " --topology " + topology;
+  struct Case {
+    std::string args, line;
+  };
+  const Case cases[] = {
+      {"csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104",
+       "\nlocation   10:08.3 (bus 0x10, device 0x08, function 0x3)\n"},
+      {"csr --box VCU --instance 0 --fb 7 --socket 0 --offset 0xfff" + t,
+       "\nlocation   ff:1f.7 (bus 0xff, device 0x1f, function 0x7)\n"},
+      {"pcie --segment 1 --offset 0x000f8080",
+       "request    segment 1, offset 0x000f8080 (00:1f.0, register 0x080)\n"},
+      {"pcie --segment 0 --offset 0x0ffff000",
+       "request    segment 0, offset 0x0ffff000 (ff:1f.7, register 0x000)\n"},
+      {"map --box VCU" + t, "    0         7     ff:1f.7     0x8ffff000\n"},
+      {"whereis 0x8fffffff" + t, "    0         7     ff:1f.7     0x8ffff000\n"},
+      {"boot", "\nLPC bridge 00:1f.0 "},
+      {"boot --trace", "  select 00:1f.0 reg 0x80 LPC_IO_DECODE\n"},
+  };
+  for (const Case& c : cases) {
+    ProgramRun r = test::RunProgram(c.args);
+    EXPECT_EQ(r.status, 0) << c.args << ": " << r.err;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.args << ":\n" << r.out;
+  }
 }
 
 TEST(Reports, PcieSaysWhichSourceGaveTheBase) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "regaccess/host_block.h"
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/input/input_error.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_file.h"

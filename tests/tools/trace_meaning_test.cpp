@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/trace.h"
-#include "tests/tools/tool_run.h"
+#include "support/tool_run.h"
 #include "tools/commands/boot_command.h"
 #include "tools/report/trace_meaning.h"
 

@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/tools/tool_run.h"
-#include "tools/report/hex_text.h"
+#include "earlyio/register_access.h"
+#include "support/tool_run.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/whereis_command.h"
+#include "tools/report/hex_text.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ json MapJson() {
 }
 
 std::set<Request> Whereis(const std::string& target, std::optional<std::string> socket,
-                          uint32_t expected_offset) {
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunWhereis,
-                         earlyio::WhereisOptions{.target = target, .socket = socket, .json = true});
+                          uint32_t expected_offset, const std::string& topology = "") {
+  test::ProgramRun r = test::RunInProcess(
+      earlyio::RunWhereis,
+      earlyio::WhereisOptions{
+          .target = target, .topology = topology, .socket = socket, .json = true});
   EXPECT_EQ(r.status, 0) << target << ": " << r.err;
   std::set<Request> found;
   for (const json& e : json::parse(r.out)) {
@@ -78,6 +80,45 @@ TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
   EXPECT_EQ(Whereis("10:08.3+104", std::nullopt, 0x104), at_location);
   EXPECT_EQ(Whereis("10:08.3+fFf", std::nullopt, 0xFFF),
             Whereis("10:08.3+0xfff", std::nullopt, 0xFFF));
+}
+
+// One CPU socket, segment base 0x80000000, stack 1 (the VCU's) on the last bus 0xFF: the
+// VCU's device 31, function 7 (functional block 7) there ends the segment's 256 MB window, so
+// register 0xFFF of it is the window's last byte, 0x8FFFFFFF.
+TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
+  std::string topology = test::WriteTempFile("last_bus.json", R"({
+    "cpu_type": 0, "instance_group_size": 1, "socket_present_map": 1,
+    "stack_bus": [[0, 255, 32, 48, 64, 80]],
+    "segment_base": [["0x80000000", 0]], "pcie_base": "0x80000000"})");
+  EXPECT_EQ(Whereis("0x8fffffff", std::nullopt, 0xFFF, topology),
+            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+  EXPECT_EQ(Whereis("ff:1f.7+0xfff", std::nullopt, 0xFFF, topology),
+            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+
+  test::ProgramRun past = test::RunInProcess(
+      earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.out, "");
+  EXPECT_EQ(past.err,
+            "earlyio whereis: no box translates to 0x90000000 without a fatal stop on this "
+            "topology\n");
+}
+
+// Socket 1 carries only an FPGA: in the FPGA map, not the CPU socket map. The FPGA box reads
+// stack 0's bus (0x40), device 16, function 0 for every functional block; socket 1's segment
+// base is 0x90000000, so the page is 0x90000000 + (0x40 << 20 | 16 << 15) = 0x94080000.
+TEST(WhereisCommand, FindsTheFpgaOfASocketThatCarriesOnlyAnFpga) {
+  std::string topology = test::WriteTempFile("fpga_only.json", R"({
+    "cpu_type": 0, "instance_group_size": 1,
+    "socket_present_map": 1, "fpga_present_map": 2,
+    "stack_bus": [[0, 16, 32, 48, 64, 80], [64, 65, 66, 67, 68, 69]],
+    "segment_base": [["0x80000000", 0], ["0x90000000", 0]], "pcie_base": "0x80000000"})");
+  std::set<Request> fpga;
+  for (int fb = 0; fb < 8; ++fb) {
+    fpga.insert({1, "FPGA", 0, fb, BOX_FPGA});
+  }
+  EXPECT_EQ(Whereis("0x94080010", std::nullopt, 0x10, topology), fpga);
+  EXPECT_EQ(Whereis("40:10.0+0x10", std::string("1"), 0x10, topology), fpga);
 }
 
 TEST(WhereisCommand, NothingThereAndBadInput) {

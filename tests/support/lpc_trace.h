@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform/cfg_trace.h"
+#include "support/cfg_trace.h"
 
 namespace lpctrace {
 

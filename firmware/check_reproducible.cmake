@@ -1,0 +1,45 @@
+# Builds the firmware project of both toolchains again in another folder and compares every
+# output with the one the build made, byte for byte.
+#   cmake -DSOURCE=firmware -DWORK=<new folder> -DBUILT=build/firmware -DGENERATOR=Ninja
+#         -DCLANG_OUTPUTS=<a,b,...> -DGCC_OUTPUTS=<a,b,...> -DEARLYIO_FW_CXX=... -P check_reproducible.cmake
+cmake_minimum_required(VERSION 3.22)
+file(REMOVE_RECURSE ${WORK})
+string(REPLACE "," ";" CLANG_OUTPUTS "${CLANG_OUTPUTS}")
+string(REPLACE "," ";" GCC_OUTPUTS "${GCC_OUTPUTS}")
+set(failures "")
+foreach(toolchain clang gcc)
+  string(TOUPPER ${toolchain} upper)
+  set(tools)
+  if(toolchain STREQUAL "clang")
+    set(tools -DCMAKE_C_COMPILER=${EARLYIO_FW_CC} -DCMAKE_CXX_COMPILER=${EARLYIO_FW_CXX}
+              -DCMAKE_ASM_COMPILER=${EARLYIO_FW_CC} -DCMAKE_LINKER=${EARLYIO_FW_LINK}
+              -DCMAKE_AR=${EARLYIO_FW_LIB})
+  else()
+    set(tools -DCMAKE_CXX_COMPILER=${EARLYIO_FW_MINGW})
+  endif()
+  set(folder ${WORK}/${toolchain}-build)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${folder} -G ${GENERATOR}
+            -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/toolchain_${toolchain}.cmake ${tools}
+            -DEARLYIO_FIRMWARE_OUTPUT_DIR=${WORK}/out
+    OUTPUT_VARIABLE out ERROR_VARIABLE out RESULT_VARIABLE status)
+  if(status EQUAL 0)
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${folder} OUTPUT_VARIABLE out
+                    ERROR_VARIABLE out RESULT_VARIABLE status)
+  endif()
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "the ${toolchain} firmware does not build in ${folder}:\n${out}")
+  endif()
+  foreach(output ${${upper}_OUTPUTS})
+    file(SHA256 ${BUILT}/${output} first)
+    file(SHA256 ${WORK}/out/${output} second)
+    if(NOT first STREQUAL second)
+      string(APPEND failures "\n  ${output}")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "built in two folders, these firmware outputs differ:${failures}")
+endif()
+string(REPLACE ";" ", " clang "${CLANG_OUTPUTS}")
+message(STATUS "byte-identical from two folders: ${clang}, ${GCC_OUTPUTS}")

@@ -1,0 +1,89 @@
+# The clang images. Objects are COFF for i686, compiled freestanding for size; lld-link links
+# them and llvm-lib archives them (the rules are in toolchain_clang.cmake).
+set(CMAKE_STATIC_LIBRARY_PREFIX "")
+set(CMAKE_STATIC_LIBRARY_SUFFIX .lib)
+set(CMAKE_C_OUTPUT_EXTENSION .obj)
+set(CMAKE_CXX_OUTPUT_EXTENSION .obj)
+set(CMAKE_ASM_OUTPUT_EXTENSION .obj)
+
+set(FW_IMAGE_BASE 0x00100000) # HARNESS_IMAGE_BASE in qemu/memory_map.h
+# Objects carry no time stamp (-mno-incremental-linker-compatible), so the library's members
+# are the same from one build to the next.
+set(FW_CPU_FLAGS --target=i686-pc-windows-msvc -march=i686 -mno-mmx -mno-sse
+                 -mno-incremental-linker-compatible)
+set(FW_CXX_FLAGS ${FW_CPU_FLAGS} -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti
+                 -fno-threadsafe-statics -Oz -fno-jump-tables ${EARLYIO_MODULE_WARNINGS}
+                 ${EARLYIO_WERROR_FLAG})
+
+# The module's objects are LLVM bitcode: lld-link optimises each image as a whole.
+function(earlyio_fw_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${module_includes}
+                                             ${CMAKE_CURRENT_SOURCE_DIR}/qemu)
+  target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:${FW_CXX_FLAGS} -flto>
+                                         $<$<COMPILE_LANGUAGE:ASM>:${FW_CPU_FLAGS}>)
+endfunction()
+earlyio_fw_objects(earlyio_module_objects ${module_sources})
+earlyio_fw_objects(earlyio_stop_release_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP})
+earlyio_fw_objects(earlyio_stop_debug_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP_DEBUG})
+earlyio_fw_objects(earlyio_harness_objects qemu/harness_main.cpp qemu/pei_foundation.cpp
+                   qemu/debugcon.cpp)
+earlyio_fw_objects(earlyio_debug_harness_objects qemu/debug_stop_main.cpp qemu/debugcon.cpp)
+
+# Section and file alignment are both 32, so the file is the image as it runs in place.
+# lld-link keeps what the entry point and RegisterAccessTable reach (nothing in the module
+# refers to the table, so it is named as a root).
+set(FW_LINK_FLAGS
+    /nologo /machine:x86 /subsystem:efi_boot_service_driver /driver /nodefaultlib /opt:ref,icf
+    /filealign:32 /align:32 /timestamp:0 /tsaware:no /safeseh:no)
+
+# earlyio_fw_image(target FILE <name> ENTRY <symbol> [FIXED] OBJECTS <object libraries>...
+#                  [SOURCES <sources>...]): one image; its own sources are linked first.
+function(earlyio_fw_image target)
+  cmake_parse_arguments(IMG "FIXED" "FILE;ENTRY" "OBJECTS;SOURCES" ${ARGN})
+  set(objects)
+  foreach(library ${IMG_OBJECTS})
+    list(APPEND objects $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  add_executable(${target} ${IMG_SOURCES} ${objects})
+  get_filename_component(stem ${IMG_FILE} NAME_WE)
+  get_filename_component(suffix ${IMG_FILE} EXT)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME ${stem} SUFFIX ${suffix}
+                                             RUNTIME_OUTPUT_DIRECTORY ${EARLYIO_FIRMWARE_OUTPUT_DIR})
+  target_include_directories(${target} PRIVATE ${module_includes}
+                                               ${CMAKE_CURRENT_SOURCE_DIR}/qemu)
+  target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:ASM>:${FW_CPU_FLAGS}>)
+  set(link ${FW_LINK_FLAGS} /include:_RegisterAccessTable /entry:${IMG_ENTRY}
+           /map:${EARLYIO_FIRMWARE_OUTPUT_DIR}/${stem}.map)
+  if(IMG_FIXED)
+    list(APPEND link /fixed /base:${FW_IMAGE_BASE})
+  endif()
+  target_link_options(${target} PRIVATE ${link})
+endfunction()
+
+earlyio_fw_image(earlyio_init FILE EarlyIoInit.efi ENTRY EarlyIoInitEntry
+                 OBJECTS earlyio_module_objects earlyio_stop_release_objects)
+# The multiboot header must lead the test image's code, so start.S is its first object.
+earlyio_fw_image(earlyio_boot_image FILE EarlyIoInitBoot.img ENTRY HarnessStart FIXED
+                 SOURCES qemu/start.S
+                 OBJECTS earlyio_harness_objects earlyio_module_objects
+                         earlyio_stop_release_objects)
+earlyio_fw_image(earlyio_debug FILE EarlyIoInitDebug.efi ENTRY EarlyIoInitEntry
+                 OBJECTS earlyio_module_objects earlyio_stop_debug_objects)
+earlyio_fw_image(earlyio_debug_boot_image FILE EarlyIoInitDebugBoot.img ENTRY HarnessStart
+                 FIXED SOURCES qemu/start.S
+                 OBJECTS earlyio_debug_harness_objects earlyio_module_objects
+                         earlyio_stop_debug_objects)
+
+# The register-access service as a static library for i686 that another module's build links:
+# native COFF objects (no link-time optimisation, so any i686 COFF linker takes them). Callers
+# include include/earlyio/register_access.h and reach the service through RegisterAccessTable
+# (C name _RegisterAccessTable).
+earlyio_module_paths(library_sources ${EARLYIO_ROOT} ${EARLYIO_REGACCESS_LIBRARY_SOURCES}
+                     ${EARLYIO_IA32_FATAL_STOP})
+add_library(earlyio_regaccess STATIC ${library_sources})
+set_target_properties(earlyio_regaccess PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${EARLYIO_FIRMWARE_OUTPUT_DIR})
+target_include_directories(earlyio_regaccess PRIVATE ${module_includes})
+target_compile_options(earlyio_regaccess PRIVATE ${FW_CXX_FLAGS})
+
+add_subdirectory(ovmf)

@@ -1,0 +1,21 @@
+# clang and lld for freestanding i686: COFF objects, PE32 images written by lld-link, static
+# libraries by llvm-lib. The firmware project's linking rules call lld-link and llvm-lib
+# directly, so no C or C++ runtime is involved.
+set(CMAKE_SYSTEM_NAME Generic)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(EARLYIO_FIRMWARE_TOOLCHAIN clang)
+
+find_program(CMAKE_C_COMPILER NAMES clang-14 clang REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES clang++-14 clang++ REQUIRED)
+set(CMAKE_ASM_COMPILER ${CMAKE_C_COMPILER})
+find_program(CMAKE_LINKER NAMES lld-link-14 lld-link REQUIRED)
+find_program(CMAKE_AR NAMES llvm-lib-14 llvm-lib REQUIRED)
+# Images and libraries are written by lld-link and llvm-lib, called directly so that no
+# runtime joins a link; the compilers need no trial link.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_COMPILER_WORKS TRUE)
+  set(CMAKE_${lang}_LINK_EXECUTABLE
+      "<CMAKE_LINKER> <LINK_FLAGS> /out:<TARGET> <OBJECTS> <LINK_LIBRARIES>")
+  set(CMAKE_${lang}_CREATE_STATIC_LIBRARY
+      "${CMAKE_COMMAND} -DLIB=<CMAKE_AR> -DOUT=<TARGET> \"-DOBJECTS=<OBJECTS>\" -P ${CMAKE_CURRENT_LIST_DIR}/archive_library.cmake")
+endforeach()
