@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/fwimage/pi_builder.h"
-#include "tests/tools/tool_run.h"
+#include "support/pi_builder.h"
+#include "support/tool_run.h"
 
 namespace {
 

@@ -97,7 +97,7 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
 
   test::ProgramRun past = test::RunInProcess(
       earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
-  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.status, 4);  // nothing there
   EXPECT_EQ(past.out, "");
   EXPECT_EQ(past.err,
             "earlyio whereis: no box translates to 0x90000000 without a fatal stop on this "
