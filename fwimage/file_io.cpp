@@ -15,7 +15,13 @@ namespace {
 constexpr uint64_t kMaxFileSize = 1ull << 30;
 
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
-  throw FormatError("cannot " + what + " " + path + ": " + std::strerror(error));
+  // As the tool words every file it cannot use: the file first, then why.
+  std::string message =
+      path + ": cannot be " + (what == "write" ? "written" : "read") + ": " + std::strerror(error);
+  if (what == "write") {
+    throw WriteError(message);
+  }
+  throw FormatError(message);
 }
 
 void WriteAll(int fd, ByteView data, const std::string& path) {
@@ -63,7 +69,7 @@ Bytes ReadWholeFile(const std::string& path) {
     }
     if (data.size() + static_cast<size_t>(n) > kMaxFileSize) {
       ::close(fd);
-      throw FormatError("cannot read " + path + ": larger than 1 GiB");
+      throw FormatError(path + ": larger than 1 GiB");
     }
     data.insert(data.end(), buffer, buffer + n);
   }

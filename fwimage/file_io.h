@@ -9,10 +9,16 @@
 
 namespace fwimage {
 
-// Throws FormatError "cannot read PATH: reason".
+// An output that could not be written (as against input that could not be used).
+class WriteError : public FormatError {
+ public:
+  using FormatError::FormatError;
+};
+
+// Throws FormatError "PATH: cannot be read: reason" (or "PATH: larger than 1 GiB").
 Bytes ReadWholeFile(const std::string& path);
 
-// Throws FormatError "cannot write PATH: reason", having removed its temporary file.
+// Throws WriteError "PATH: cannot be written: reason", having removed its temporary file.
 void WriteWholeFile(const std::string& path, ByteView data);
 
 }  // namespace fwimage

@@ -1,5 +1,6 @@
 #include "fwimage/image_reader.h"
 
+#include "fwimage/apriori.h"
 #include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
@@ -47,6 +48,13 @@ VolumeNode Reader::Volume(ByteView data, uint64_t offset, const std::string& con
     FileNode file;
     file.entry = entry;
     bad_checksums += (entry.header_ok ? 0 : 1) + (entry.data_ok ? 0 : 1);
+    if (!entry.deleted && entry.header_ok && entry.header.name == KnownGuid(kPeiAprioriGuid)) {
+      try {
+        node.apriori = AprioriGuids(FileBytes(volume, entry));
+      } catch (const FormatError&) {
+        // A list that cannot be read names nothing; the listing shows the file as it is.
+      }
+    }
     if (!entry.deleted && entry.header_ok && HoldsSections(entry.header.type)) {
       ByteView bytes = FileBytes(volume, entry);
       try {
@@ -67,7 +75,9 @@ void Reader::Sections(ByteView stream, const std::string& container, FileNode& f
   for (const SectionEntry& s : ReadSections(stream)) {
     ByteView body = s.Body(stream);
     if (s.type == section::kTypeUserInterface && file.ui_name.empty()) {
-      file.ui_name = ReadUcs2(body);
+      file.ui_name = ReadUtf16(body);
+    } else if (s.type == section::kTypeVersion && file.version.empty() && body.size() > 2) {
+      file.version = ReadUtf16(body.subspan(2));  // after the build number
     } else if (s.type == section::kTypeFirmwareVolumeImage) {
       file.volumes.push_back(Volume(body, s.offset + s.header_size, container, depth + 1));
     } else if (s.type == section::kTypeGuidDefined) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fwimage/bytes.h"
+#include "fwimage/guid.h"
 #include "fwimage/limits.h"
 #include "fwimage/volume.h"
 
@@ -21,11 +22,13 @@ struct VolumeNode {
   VolumeHeader header;
   VolumeFiles layout;
   std::vector<FileNode> files;  // as layout.files
+  std::vector<Guid> apriori;    // what its PEI apriori file lists, in dispatch order
 };
 
 struct FileNode {
   FileEntry entry;
-  std::string ui_name;
+  std::string ui_name;  // UTF-8
+  std::string version;  // the version section's text, UTF-8
   uint64_t lzma_sections = 0;
   std::vector<VolumeNode> volumes;
 };

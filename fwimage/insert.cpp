@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "fwimage/apriori.h"
+#include "fwimage/executable_check.h"
 #include "fwimage/ffs_file.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/lzma_codec.h"
@@ -195,9 +196,18 @@ void CheckFfsFile(ByteView file, const std::string& what) {
   if (h.type == ffs::kTypePad) {
     throw FormatError(what + ": is a pad file");
   }
+  if (HoldsSections(h.type)) {
+    bool peim = h.type == ffs::kTypePeim || h.type == ffs::kTypeCombinedPeimDriver;
+    try {
+      CheckExecutableSections(file.subspan(h.header_size, h.size - h.header_size), peim);
+    } catch (const FormatError& e) {
+      throw FormatError(what + ": " + e.what());
+    }
+  }
 }
 
-Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits) {
+Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits,
+                  std::vector<Placement>* placed) {
   if (request.files.empty()) {
     throw FormatError("no file to insert");
   }
@@ -253,6 +263,24 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
   VolumeShape(after.volumes, shape_after);
   if (shape_before != shape_after) {
     throw FormatError("the written image would move or resize a volume");
+  }
+  if (placed != nullptr) {
+    int found = 0;
+    const VolumeNode* volume = FindVolume(after.volumes, request.volume, &found);
+    for (const Guid& name : names) {
+      Placement p{name};
+      for (const FileNode& file : volume->files) {
+        if (!file.entry.deleted && file.entry.header.name == name) {
+          p.offset = file.entry.offset;
+        }
+      }
+      auto listed = std::find(volume->apriori.begin(), volume->apriori.end(), name);
+      p.apriori_position = listed == volume->apriori.end()
+                               ? 0
+                               : static_cast<size_t>(listed - volume->apriori.begin()) + 1;
+      p.apriori_count = volume->apriori.size();
+      placed->push_back(p);
+    }
   }
   return result;
 }

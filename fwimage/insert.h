@@ -18,10 +18,20 @@ struct InsertRequest {
   bool apriori = false;      // also list them in the volume's PEI apriori file
 };
 
-// The new image. Throws, with one line saying why, when the image is not a flash image or is
-// damaged (a checksum, a size), a file is not a valid FFS file, a file of that name is already
-// in the volume, or the result does not fit.
-Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits);
+// Where an inserted file went.
+struct Placement {
+  Guid name;
+  uint64_t offset = 0;          // from the volume's start
+  size_t apriori_position = 0;  // 1 for the first the apriori file lists; 0 when not listed
+  size_t apriori_count = 0;     // how many the apriori file lists
+};
+
+// The new image; `placed`, when given, receives where each file went, in order. Throws, with one
+// line saying why, when the image is not a flash image or is damaged (a checksum, a size), a file
+// is not a valid FFS file, a file of that name is already in the volume, or the result does not
+// fit.
+Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits,
+                  std::vector<Placement>* placed = nullptr);
 
 // A valid FFS file's header, checked: its size is the file's length, both checksums hold, and
 // it is not a pad file. `what` names the file in the error.

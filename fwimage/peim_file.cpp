@@ -81,10 +81,10 @@ Bytes BuildPeimFile(const PeimParts& parts) {
     }
   }
   AppendSection(data, pe32_section);
-  AppendSection(data, BuildSection(section::kTypeUserInterface, Ucs2(parts.ui_name)));
+  AppendSection(data, BuildSection(section::kTypeUserInterface, Utf16(parts.ui_name)));
   if (parts.version) {
     Bytes body = {0, 0};  // build number
-    Bytes text = Ucs2(*parts.version);
+    Bytes text = Utf16(*parts.version);
     body.insert(body.end(), text.begin(), text.end());
     AppendSection(data, BuildSection(section::kTypeVersion, body));
   }

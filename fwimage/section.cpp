@@ -58,26 +58,89 @@ GuidedSection ReadGuidedSection(ByteView stream, const SectionEntry& entry) {
   return g;
 }
 
-std::string ReadUcs2(ByteView text) {
-  std::string ascii;
+namespace {
+
+void AppendUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void AppendUtf16(Bytes& out, uint32_t unit) {
+  out.push_back(static_cast<uint8_t>(unit));
+  out.push_back(static_cast<uint8_t>(unit >> 8));
+}
+
+constexpr uint32_t kReplacement = 0xFFFD;
+
+}  // namespace
+
+std::string ReadUtf16(ByteView text) {
+  std::string utf8;
   for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    uint16_t c = static_cast<uint16_t>(text[i] | text[i + 1] << 8);
+    uint32_t c = static_cast<uint32_t>(text[i] | text[i + 1] << 8);
     if (c == 0) {
       break;
     }
-    ascii += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    if (c >= 0xD800 && c < 0xDC00 && i + 3 < text.size()) {
+      uint32_t low = static_cast<uint32_t>(text[i + 2] | text[i + 3] << 8);
+      if (low >= 0xDC00 && low < 0xE000) {
+        AppendUtf8(utf8, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    if (c >= 0xD800 && c < 0xE000) {
+      c = kReplacement;  // a surrogate without its other half
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+      c = '?';  // control characters would act on the terminal
+    }
+    AppendUtf8(utf8, c);
   }
-  return ascii;
+  return utf8;
 }
 
-Bytes Ucs2(const std::string& text) {
+Bytes Utf16(const std::string& text) {
   Bytes out;
-  for (unsigned char c : text) {
-    out.push_back(c);
-    out.push_back(0);
+  for (size_t i = 0; i < text.size();) {
+    unsigned char lead = static_cast<unsigned char>(text[i]);
+    int extra = lead < 0x80             ? 0
+                : (lead & 0xE0) == 0xC0 ? 1
+                : (lead & 0xF0) == 0xE0 ? 2
+                : (lead & 0xF8) == 0xF0 ? 3
+                                        : -1;
+    uint32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 7;
+    bool valid = extra >= 0 && i + static_cast<size_t>(extra) < text.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + static_cast<size_t>(k)]);
+      valid = (next & 0xC0) == 0x80;
+      c = c << 6 | (next & 0x3F);
+    }
+    static constexpr uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (!valid || c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000) || c == 0) {
+      throw FormatError("the text is not UTF-8 (byte " + std::to_string(i + 1) + ")");
+    }
+    if (c >= 0x10000) {
+      AppendUtf16(out, 0xD800 + ((c - 0x10000) >> 10));
+      AppendUtf16(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      AppendUtf16(out, c);
+    }
+    i += static_cast<size_t>(extra) + 1;
   }
-  out.push_back(0);
-  out.push_back(0);
+  AppendUtf16(out, 0);
   return out;
 }
 

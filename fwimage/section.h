@@ -35,9 +35,11 @@ struct GuidedSection {
 };
 GuidedSection ReadGuidedSection(ByteView stream, const SectionEntry& entry);
 
-// A user-interface or version section's UCS-2 text, as ASCII ('?' for anything else).
-std::string ReadUcs2(ByteView text);
-Bytes Ucs2(const std::string& text);  // with the terminating 0
+// A user-interface or version section's UTF-16 text, as UTF-8 (up to its terminating 0; a
+// control character as '?', a surrogate without its other half as U+FFFD).
+std::string ReadUtf16(ByteView text);
+// UTF-8 text as UTF-16 with the terminating 0. Throws when the text is not UTF-8 or holds a 0.
+Bytes Utf16(const std::string& text);
 
 // A section: its header (with the extended size when it needs one) and its body.
 Bytes BuildSection(uint8_t type, ByteView body);

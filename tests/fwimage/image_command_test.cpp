@@ -28,6 +28,17 @@ Bytes Pe32() {
   return pe;
 }
 
+// A TE image for i386 (the header only): "VZ", machine 0x014C, no sections, the base relocation
+// directory at 0x1000, 0x0C bytes.
+Bytes Te() {
+  Bytes te(0x80, 0);
+  test::Put(te, 0, 0x5A56, 2);
+  test::Put(te, 2, 0x014C, 2);
+  test::Put(te, 24, 0x1000, 4);
+  test::Put(te, 28, 0x0C, 4);
+  return te;
+}
+
 Bytes SmallImage() {
   Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
                           test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Peim")}));
@@ -61,6 +72,8 @@ TEST(ImageCommand, FfsThenInsertThenList) {
                              .image = image, .volume = kVolume, .files = {ffs}, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
+                       std::string(kVolume) + " at 0x000000e8, not named in an apriori file\n");
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
@@ -72,6 +85,81 @@ TEST(ImageCommand, FfsThenInsertThenList) {
             "checksums ok\n"
             "  file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x000000e8  PEIM  size 0x00000254  "
             "checksums ok  \"EarlyIoInit\"\n");
+}
+
+// A volume whose apriori file lists the PEIM and then a name no file has, with room for one
+// more; the PEIM's UI and version sections hold UTF-16 beyond ASCII, a surrogate pair included.
+TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
+  auto utf16 = [](std::initializer_list<uint16_t> units) {
+    Bytes body;
+    for (uint16_t u : units) {
+      body.push_back(static_cast<uint8_t>(u));
+      body.push_back(static_cast<uint8_t>(u >> 8));
+    }
+    return body;
+  };
+  Bytes ui = utf16({0xDC, 'n', 0xEF, 'c', 0xF8, 'd', 0xE9, 0xD83D, 0xDE00, 0});
+  Bytes version = utf16({1, '1', 0x2013, '2', 0xDC00, 0});  // build 1, a lone low surrogate
+  Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
+                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x15, ui),
+                                        test::Section(0x14, version)}));
+  Bytes listed;
+  for (const char* name :
+       {"0EEEEEEE-0000-0000-0000-000000000000", "0FFFFFFF-0000-0000-0000-000000000000"}) {
+    fwimage::Guid g = G(name);
+    listed.insert(listed.end(), g.bytes.begin(), g.bytes.end());
+  }
+  Bytes apriori =
+      test::File(G("1B45CC0A-156A-428A-AF62-49864DA0E6E6"), 0x02, test::Section(0x19, listed));
+  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(0x28, 0xFF), 0);
+  std::string image =
+      WriteBytes("apr_image.fd", test::Volume(G(kVolume), 0x1000, {apriori, pad, peim}));
+  std::string pe = WriteBytes("apr.efi", Pe32());
+  std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_apr.ffs";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_apr_out.fd";
+  test::ProgramRun r = test::RunInProcess(
+      earlyio::RunImageInsert,
+      earlyio::ImageInsertOptions{
+          .image = image, .volume = kVolume, .files = {ffs}, .apriori = true, .output = out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
+                       std::string(kVolume) +
+                       " at 0x00000168, named in the PEI apriori file (3 of 3)\n");
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000 of the image  size "
+            "0x00001000  free 0x00000c40  FFS2, erase polarity 1\n"
+            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform  size "
+            "0x0000004c  checksums ok\n"
+            "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x000000b0  pad  size 0x00000030  "
+            "checksums ok\n"
+            "  file 0EEEEEEE-0000-0000-0000-000000000000  at 0x000000e0  PEIM  size 0x00000048  "
+            "checksums ok  \"\xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB8"
+            "d\xC3\xA9\xF0\x9F\x98\x80\"  version "
+            "\"1\xE2\x80\x93"
+            "2\xEF\xBF\xBD\"  apriori 1\n"
+            "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x00000128  pad  size 0x00000040  "
+            "checksums ok\n"
+            "  file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x00000168  PEIM  size 0x00000254  "
+            "checksums ok  \"EarlyIoInit\"  apriori 3\n"
+            "  PEI apriori file, dispatched first in this order:\n"
+            "    1  0EEEEEEE-0000-0000-0000-000000000000  \"\xC3\x9Cn\xC3\xAF"
+            "c\xC3\xB8"
+            "d\xC3\xA9\xF0\x9F\x98\x80\"\n"
+            "    2  0FFFFFFF-0000-0000-0000-000000000000  (no such file in this volume)\n"
+            "    3  5AC4B368-CADB-4D6F-B5F3-418032A85FBB  \"EarlyIoInit\"\n");
+  // The builder writes a name beyond ASCII as the same UTF-16 units the reader decodes.
+  earlyio::ImageFfsOptions named = FfsOptions(pe, ffs);
+  named.name =
+      "\xC3\x9Cn\xC3\xAF"
+      "c\xC3\xB8"
+      "d\xC3\xA9\xF0\x9F\x98\x80";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, named).status, 0);
+  std::string built = test::ReadFile(ffs);
+  EXPECT_NE(built.find(std::string(ui.begin(), ui.end())), std::string::npos);
 }
 
 TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
@@ -86,10 +174,37 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       "ref_dup.ffs", test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
                                 test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, false));
   std::string random = WriteBytes("ref_random.bin", Bytes(0x3000, 0x5A));
+  // FFS files whose PE32 or TE section would not load: each from a sound image with one field
+  // changed.
+  auto executable = [](const std::string& name, uint8_t file_type, uint8_t section_type,
+                       std::initializer_list<std::pair<size_t, uint32_t>> changes) {
+    Bytes image = section_type == 0x10 ? Pe32() : Te();
+    for (auto [at, value] : changes) {
+      test::Put(image, at, value,
+                at == 0 || at == 2 || at == 0x84 || at == 0x86 || at == 0x94 || at == 0x98 ? 2 : 4);
+    }
+    return WriteBytes(name, test::File(G("00000002-0000-0000-0000-000000000000"), file_type,
+                                       test::Stream({test::Section(0x1B, {0x06, 0x08}),
+                                                     test::Section(section_type, image)}),
+                                       0x40, false));
+  };
+  std::string no_signature = executable("x_nosig.ffs", 0x06, 0x10, {{0x80, 0x00004551}});
+  std::string far_header = executable("x_far.ffs", 0x06, 0x10, {{0x3C, 0xFFFFFFF0}});
+  std::string x64 = executable("x_x64.ffs", 0x06, 0x10, {{0x84, 0x8664}});
+  std::string pe32_plus = executable("x_plus.ffs", 0x06, 0x10, {{0x98, 0x20B}});
+  std::string short_optional = executable("x_opt.ffs", 0x06, 0x10, {{0x94, 0x5F}});
+  std::string many_sections = executable("x_sections.ffs", 0x06, 0x10, {{0x86, 4}});
+  std::string no_relocs = executable("x_noreloc.ffs", 0x06, 0x10, {{0x98 + 136 + 4, 0}});
+  std::string few_directories = executable("x_dirs.ffs", 0x06, 0x10, {{0x98 + 92, 5}});
+  std::string relocs_past = executable("x_past.ffs", 0x06, 0x10, {{0x98 + 56, 0x100B}});
+  std::string te_x64 = executable("x_te64.ffs", 0x06, 0x12, {{2, 0x8664}});
+  std::string te_no_relocs = executable("x_tenoreloc.ffs", 0x06, 0x12, {{28, 0}});
+  std::string not_te = executable("x_notte.ffs", 0x06, 0x12, {{0, 0x5A4D}});
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_ref_out.fd";
   struct Case {
     earlyio::ImageInsertOptions options;
     std::string message;
+    int status = 2;
   } cases[] = {
       {{random, kVolume, {ffs}, false, out},
        random + ": not a flash image: it holds no firmware volume"},
@@ -103,16 +218,46 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, "not-a-guid", {ffs}, false, out},
        "--volume: 'not-a-guid' is not a GUID (8-4-4-4-12 hexadecimal digits)"},
       {{image, kVolume, {"/nonexistent.ffs"}, false, out},
-       "cannot read /nonexistent.ffs: No such file or directory"},
+       "/nonexistent.ffs: cannot be read: No such file or directory"},
       {{image, kVolume, {ffs}, false, "/dev/full"},
-       "cannot write /dev/full: No space left on device"},
+       "/dev/full: cannot be written: No space left on device",
+       1},
       {{image, kVolume, {ffs}, false, "/nonexistent-dir/out.fd"},
-       "cannot write /nonexistent-dir/out.fd: No such file or directory"},
+       "/nonexistent-dir/out.fd: cannot be written: No such file or directory",
+       1},
+      {{image, kVolume, {no_signature}, false, out},
+       no_signature + ": PE32 section: no PE\\0\\0 signature at 0x80"},
+      {{image, kVolume, {far_header}, false, out},
+       far_header + ": PE32 section: no PE\\0\\0 signature at 0xFFFFFFF0"},
+      {{image, kVolume, {x64}, false, out},
+       x64 + ": PE32 section: machine 0x8664 is not i386 (0x014C)"},
+      {{image, kVolume, {pe32_plus}, false, out},
+       pe32_plus + ": PE32 section: optional header magic 0x020B is not PE32 (0x010B)"},
+      {{image, kVolume, {short_optional}, false, out},
+       short_optional + ": PE32 section: optional header of 0x5F bytes does not fit the image"},
+      {{image, kVolume, {many_sections}, false, out},
+       many_sections + ": PE32 section: 4 section headers do not fit the image"},
+      {{image, kVolume, {few_directories}, false, out},
+       few_directories +
+           ": PE32 section: no base relocation directory: a PEIM runs where its volume puts it"},
+      {{image, kVolume, {no_relocs}, false, out},
+       no_relocs +
+           ": PE32 section: no base relocation directory: a PEIM runs where its volume puts it"},
+      {{image, kVolume, {relocs_past}, false, out},
+       relocs_past +
+           ": PE32 section: base relocation directory at 0x1000 runs past the image's end"},
+      {{image, kVolume, {te_x64}, false, out},
+       te_x64 + ": TE section: machine 0x8664 is not i386 (0x014C)"},
+      {{image, kVolume, {te_no_relocs}, false, out},
+       te_no_relocs +
+           ": TE section: no base relocation directory: a PEIM runs where its volume puts it"},
+      {{image, kVolume, {not_te}, false, out}, not_te + ": TE section: no TE header (VZ)"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out);
     test::ProgramRun r = test::RunInProcess(earlyio::RunImageInsert, c.options);
-    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(r.err, "earlyio image insert: " + c.message + "\n");
     EXPECT_TRUE(OneLine(r.err)) << r.err;
     EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
@@ -133,8 +278,18 @@ TEST(ImageCommand, FfsAndListRefusals) {
   EXPECT_EQ(r.err,
             "earlyio image ffs: --depex: 'true' is not a GUID (8-4-4-4-12 hexadecimal digits)\n");
   r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/full"));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "earlyio image ffs: cannot write /dev/full: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "earlyio image ffs: /dev/full: cannot be written: No space left on device\n");
+  for (auto [name, message] :
+       {std::pair<std::string, std::string>{"", "--name: the user-interface name is empty"},
+        {"Bad\xC3", "--name: the text is not UTF-8 (byte 4)"},
+        {"Bad\xC0\x80", "--name: the text is not UTF-8 (byte 4)"}}) {
+    earlyio::ImageFfsOptions options = FfsOptions(pe, "/dev/null");
+    options.name = name;
+    r = test::RunInProcess(earlyio::RunImageFfs, options);
+    EXPECT_EQ(r.status, 2) << message;
+    EXPECT_EQ(r.err, "earlyio image ffs: " + message + "\n");
+  }
   Bytes broken = SmallImage();
   broken[0x60 + 0x11] += 1;
   std::string path = WriteBytes("list_broken.fd", broken);
@@ -144,17 +299,11 @@ TEST(ImageCommand, FfsAndListRefusals) {
   EXPECT_EQ(r.err, "earlyio image list: " + path + ": 1 bad checksum\n");
 }
 
-// Through the program itself: a bad option, and a listing that cannot be written.
+// Through the program itself: a bad option.
 TEST(ImageCommand, ProgramExitStatus) {
   test::ProgramRun r = test::RunProgram("image insert /dev/null --volume x");
   EXPECT_EQ(r.status, 2);
   EXPECT_TRUE(OneLine(r.err)) << r.err;
-  std::string image = WriteBytes("prog_image.fd", SmallImage());
-  std::string err = ::testing::TempDir() + std::to_string(getpid()) + "_prog.err";
-  int status = std::system(
-      (std::string(EARLYIO_BINARY) + " image list " + image + " >/dev/full 2>" + err).c_str());
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n");
 }
 
 }  // namespace

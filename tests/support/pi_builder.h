@@ -29,15 +29,24 @@ inline void Put(Bytes& b, size_t at, uint64_t value, int count) {
   }
 }
 
-// Writes over `pe` the PE32 headers an FFS builder reads: MZ, e_lfanew 0x80, "PE\0\0", the
-// optional header's PE32 magic and its SectionAlignment.
+// Writes over `pe` (at least 0x200 bytes) the headers of a PE32 image for i386: MZ, e_lfanew
+// 0x80, "PE\0\0", machine 0x014C, no sections, a 0xE0-byte optional header with the PE32 magic,
+// its SectionAlignment, SizeOfImage 0x2000 and 16 data directories, the base relocation
+// directory (number 5) at 0x1000, 0x0C bytes.
 inline void StampPe32Headers(Bytes& pe, uint32_t section_alignment) {
   pe[0] = 'M';
   pe[1] = 'Z';
   Put(pe, 0x3C, 0x80, 4);
   Put(pe, 0x80, 0x00004550, 4);
+  Put(pe, 0x84, 0x014C, 2);
+  Put(pe, 0x86, 0, 2);
+  Put(pe, 0x94, 0xE0, 2);
   Put(pe, 0x98, 0x10B, 2);
   Put(pe, 0x98 + 32, section_alignment, 4);
+  Put(pe, 0x98 + 56, 0x2000, 4);
+  Put(pe, 0x98 + 92, 16, 4);
+  Put(pe, 0x98 + 96 + 5 * 8, 0x1000, 4);
+  Put(pe, 0x98 + 96 + 5 * 8 + 4, 0x0C, 4);
 }
 
 inline uint32_t Le24(const Bytes& b, size_t at) {

@@ -93,11 +93,6 @@ TEST(CommandLine, HelpAndVersion) {
     test::ProgramRun sub_help = RunProgram(std::string("help ") + sub);
     EXPECT_EQ(sub_help.status, 0);
     EXPECT_EQ(sub_help.out, RunProgram(std::string(sub) + " --help").out);
-    // Every subcommand names its exit statuses, the write failure's among them.
-    EXPECT_NE(test::Unwrapped(sub_help.out)
-                  .find("Exit status: 0 done; 1 the output could not be written"),
-              std::string::npos)
-        << sub_help.out;
   }
   std::string all;
   for (const char* args : {"--help", "boot --help", "csr --help", "pcie --help", "map --help"}) {
@@ -158,34 +153,6 @@ TEST(CheckedOutput, ClosedPipeEndsQuietly) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line;
     EXPECT_EQ(test::ReadFile(err), "") << command;
     EXPECT_EQ(test::ReadFile(rc), "1\n") << command << ": the output could not all be written";
-  }
-}
-
-TEST(InputFiles, ReadErrorsNameTheFileAndTheReason) {
-  std::string dir = ::testing::TempDir();
-  if (!dir.empty() && dir.back() == '/') {
-    dir.pop_back();
-  }
-  struct Case {
-    std::string args, err;
-  };
-  const Case cases[] = {
-      {"boot --board " + dir, "earlyio boot: " + dir + ": cannot be read: Is a directory\n"},
-      {"map --topology " + dir, "earlyio map: " + dir + ": cannot be read: Is a directory\n"},
-      {"csr --batch " + dir, "earlyio csr: " + dir + ": cannot be read: Is a directory\n"},
-      {"pcie --batch /nonexistent",
-       "earlyio pcie: /nonexistent: cannot be read: No such file or directory\n"},
-      // Reading a process's memory at address 0 fails after the file opened.
-      {"csr --batch /proc/self/mem",
-       "earlyio csr: /proc/self/mem: cannot be read: Input/output error\n"},
-      {"boot --board /proc/self/mem",
-       "earlyio boot: /proc/self/mem: cannot be read: Input/output error\n"},
-  };
-  for (const Case& c : cases) {
-    test::ProgramRun r = RunProgram(c.args);
-    EXPECT_EQ(r.status, 2) << c.args;
-    EXPECT_EQ(r.out, "") << c.args;
-    EXPECT_EQ(r.err, c.err) << c.args;
   }
 }
 

@@ -117,7 +117,7 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
        "earlyio pcie: /proc/self/mem: cannot be read: Input/output error", ""},
       // NUL bytes in files.
       {"NUL", "boot --board " + nul_board, 2,
-       "earlyio boot: " + nul_board + ": not valid JSON at line 1, column 15", ""},
+       "earlyio boot: " + nul_board + ": a NUL byte at line 1, column 15", ""},
       // CRLF line ends read as LF ones.
       {"CRLF", "boot --board " + crlf_board, 0, "", "boot --board " + board},
       {"CRLF", "map --json --topology " + crlf_topology, 0, "",

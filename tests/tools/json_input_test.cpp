@@ -84,10 +84,43 @@ TEST(JsonInput, BrokenJsonSaysWhereInTheToolsWords) {
     EXPECT_EQ(ErrorOf(read, "{\r\n  \"cpu\": tru\r\n}"),
               "f.json: not valid JSON at line 2, column 13");
     EXPECT_EQ(ErrorOf(read, std::string("{\"a\0\": 1}", 9)),
-              "f.json: not valid JSON at line 1, column 4");
+              "f.json: a NUL byte at line 1, column 4");
     EXPECT_EQ(ErrorOf(read, ""), "f.json: not valid JSON at line 1, column 1");
     EXPECT_EQ(ErrorOf(read, "{\"\xff\": 1}"), "f.json: not valid JSON at line 1, column 3");
   }
+}
+
+// Every key of the wrong type: the first in the file is the one named, not the first in
+// alphabetical order.
+TEST(JsonInput, TheFirstFaultInTheFileIsReported) {
+  EXPECT_EQ(ErrorOf(kTopology, R"({"pcie_base": true, "cpu_type": "x", "cache_enable": 1})"),
+            "f.json: pcie_base: true is not a number");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": "x", "cache_enable": 1})"),
+            "f.json: cpu_type: 'x' is not a number");
+}
+
+// The parser takes a raw NUL for the end of the text: without a check, what follows it would be
+// dropped without a word.
+TEST(JsonInput, ANulByteAnywhereIsRefusedWithItsPlace) {
+  using namespace std::string_literals;
+  EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8": "0x80000000"}})"s + '\0' +
+                                R"(, "lpc": {"io_enable": "0xffff"}})"),
+            "f.json: a NUL byte at line 1, column 31");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": 0})"s + '\0' + "garbage"),
+            "f.json: a NUL byte at line 1, column 16");
+  EXPECT_EQ(ErrorOf(kTopology, "{\n  \"cpu_type\": 0\n}\n"s + '\0'),
+            "f.json: a NUL byte at line 4, column 1");
+}
+
+// "\u0000" in a key or value is shown escaped, so the message keeps its reason after it; other
+// control characters likewise.
+TEST(JsonInput, ControlCharactersInKeysAndValuesAreShownEscaped) {
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type\u0000x": 1})"),
+            "f.json: cpu_type\\u0000x: unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": "1\u0000"})"),
+            "f.json: cpu_type: '1\\u0000' is not a number");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8\u001b[2J\u007f": 1}})"),
+            "f.json: cpu.cf8\\u001b[2J\\u007f: unknown key");
 }
 
 }  // namespace

@@ -132,11 +132,6 @@ TEST(PcieCommand, BadValuesAndProgramStatuses) {
   test::ProgramRun bad = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --host");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
-  test::ProgramRun help = test::RunProgram("pcie --help");
-  EXPECT_EQ(help.status, 0);
-  for (const char* option : {"--segment", "--offset", "--no-host", "--topology", "--batch"}) {
-    EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  }
 }
 
 }  // namespace

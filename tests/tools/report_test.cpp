@@ -82,10 +82,11 @@ TEST(Reports, MapOfAnAbsentSocketSaysSo) {
   earlyio::MapOptions o;
   o.socket = "5";
   ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+  EXPECT_EQ(r.status, 4) << "nothing there";
+  EXPECT_EQ(r.out,
             "Socket 5 is in neither present map (socket_present_map 0x00000003, fpga_present_map "
-            "0x00000000).");
+            "0x00000000).\nNo box translates without a fatal stop on this topology.\n");
+  EXPECT_EQ(r.err, "earlyio map: no box translates without a fatal stop in this selection\n");
   o.json = true;
   r = test::RunInProcess(earlyio::RunMap, o);
   EXPECT_EQ(r.err,

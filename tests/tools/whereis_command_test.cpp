@@ -35,8 +35,8 @@ std::set<Request> Whereis(const std::string& target, std::optional<std::string> 
   std::set<Request> found;
   for (const json& e : json::parse(r.out)) {
     EXPECT_EQ(e["offset"], expected_offset) << target;
-    found.insert({e["socket"].get<int>(), e["box_name"].get<std::string>(),
-                  e["instance"].get<int>(), e["fb"].get<int>(), e["box"].get<int>()});
+    found.insert({e["socket"].get<int>(), e["box"].get<std::string>(), e["instance"].get<int>(),
+                  e["fb"].get<int>(), e["box_type"].get<int>()});
   }
   return found;
 }
@@ -76,6 +76,10 @@ TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
   std::set<Request> at_location = Whereis("10:08.3+0x104", std::nullopt, 0x104);
   EXPECT_EQ(at_location.size(), 8u);
   EXPECT_EQ(std::get<1>(*at_location.begin()), "CHA0");
+  // The register is hex without 0x too, as setpci writes it.
+  EXPECT_EQ(Whereis("10:08.3+104", std::nullopt, 0x104), at_location);
+  EXPECT_EQ(Whereis("10:08.3+fFf", std::nullopt, 0xFFF),
+            Whereis("10:08.3+0xfff", std::nullopt, 0xFFF));
 }
 
 // One CPU socket, segment base 0x80000000, stack 1 (the VCU's) on the last bus 0xFF: the
@@ -93,7 +97,7 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
 
   test::ProgramRun past = test::RunInProcess(
       earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
-  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.status, 4);  // nothing there
   EXPECT_EQ(past.out, "");
   EXPECT_EQ(past.err,
             "earlyio whereis: no box translates to 0x90000000 without a fatal stop on this "
@@ -124,23 +128,39 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
     const char* expect;
   };
   const Case cases[] = {
-      {"0x12345678", 1, "no box translates to 0x12345678"},
-      {"7f:1f.7", 1, "no box translates to 7f:1f.7"},
-      {"10:20.0", 2, "device 0x20 is above 0x1f"},
-      {"10:08.3+0x1000", 2, "register offset: 0x1000 is out of range"},
-      {"10:08", 2, "is not a location"},
-      {"0x100000000", 2, "address: 0x100000000 is out of range"},
+      {"0x12345678", 4, "no box translates to 0x12345678 without a fatal stop on this topology"},
+      {"7f:1f.7", 4, "no box translates to 7f:1f.7 without a fatal stop on this topology"},
+      // 81043104 read as decimal is 0x04d49ea0; the same digits in hex name CHA0 instance 3.
+      {"81043104", 4,
+       "no box translates to 0x04d49ea0 without a fatal stop on this topology; 81043104 was "
+       "read as decimal: in hex, write 0x81043104"},
+      {"10:20.0", 2, "'10:20.0': device 0x20 is above 0x1f"},
+      {"10:08.8", 2, "'10:08.8': function 0x8 is above 0x7"},
+      {"10:08.3+0x1000", 2, "register offset (hex): 0x1000 is out of range (at most 4095)"},
+      {"10:08.3+1000", 2, "register offset (hex): 0x1000 is out of range (at most 4095)"},
+      {"10:08.3+x1", 2, "register offset (hex): '0xx1' is not a number"},
+      {"10:08", 2, "'10:08' is not a location bus:device.function[+register] (hex)"},
+      {"0x100000000", 2, "address: 0x100000000 is out of range (at most 4294967295)"},
   };
   for (const Case& c : cases) {
     test::ProgramRun r =
         test::RunInProcess(earlyio::RunWhereis, earlyio::WhereisOptions{.target = c.target});
     EXPECT_EQ(r.status, c.status) << c.target;
     EXPECT_TRUE(r.out.empty()) << c.target;
-    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(r.err, "earlyio whereis: " + std::string(c.expect) + "\n");
   }
-  EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 1").status, 1);
+  EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 1").status, 4);
   EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 0").status, 0);
+  // With --json, nothing there is still a list, on stdout, with the same status.
+  std::string no_sockets = test::WriteTempFile("no_sockets.json", R"({"socket_present_map": 0})");
+  for (const std::string& args :
+       {std::string("whereis 0x12345678 --json"), std::string("map --socket 5 --json"),
+        "map --json --topology " + no_sockets}) {
+    test::ProgramRun r = test::RunProgram(args);
+    EXPECT_EQ(r.status, 4) << args;
+    EXPECT_EQ(r.out, "[]\n") << args;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
+  }
 }
 
 }  // namespace

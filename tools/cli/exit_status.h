@@ -1,12 +1,21 @@
-// The exit statuses of every subcommand.
+// The program's exit statuses, the same for every subcommand, and the table that every help
+// text and the README print.
 #pragma once
+
+#include <string>
 
 namespace earlyio {
 
 constexpr int kExitOk = 0;
-constexpr int kExitWriteError = 1;  // standard output could not be written
-constexpr int kExitBadInput = 2;
-constexpr int kExitFatalStop = 3;
-constexpr int kExitNothingThere = 1;  // whereis: no box translates to the address
+constexpr int kExitWriteError = 1;    // standard output or an output file could not be written
+constexpr int kExitBadInput = 2;      // bad input, or a request refused
+constexpr int kExitFatalStop = 3;     // a request ended in fatal stops (csr)
+constexpr int kExitNothingThere = 4;  // nothing translates there (whereis), an empty map
+
+// "Exit status:" and one line per status.
+extern const char kExitStatusTable[];
+
+// A subcommand's help footer: `notes` (may be empty), then the table.
+std::string FooterWithExitStatus(const std::string& notes);
 
 }  // namespace earlyio

@@ -45,9 +45,8 @@ int Run(int argc, char** argv) {
   app.formatter(std::make_shared<earlyio::WrappingFormatter>());
   app.set_version_flag("--version", "earlyio " EARLYIO_VERSION, "Print the version and exit");
   app.require_subcommand(1);
-  app.footer(
-      "Exit status: 0 done; 1 the output could not be written; 2 bad input; 3 a request ended "
-      "in fatal stops. 'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more.");
+  app.footer(earlyio::FooterWithExitStatus(
+      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more."));
   int status = earlyio::kExitOk;
   earlyio::AddBootCommand(app, status);
   earlyio::AddCsrCommand(app, status);

@@ -152,8 +152,13 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 }
 
 void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops) {
-  out.Raw("{\"address\": ").Uint(answer.address);
+                    const std::vector<sim::FatalRecord>& fatal_stops, const std::string* box,
+                    uint32_t box_type) {
+  out.Char('{');
+  if (box != nullptr) {
+    out.Raw("\"box\": ").String(*box).Raw(", \"box_type\": ").Uint(box_type).Raw(", ");
+  }
+  out.Raw("\"address\": ").Uint(answer.address);
   out.Raw(", \"attribute\": ").Uint(answer.attribute);
   out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
   if (!answer.cache_hit) {

@@ -42,9 +42,11 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
 
-// The fixed-shape answer of a CSR translation (without the line's end).
+// The fixed-shape answer of a CSR translation (without the line's end); with `box`, the box
+// type's name and number first.
 void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops);
+                    const std::vector<sim::FatalRecord>& fatal_stops,
+                    const std::string* box = nullptr, uint32_t box_type = 0);
 
 // The document's object: checks that the line holds one JSON object and nothing after it.
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,

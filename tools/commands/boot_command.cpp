@@ -355,9 +355,7 @@ void AddBootCommand(CLI::App& app, int& status) {
                  "Show every port access, memory access and "
                  "interrupt disable/enable, in order");
   boot->add_flag("--json", options->json, "Write one JSON document instead of the report");
-  boot->footer(
-      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
-      "(one line on stderr, nothing on stdout).\n");
+  boot->footer(FooterWithExitStatus(""));
   boot->callback([options, &status] { status = RunBoot(*options, std::cout, std::cerr); });
 }
 

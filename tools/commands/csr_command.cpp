@@ -289,7 +289,8 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   const auto& stops = platform.board().fatal_stops;
   if (options.json) {
     JsonOut json(out);
-    WriteCsrAnswer(json, answer, stops);
+    const std::string box = BoxName(r.box);
+    WriteCsrAnswer(json, answer, stops, &box, r.box);
     json.EndLine();
   } else {
     PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
@@ -398,10 +399,9 @@ void AddCsrCommand(CLI::App& app, int& status) {
                   "Exit status 2 if a line was not understood, else 3 if a request ended in "
                   "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  csr->footer(
-      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
-      "(one line on stderr, nothing on stdout), or in a batch a line not understood; 3 the "
-      "translation ended in fatal stops (their messages on stderr).\n");
+  csr->footer(FooterWithExitStatus(
+      "A batch exits with 2 when a line was not understood, else 3 when a request ended in "
+      "fatal stops (their messages on stderr)."));
   csr->callback([options, values, opts, &status] {
     for (size_t i = 0; i < opts.size(); ++i) {
       if (opts[i]->count() > 0) {

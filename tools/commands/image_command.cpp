@@ -1,6 +1,7 @@
 #include "tools/cli/exit_status.h"
 #include "tools/commands/image_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
+#include "fwimage/section.h"
 #include "tools/input/input_error.h"
 
 namespace earlyio {
@@ -69,16 +71,52 @@ void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out)
     if (!file.ui_name.empty()) {
       out << "  \"" << file.ui_name << "\"";
     }
+    if (!file.version.empty()) {
+      out << "  version \"" << file.version << "\"";
+    }
+    auto listed = std::find(volume.apriori.begin(), volume.apriori.end(), e.header.name);
+    if (!e.deleted && listed != volume.apriori.end()) {
+      out << "  apriori " << (listed - volume.apriori.begin()) + 1;
+    }
     out << "\n";
     for (const fwimage::VolumeNode& inner : file.volumes) {
       ListVolume(inner, depth + 2, out);
     }
   }
+  if (!volume.apriori.empty()) {
+    out << indent << "  PEI apriori file, dispatched first in this order:\n";
+    for (size_t i = 0; i < volume.apriori.size(); ++i) {
+      out << indent << "    " << i + 1 << "  " << volume.apriori[i].Text();
+      auto file = std::find_if(volume.files.begin(), volume.files.end(), [&](const auto& f) {
+        return !f.entry.deleted && f.entry.header.name == volume.apriori[i];
+      });
+      if (file == volume.files.end()) {
+        out << "  (no such file in this volume)";
+      } else if (!file->ui_name.empty()) {
+        out << "  \"" << file->ui_name << "\"";
+      }
+      out << "\n";
+    }
+  }
 }
 
-int Refuse(std::ostream& err, const std::string& command, const std::string& message) {
+int Refuse(std::ostream& err, const std::string& command, const std::string& message,
+           int status = kExitBadInput) {
   err << "earlyio image " << command << ": " << message << "\n";
-  return kExitBadInput;
+  return status;
+}
+
+// Text that goes into a UI or version section as UTF-16.
+void CheckText(const std::string& option, const std::string& text) {
+  try {
+    fwimage::Utf16(text);
+  } catch (const FormatError& e) {
+    throw FormatError(option + ": " + e.what());
+  }
+}
+
+int CannotWrite(std::ostream& err, const std::string& command, const fwimage::WriteError& e) {
+  return Refuse(err, command, e.what(), kExitWriteError);
 }
 
 }  // namespace
@@ -108,7 +146,8 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
   return kExitOk;
 }
 
-int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std::ostream& err) {
+int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err) {
+  std::vector<fwimage::Placement> placed;
   try {
     if (options.output.empty()) {
       throw FormatError("-o OUT is required");
@@ -123,15 +162,27 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& /*out*/, std
     Bytes image = fwimage::ReadWholeFile(options.image);
     Bytes result;
     try {
-      result = fwimage::InsertFiles(image, request, fwimage::Limits{});
+      result = fwimage::InsertFiles(image, request, fwimage::Limits{}, &placed);
     } catch (const FormatError& e) {
       throw FormatError(options.image + ": " + e.what());
     }
     fwimage::WriteWholeFile(options.output, result);
+  } catch (const fwimage::WriteError& e) {
+    return CannotWrite(err, "insert", e);
   } catch (const FormatError& e) {
     return Refuse(err, "insert", e.what());
   } catch (const std::bad_alloc&) {
     return Refuse(err, "insert", "out of memory");
+  }
+  for (const fwimage::Placement& p : placed) {
+    out << "inserted file " << p.name.Text() << " into volume " << options.volume << " at "
+        << Hex(p.offset, 8);
+    if (p.apriori_position != 0) {
+      out << ", named in the PEI apriori file (" << p.apriori_position << " of " << p.apriori_count
+          << ")\n";
+    } else {
+      out << ", not named in an apriori file\n";
+    }
   }
   return kExitOk;
 }
@@ -143,8 +194,15 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
     }
     fwimage::PeimParts parts;
     parts.name = GuidOption(options.guid, "--guid");
+    if (options.name.empty()) {
+      throw FormatError("--name: the user-interface name is empty");
+    }
     parts.ui_name = options.name;
     parts.version = options.version;
+    CheckText("--name", options.name);
+    if (options.version) {
+      CheckText("--version", *options.version);
+    }
     if (options.depex.empty()) {
       throw FormatError("--depex: give 'true' or PPI GUIDs");
     }
@@ -161,6 +219,8 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
       throw FormatError(options.pe32 + ": " + e.what());
     }
     fwimage::WriteWholeFile(options.output, file);
+  } catch (const fwimage::WriteError& e) {
+    return CannotWrite(err, "ffs", e);
   } catch (const FormatError& e) {
     return Refuse(err, "ffs", e.what());
   } catch (const std::bad_alloc&) {
@@ -175,9 +235,7 @@ void AddImageCommand(CLI::App& app, int& status) {
       "Firmware images: list a flash image, insert FFS files into one of its volumes, "
       "build a PEIM's FFS file");
   image->require_subcommand(1);
-  const char* footer =
-      "Exit status: 0 done; 1 standard output could not be written; 2 refused (one line on "
-      "stderr; nothing written).\n";
+  image->footer(FooterWithExitStatus(""));
 
   auto list = std::make_shared<ImageListOptions>();
   CLI::App* list_cmd = image->add_subcommand(
@@ -185,9 +243,9 @@ void AddImageCommand(CLI::App& app, int& status) {
       "The image's firmware volumes (name, offset, size, free space) and their files (name, "
       "offset, type, size, checksums, UI name), going into LZMA and FV-image sections");
   list_cmd->add_option("IMAGE", list->image, "Flash image")->required();
-  list_cmd->footer(
-      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 the image "
-      "cannot be read or a checksum is bad.\n");
+  list_cmd->footer(FooterWithExitStatus(
+      "A bad checksum exits with 2 after the whole listing; an image that cannot be read "
+      "exits with 2 at once."));
   list_cmd->callback([list, &status] { status = RunImageList(*list, std::cout, std::cerr); });
 
   auto insert = std::make_shared<ImageInsertOptions>();
@@ -201,7 +259,7 @@ void AddImageCommand(CLI::App& app, int& status) {
   insert_cmd->add_flag("--apriori", insert->apriori,
                        "Also append the files' names to the volume's PEI apriori file");
   insert_cmd->add_option("-o,--output", insert->output, "The new image")->required();
-  insert_cmd->footer(footer);
+  insert_cmd->footer(FooterWithExitStatus(""));
   insert_cmd->callback(
       [insert, &status] { status = RunImageInsert(*insert, std::cout, std::cerr); });
 
@@ -219,7 +277,7 @@ void AddImageCommand(CLI::App& app, int& status) {
   CLI::Option* version_option =
       ffs_cmd->add_option("--version", *version, "A version section's text");
   ffs_cmd->add_option("-o,--output", ffs->output, "The FFS file")->required();
-  ffs_cmd->footer(footer);
+  ffs_cmd->footer(FooterWithExitStatus(""));
   ffs_cmd->callback([ffs, version, version_option, &status] {
     if (version_option->count() > 0) {
       ffs->version = *version;

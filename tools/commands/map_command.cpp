@@ -285,7 +285,8 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   }
   // A socket that neither map marks present: say so, whatever the module translates on it.
   uint32_t present = topology.socket_present_map | topology.fpga_present_map;
-  if (socket && (*socket >= 32 || (present & (1u << *socket)) == 0)) {
+  bool absent_socket = socket && (*socket >= 32 || (present & (1u << *socket)) == 0);
+  if (absent_socket) {
     const std::string number = std::to_string(*socket);
     const std::string absent = " is in neither present map (socket_present_map " +
                                Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
@@ -300,6 +301,12 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     PrintJson(entries, all, out);
   } else {
     PrintMapText(entries, all, out);
+  }
+  if (entries.empty()) {
+    if (!absent_socket || !options.json) {
+      err << "earlyio map: no box translates without a fatal stop in this selection\n";
+    }
+    return kExitNothingThere;
   }
   return kExitOk;
 }
@@ -322,7 +329,7 @@ void AddMapCommand(CLI::App& app, int& status) {
                 "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, "
                 "bus, device, function, segment, address, address_hex, location, refused, "
                 "shared_with");
-  map->footer(
+  map->footer(FooterWithExitStatus(
       "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
       "blocks 0 to 7: the function table has eight columns, and the box types that accept "
       "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
@@ -331,8 +338,7 @@ void AddMapCommand(CLI::App& app, int& status) {
       "page on one line. A line marked 'also' shares its function and page with the box "
       "types named after it; one marked 'refused' was answered without a fatal stop but "
       "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
-      "real register.\nExit status: 0 done; 1 the output could not be written (one line on "
-      "stderr); 2 bad input (one line on stderr, nothing on stdout).\n");
+      "real register."));
   map->callback([options, socket, socket_option, &status] {
     if (socket_option->count() > 0) {
       options->socket = *socket;

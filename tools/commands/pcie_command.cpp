@@ -200,9 +200,7 @@ void AddPcieCommand(CLI::App& app, int& status) {
                    "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
                    "line was not understood");
   pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  pcie->footer(
-      "Exit status: 0 done; 1 the output could not be written (one line on stderr); 2 bad input "
-      "(one line on stderr, nothing on stdout), or in a batch a line not understood.\n");
+  pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
   pcie->callback([options, values, segment, offset, &status] {
     if (segment->count() > 0) {
       options->segment = (*values)[0];

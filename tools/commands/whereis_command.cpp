@@ -59,14 +59,27 @@ std::string QueryText(const WhereisQuery& q) {
   return q.flat ? Hex(q.address, 8) : Location(q.bus, q.device, q.function);
 }
 
+// For a flat address written without 0x: how it was read, and what the same digits give in hex.
+std::string DecimalHint(const WhereisQuery& q) {
+  if (!q.flat || !q.decimal) {
+    return "";
+  }
+  std::string hint = "; " + q.text + " was read as decimal";
+  if (q.text.size() <= 8 &&
+      q.text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
+    hint += ": in hex, write 0x" + q.text;
+  }
+  return hint;
+}
+
 void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
   JsonOut json(out);
   json.Char('[');
   for (size_t i = 0; i < entries.size(); ++i) {
     const MapEntry& e = entries[i];
     json.Raw(i == 0 ? "\n" : ",\n");
-    json.Raw("{\"box\": ").Uint(e.box);
-    json.Raw(", \"box_name\": ").String(BoxName(e.box));
+    json.Raw("{\"box\": ").String(BoxName(e.box));
+    json.Raw(", \"box_type\": ").Uint(e.box);
     json.Raw(", \"instance\": ").Uint(e.instance);
     json.Raw(", \"fb\": ").Uint(e.fb);
     json.Raw(", \"socket\": ").Uint(e.socket);
@@ -79,7 +92,8 @@ void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostre
 }  // namespace
 
 WhereisQuery ParseWhereisQuery(const std::string& text) {
-  static const std::regex location(R"(^([0-9a-fA-F]{1,2}):([0-9a-fA-F]{1,2})\.([0-7])(\+(.+))?$)");
+  static const std::regex location(
+      R"(^([0-9a-fA-F]{1,2}):([0-9a-fA-F]{1,2})\.([0-9a-fA-F]{1,2})(\+(.*))?$)");
   std::smatch m;
   WhereisQuery q;
   if (std::regex_match(text, m, location)) {
@@ -88,17 +102,27 @@ WhereisQuery ParseWhereisQuery(const std::string& text) {
     q.device = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
     q.function = static_cast<uint32_t>(std::stoul(m[3], nullptr, 16));
     if (q.device > 0x1F) {
-      throw InputError("'" + text + "': device " + Hex(q.device, 2) + " is above 0x1f");
+      throw InputError("'" + Excerpt(text) + "': device " + Hex(q.device, 2) + " is above 0x1f");
+    }
+    if (q.function > 7) {
+      throw InputError("'" + Excerpt(text) + "': function " + Hex(q.function, 1) + " is above 0x7");
     }
     if (m[5].matched) {
-      q.offset = static_cast<uint32_t>(ParseNumber(m[5].str(), 0xFFF, "register offset"));
+      // The register is hex, with or without 0x, as setpci and lspci write it.
+      std::string reg = m[5];
+      bool prefixed = reg.size() > 2 && reg[0] == '0' && (reg[1] == 'x' || reg[1] == 'X');
+      q.offset = static_cast<uint32_t>(
+          ParseNumber(prefixed ? reg : "0x" + reg, 0xFFF, "register offset (hex)"));
     }
     return q;
   }
   if (text.find(':') != std::string::npos) {
-    throw InputError("'" + text + "' is not a location bus:device.function[+register] (hex)");
+    throw InputError("'" + Excerpt(text) +
+                     "' is not a location bus:device.function[+register] (hex)");
   }
   q.address = static_cast<uint32_t>(ParseNumber(text, 0xFFFFFFFF, "address"));
+  q.decimal = text.size() < 2 || (text[1] != 'x' && text[1] != 'X');
+  q.text = text;
   return q;
 }
 
@@ -149,7 +173,7 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
       PrintJson(found, offset, out);
     }
     err << "earlyio whereis: no box translates to " << QueryText(query)
-        << " without a fatal stop on this topology\n";
+        << " without a fatal stop on this topology" << DecimalHint(query) << "\n";
     return kExitNothingThere;
   }
   if (options.json) {
@@ -177,15 +201,15 @@ void AddWhereisCommand(CLI::App& app, int& status) {
   CLI::Option* socket_option = whereis->add_option(
       "--socket", *socket,
       "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
-  whereis->add_flag("--json", options->json,
-                    "Write a JSON list, one object per box type, instance, functional block "
-                    "and socket: box, box_name, instance, fb, socket, offset");
-  whereis->footer(
+  whereis->add_flag(
+      "--json", options->json,
+      "Write a JSON list, one object per box type, instance, functional block "
+      "and socket: box (the box type's name), box_type (its number), instance, fb, socket, "
+      "offset");
+  whereis->footer(FooterWithExitStatus(
       "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
       "7) is translated by the module with the cache off; those that land on the address's "
-      "page, or on the location, are listed as map lists them.\n"
-      "Exit status: 0 found; 1 nothing translates there, or the output could not be written "
-      "(one line on stderr); 2 bad input (one line on stderr, nothing on stdout).\n");
+      "page, or on the location, are listed as map lists them."));
   whereis->callback([options, socket, socket_option, &status] {
     if (socket_option->count() > 0) {
       options->socket = *socket;

@@ -19,10 +19,12 @@ struct WhereisQuery {
   bool flat = true;
   uint32_t address = 0;
   uint32_t bus = 0, device = 0, function = 0, offset = 0;
+  bool decimal = false;  // a flat address written without 0x
+  std::string text;      // the flat address as written
 };
 
-// "0x81043104" or "10:08.3" or "10:08.3+0x104" (bus, device, function in hex as lspci writes
-// them); throws InputError.
+// "0x81043104" (or decimal) or "10:08.3" or "10:08.3+104" (bus, device, function and register in
+// hex as lspci and setpci write them, the register's 0x optional); throws InputError.
 WhereisQuery ParseWhereisQuery(const std::string& text);
 
 // The map entries the query reaches, in map order, and the register offset within the page.
@@ -36,7 +38,7 @@ struct WhereisOptions {
   bool json = false;
 };
 
-// Exit status 0 with the list, 1 when nothing translates there, 2 on bad input.
+// Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace earlyio

@@ -4,11 +4,22 @@ namespace earlyio {
 
 std::string Excerpt(std::string_view text) {
   constexpr size_t kShown = 40;
-  if (text.size() <= kShown) {
-    return std::string(text);
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      // A control character (a NUL from "\u0000" above all) would cut or garble the line.
+      static const char kDigits[] = "0123456789abcdef";
+      shown += "\\u00";
+      shown += kDigits[c >> 4];
+      shown += kDigits[c & 0xF];
+    } else {
+      shown += static_cast<char>(c);
+    }
   }
-  std::string shown(text.substr(0, kShown));
-  shown += "...";
+  if (text.size() > kShown) {
+    shown += "...";
+  }
   return shown;
 }
 

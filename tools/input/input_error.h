@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "tools/cli/exit_status.h"
+
 namespace earlyio {
 
 class InputError : public std::runtime_error {
@@ -12,7 +14,8 @@ class InputError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// At most 40 characters of `text`, then "..." when there was more: how messages show values.
+// At most 40 characters of `text`, then "..." when there was more, each control character as
+// \u00XX: how messages show keys and values.
 std::string Excerpt(std::string_view text);
 
 }  // namespace earlyio

@@ -62,8 +62,14 @@ struct OpenObject {
 
 }  // namespace
 
-json ParseJsonFile(const std::string& text, const std::string& path) {
+json ParseJsonFile(const std::string& text, const std::string& path,
+                   std::vector<std::string>* top_keys) {
   const std::string name = InputName(path);
+  // The parser takes a raw NUL for the end of its input and would drop what follows.
+  size_t nul = text.find('\0');
+  if (nul != std::string::npos) {
+    throw InputError(name + ": a NUL byte at " + Position(text, nul));
+  }
   size_t deep = TooDeep(text);
   if (deep != std::string::npos) {
     throw InputError(name + ": nested deeper than " + std::to_string(kMaxJsonDepth) +
@@ -88,6 +94,9 @@ json ParseJsonFile(const std::string& text, const std::string& path) {
         throw InputError(name + ": " + Excerpt(full) + ": given twice");
       }
       object.last = key;
+      if (top_keys != nullptr && open.size() == 1) {
+        top_keys->push_back(key);
+      }
     }
     return true;
   };

@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -12,9 +13,12 @@ namespace earlyio {
 // Board and topology files nest three levels; deeper input is refused before it is parsed.
 constexpr int kMaxJsonDepth = 8;
 
-// The file's JSON document. Nesting deeper than kMaxJsonDepth, a key given twice in one object
-// and a syntax error are InputErrors naming the file and the line and column or the key.
-nlohmann::json ParseJsonFile(const std::string& text, const std::string& path);
+// The file's JSON document. A raw NUL byte, nesting deeper than kMaxJsonDepth, a key given
+// twice in one object and a syntax error are InputErrors naming the file and the line and
+// column or the key. `top_keys`, when given, receives the top object's keys in the file's order
+// (the document itself keeps them sorted).
+nlohmann::json ParseJsonFile(const std::string& text, const std::string& path,
+                             std::vector<std::string>* top_keys = nullptr);
 
 // A value as messages show it: its JSON text, cut to an excerpt.
 std::string Shown(const nlohmann::json& value);

@@ -54,13 +54,16 @@ Topology DefaultTopology() {
 }
 
 Topology ParseTopologyText(const std::string& text, const std::string& path) {
-  json doc = ParseJsonFile(text, path);
+  std::vector<std::string> keys;
+  json doc = ParseJsonFile(text, path, &keys);
   const std::string at = InputName(path) + ": ";
   if (!doc.is_object()) {
     throw InputError(at + Shown(doc) + " is not an object");
   }
   Topology t;
-  for (const auto& [key, value] : doc.items()) {
+  // In the file's order, so that the first fault in the file is the one reported.
+  for (const std::string& key : keys) {
+    const json& value = doc[key];
     const std::string where = at + Excerpt(key);
     if (key == "cpu_type") {
       t.cpu_type = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
