@@ -23,7 +23,7 @@ compare() {
 }
 
 boot() {
-  local qemu=$1 code=$2 vars=$3 out=$4 seconds=$5 ticks=0 start end
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=$5 start end
   mkdir -p "$out" || exit 2
   rm -f "$out/debugcon.log" "$out/qemu_trace.log" "$out/trace.log"
   cp "$vars" "$out/vars.fd" || exit 2
@@ -41,12 +41,12 @@ boot() {
       sleep 0.2 # the line's last byte
       break
     fi
-    if [ $ticks -ge $((seconds * 10)) ]; then
+    # Bounded by the clock, not by the polls: on a loaded machine a poll takes longer.
+    if [ $(($(date +%s%N) - start)) -ge $((seconds * 1000000000)) ]; then
       echo "the test PEIM's report did not end within $seconds s"
       break
     fi
     sleep 0.1
-    ticks=$((ticks + 1))
   done
   # On SIGTERM QEMU ends cleanly and writes out the rest of its trace.
   kill $qemu_pid 2>/dev/null

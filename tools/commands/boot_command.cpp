@@ -86,12 +86,18 @@ constexpr const LpcBridgeRegister* BridgeRegisterAt(CfgAddress address) {
 }
 
 // Every register the module writes has exactly one row, whatever the order of its table.
+// (Addresses are compared, not pointers: g++ with the sanitizers cannot fold a comparison of a
+// table element's address with nullptr.)
 constexpr bool RowsCoverBridge() {
   if (std::size(kBridgeRows) != std::size(LPC_BRIDGE_REGISTERS)) {
     return false;
   }
-  for (const BridgeRow& row : kBridgeRows) {
-    if (BridgeRegisterAt(row.address) == nullptr) {
+  for (const LpcBridgeRegister& reg : LPC_BRIDGE_REGISTERS) {
+    int rows = 0;
+    for (const BridgeRow& row : kBridgeRows) {
+      rows += row.address == reg.Address ? 1 : 0;
+    }
+    if (rows != 1) {
       return false;
     }
   }
