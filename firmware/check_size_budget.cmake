@@ -9,23 +9,7 @@ cmake_minimum_required(VERSION 3.22)
 set(MODULE_BUDGET 4096)
 set(IMAGE_BUDGET 5120)
 
-# Sum of the sizes of the code and data sections in readobj's --sections output; `size_field`
-# is VirtualSize for an image, RawDataSize for an object (where .bss has a raw size).
-function(code_and_data_bytes var file size_field)
-  execute_process(COMMAND ${READOBJ} --sections ${file} OUTPUT_VARIABLE sections
-                  RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "${READOBJ} cannot read ${file}")
-  endif()
-  string(REGEX MATCHALL "Name: \\.(text|rdata|data|bss)[^ ]* [^\n]*\n[^}]*${size_field}: (0x)?[0-9A-F]+"
-         kept "${sections}")
-  set(total 0)
-  foreach(section IN LISTS kept)
-    string(REGEX MATCH "${size_field}: ((0x)?[0-9A-F]+)" _ "${section}")
-    math(EXPR total "${total} + ${CMAKE_MATCH_1}")
-  endforeach()
-  set(${var} ${total} PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/code_and_data.cmake)
 
 # A symbol's share runs from its address to the next symbol's, or to the end of its section:
 # it includes the padding after it. The map's section table may list a section shorter than
