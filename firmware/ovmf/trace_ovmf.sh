@@ -48,8 +48,18 @@ boot() {
     fi
     sleep 0.1
   done
-  # On SIGTERM QEMU ends cleanly and writes out the rest of its trace.
+  # On SIGTERM QEMU ends cleanly and writes out the rest of its trace. Now and then it does not
+  # end at all (seen beside other tests at ctest -j2): after 5 s it is killed; what the
+  # comparison needs was written long before, as the trace goes on growing after the report.
   kill $qemu_pid 2>/dev/null
+  end=$(($(date +%s%N) + 5000000000))
+  while kill -0 $qemu_pid 2>/dev/null && [ "$(date +%s%N)" -lt $end ]; do
+    sleep 0.1
+  done
+  if kill -0 $qemu_pid 2>/dev/null; then
+    echo "QEMU did not end 5 s after SIGTERM: killed"
+    kill -9 $qemu_pid 2>/dev/null
+  fi
   wait $qemu_pid 2>/dev/null
   qemu_pid=
   end=$(date +%s%N)
