@@ -8,7 +8,6 @@ PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
 BUILD := build
 BUILD_SAN := build-sanitize
 BUILD_FUZZ := build-fuzz
-BUILD_RELEASE := build-release
 # Seconds per fuzz target: FUZZ_SECONDS for `make fuzz` (0: no limit; pick one target with
 # FUZZ_TARGETS), FUZZ_TEST_SECONDS within `make test`.
 FUZZ_SECONDS ?= 600
@@ -16,7 +15,7 @@ FUZZ_TEST_SECONDS ?= 20
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean fuzz fuzz-build bench release-build
+.PHONY: all deps configure build run test clean fuzz fuzz-build bench
 
 all: build
 
@@ -38,16 +37,13 @@ CCACHE := $(shell command -v ccache 2>/dev/null)
 LAUNCHER := $(if $(CCACHE),-DCMAKE_C_COMPILER_LAUNCHER=$(CCACHE) -DCMAKE_CXX_COMPILER_LAUNCHER=$(CCACHE))
 OWN := -DEARLYIO_WERROR=ON -DEARLYIO_REQUIRE_FIRMWARE_TOOLS=ON $(LAUNCHER)
 
+# The host code is built as a packager builds it (Release: g++ -O3), so that no warning of the
+# optimiser's can come back unseen, and the tests run on that build.
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(OWN)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(OWN)
 
 $(BUILD_SAN)/build.ninja: | deps
 	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON $(OWN)
-
-# The host code as a packager builds it (Release: g++ -O3), so that no warning of the
-# optimiser's can come back unseen; built, not run.
-$(BUILD_RELEASE)/build.ninja: | deps
-	cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release $(OWN)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -56,10 +52,7 @@ run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target earlyio
 	./$(BUILD)/earlyio boot
 
-release-build: $(BUILD_RELEASE)/build.ninja
-	cmake --build $(BUILD_RELEASE) -j $(JOBS) --target earlyio earlyio_tests
-
-test: build $(BUILD_SAN)/build.ninja fuzz-build release-build
+test: build $(BUILD_SAN)/build.ninja fuzz-build
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
@@ -87,4 +80,4 @@ bench: build
 	done
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_RELEASE)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
