@@ -7,29 +7,7 @@ namespace fwimage {
 
 namespace {
 
-constexpr uint16_t kMachineI386 = 0x014C;
-
-// MS-DOS header and PE headers.
-constexpr uint64_t kPeOffsetField = 0x3C;  // e_lfanew
-constexpr uint32_t kPeSignature = 0x00004550;
-constexpr uint64_t kCoffMachine = 4;  // from the PE signature
-constexpr uint64_t kCoffSections = 6;
-constexpr uint64_t kCoffOptionalSize = 20;
-constexpr uint64_t kOptionalHeader = 24;
-constexpr uint16_t kPe32Magic = 0x10B;
-constexpr uint64_t kOptSizeOfImage = 56;  // from the optional header
-constexpr uint64_t kOptDirectoryCount = 92;
-constexpr uint64_t kOptDirectories = 96;
-constexpr uint64_t kDirectorySize = 8;
-constexpr uint64_t kRelocDirectory = 5;
-constexpr uint64_t kSectionHeaderSize = 40;
-
-// TE header.
-constexpr uint16_t kTeSignature = 0x5A56;  // "VZ"
-constexpr uint64_t kTeMachine = 2;
-constexpr uint64_t kTeSections = 4;
-constexpr uint64_t kTeRelocDirectory = 24;
-constexpr uint64_t kTeHeaderSize = 40;
+using namespace pe;
 
 std::string Hex4(uint32_t value) {
   return HexText(value, 4);
@@ -72,16 +50,12 @@ void CheckPe32(ByteView image, bool peim) {
   if (!peim) {
     return;
   }
-  uint64_t reloc_size = 0;
-  if (directories > kRelocDirectory) {
-    reloc_size = Le32(image, optional + kOptDirectories + kRelocDirectory * kDirectorySize + 4);
-  }
-  uint64_t reloc_at =
-      reloc_size == 0 ? 0
-                      : Le32(image, optional + kOptDirectories + kRelocDirectory * kDirectorySize);
+  uint64_t reloc = optional + kOptDirectories + kRelocDirectory * kDirectorySize;
+  uint64_t reloc_size = directories > kRelocDirectory ? Le32(image, reloc + 4) : 0;
   if (reloc_size == 0) {
     throw FormatError("no base relocation directory: a PEIM runs where its volume puts it");
   }
+  uint64_t reloc_at = Le32(image, reloc);
   if (reloc_at + reloc_size > Le32(image, optional + kOptSizeOfImage)) {
     throw FormatError("base relocation directory at " + HexText(reloc_at) +
                       " runs past the image's end");

@@ -6,23 +6,14 @@
 
 namespace fwimage {
 
-namespace {
-
-constexpr uint64_t kPeOffsetField = 0x3C;      // e_lfanew in the MS-DOS header
-constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
-constexpr uint64_t kOptionalHeader = 24;       // from the PE signature
-constexpr uint64_t kSectionAlignment = 32;     // in the optional header
-constexpr uint16_t kPe32Magic = 0x10B;
-constexpr uint16_t kPe32PlusMagic = 0x20B;
-
-}  // namespace
+using namespace pe;
 
 uint32_t Pe32SectionAlignment(ByteView pe32) {
   if (pe32.size() < 2 || pe32[0] != 'M' || pe32[1] != 'Z') {
     throw FormatError("not a PE32 image: no MZ header");
   }
   uint64_t pe = pe32.size() >= kPeOffsetField + 4 ? Le32(pe32, kPeOffsetField) : pe32.size();
-  uint64_t alignment_at = pe + kOptionalHeader + kSectionAlignment;
+  uint64_t alignment_at = pe + kOptionalHeader + kOptSectionAlignment;
   if (alignment_at + 4 > pe32.size() || Le32(pe32, pe) != kPeSignature) {
     throw FormatError("not a PE32 image: no PE header within it");
   }

@@ -129,4 +129,33 @@ constexpr uint8_t kEnd = 0x08;
 // The PEI apriori file: a freeform file whose RAW section lists name GUIDs, dispatched first.
 constexpr const char* kPeiAprioriGuid = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
 
+// The PE32 and TE image headers that a PE32 or TE section holds, as far as the volume's tools
+// read them.
+namespace pe {
+constexpr uint64_t kPeOffsetField = 0x3C;      // e_lfanew in the MS-DOS header
+constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
+constexpr uint16_t kMachineI386 = 0x014C;
+// COFF header, from the PE signature.
+constexpr uint64_t kCoffMachine = 4;
+constexpr uint64_t kCoffSections = 6;
+constexpr uint64_t kCoffOptionalSize = 20;
+constexpr uint64_t kOptionalHeader = 24;
+// Optional header, from its start.
+constexpr uint16_t kPe32Magic = 0x10B;
+constexpr uint16_t kPe32PlusMagic = 0x20B;
+constexpr uint64_t kOptSectionAlignment = 32;
+constexpr uint64_t kOptSizeOfImage = 56;
+constexpr uint64_t kOptDirectoryCount = 92;
+constexpr uint64_t kOptDirectories = 96;
+constexpr uint64_t kDirectorySize = 8;
+constexpr uint64_t kRelocDirectory = 5;
+constexpr uint64_t kSectionHeaderSize = 40;
+// TE header.
+constexpr uint16_t kTeSignature = 0x5A56;  // "VZ"
+constexpr uint64_t kTeMachine = 2;
+constexpr uint64_t kTeSections = 4;
+constexpr uint64_t kTeRelocDirectory = 24;
+constexpr uint64_t kTeHeaderSize = 40;
+}  // namespace pe
+
 }  // namespace fwimage

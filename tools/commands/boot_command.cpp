@@ -75,16 +75,6 @@ constexpr BridgeRow kBridgeRows[] = {
     GenRangeRow<3>(),
 };
 
-// The module's description of the bridge register at `address`; nullptr when it has none.
-constexpr const LpcBridgeRegister* BridgeRegisterAt(CfgAddress address) {
-  for (const LpcBridgeRegister& reg : LPC_BRIDGE_REGISTERS) {
-    if (reg.Address == address) {
-      return &reg;
-    }
-  }
-  return nullptr;
-}
-
 // Every register the module writes has exactly one row, whatever the order of its table.
 // (Addresses are compared, not pointers: g++ with the sanitizers cannot fold a comparison of a
 // table element's address with nullptr.)

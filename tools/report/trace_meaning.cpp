@@ -21,6 +21,13 @@ uint32_t CfgOffsetOfWord(uint32_t word) {
   return ((word & 0x00FFFF00) << 4) | (word & 0xFC);
 }
 
+std::string Lanes(uint32_t first, uint32_t count) {
+  return count == 1 ? "byte " + std::to_string(first)
+                    : "bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1);
+}
+
+}  // namespace
+
 const LpcBridgeRegister* BridgeRegisterAt(uint32_t cfg_address) {
   for (const LpcBridgeRegister& reg : LPC_BRIDGE_REGISTERS) {
     if (reg.Address == cfg_address) {
@@ -29,13 +36,6 @@ const LpcBridgeRegister* BridgeRegisterAt(uint32_t cfg_address) {
   }
   return nullptr;
 }
-
-std::string Lanes(uint32_t first, uint32_t count) {
-  return count == 1 ? "byte " + std::to_string(first)
-                    : "bytes " + std::to_string(first) + "-" + std::to_string(first + count - 1);
-}
-
-}  // namespace
 
 std::string ConfigLocation(uint32_t cfg) {
   return Location((cfg >> CFG_BUS_SHIFT) & CFG_BUS_MASK,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/trace.h"
+#include "startup/lpc_registers.h"
 
 namespace earlyio {
 
@@ -51,6 +52,9 @@ std::vector<std::string> ExplainTrace(const std::vector<sim::Access>& trace);
 
 // "00:1f.0 reg 0x80" for a configuration offset bus << 20 | device << 15 | function << 12 | reg.
 std::string ConfigLocation(uint32_t cfg_address);
+// The module's description of the LPC bridge register at a configuration offset; nullptr
+// when it has none.
+const LpcBridgeRegister* BridgeRegisterAt(uint32_t cfg_address);
 // The name of the LPC bridge register at a configuration offset, or "".
 std::string BridgeRegisterName(uint32_t cfg_address);
 // "index 0x07 (logical device select)" for a Super I/O register.
