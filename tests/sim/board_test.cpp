@@ -134,6 +134,24 @@ TEST(SuperIo, EntersConfigurationModeOnTwoKeysInARowAndLeavesOnTheExitKey) {
   EXPECT_EQ(IoRead8(0x2F), 0xFF);
 }
 
+// The chip listens for its entry keys on the index port only: keys on the data port neither
+// enter configuration mode nor count towards the two in a row.
+TEST(SuperIo, EntryKeysOnTheDataPortDoNotEnterConfigurationMode) {
+  sim::Board board;
+  sim::BoardScope scope(board);
+  IoWrite8(0x2F, 0x87);
+  IoWrite8(0x2F, 0x87);
+  EXPECT_FALSE(board.superio.config_mode);
+  IoWrite8(0x2E, 0x87);
+  IoWrite8(0x2F, 0x87);
+  EXPECT_FALSE(board.superio.config_mode);
+  IoWrite8(0x2F, 0x87);
+  IoWrite8(0x2E, 0x87);
+  EXPECT_FALSE(board.superio.config_mode);
+  IoWrite8(0x2E, 0x87);
+  EXPECT_TRUE(board.superio.config_mode);
+}
+
 TEST(ConfigWindow, ReachesTheSameFunctionsAsThePorts) {
   sim::Board board;
   sim::BoardScope scope(board);
@@ -145,6 +163,28 @@ TEST(ConfigWindow, ReachesTheSameFunctionsAsThePorts) {
   MmioWrite32(0xB00F8084, 0xA01);
   EXPECT_EQ(board.LpcGenRange(0), 0xA01u);
   EXPECT_EQ(MmioRead32(0xB0108000), 0xFFFFFFFFu);  // bus 1: absent
+}
+
+// A window of two buses spans bus << 20 for buses 0 and 1: its last byte is bus 1's device 31,
+// function 7, register 0xfff; the byte after it is no configuration space, even where a
+// function sits on bus 2.
+TEST(ConfigWindow, EndsAtItsLastByte) {
+  sim::Board board;
+  sim::BoardScope scope(board);
+  board.AddConfigWindow(0xB0000000, 0, 2);
+  board.AddScratchFunction(0, 1, 31, 7);
+  board.AddScratchFunction(0, 2, 0, 0);
+  MmioWrite8(0xB01FFFFF, 0x5A);
+  EXPECT_EQ(MmioRead8(0xB01FFFFF), 0x5A);
+  EXPECT_EQ(board.unmapped_stores, 0);
+  EXPECT_EQ(board.unmapped_loads, 0);
+  EXPECT_EQ(MmioRead16(0xB0200000), 0xFFFF);
+  MmioWrite32(0xB0200040, 0x12345678);
+  EXPECT_EQ(board.unmapped_loads, 1);
+  EXPECT_EQ(board.unmapped_stores, 1);
+  // Bus 2's function, read through the ports, took no write.
+  IoWrite32(0xCF8, 0x80000000 | 2 << 16 | 0x40);
+  EXPECT_EQ(IoRead32(0xCFC), 0u);
 }
 
 TEST(Fatal, RecordsMessageAndArgumentsAndComesBack) {

@@ -135,6 +135,29 @@ TEST(BootCommand, TextReportShowsRegistersSuperIoAndCpu) {
         "interrupt flag as before: yes", "out   0xcf8  32  0x8000f880"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
+  // The Super I/O rows by their Plug and Play ISA names: 0x07 selects the logical device, 0x30
+  // activates it, 0x60-0x63 are I/O bases 0 and 1 (high byte first), 0x70 and 0x72 the
+  // interrupt request levels 0 and 1.
+  for (const char* row : {
+           "  index 0x07 (logical device select)                   0x00    0x05    "
+           "logical device 5 (was logical device 0)\n",
+           "  logical device 5 index 0x60 (I/O base 0, high byte)  0x00    0x00    "
+           "I/O base 0 = 0x0060 (was I/O base 0 = 0x0000)\n",
+           "  logical device 5 index 0x61 (I/O base 0, low byte)   0x00    0x60    "
+           "I/O base 0 = 0x0060 (was I/O base 0 = 0x0000)\n",
+           "  logical device 5 index 0x62 (I/O base 1, high byte)  0x00    0x00    "
+           "I/O base 1 = 0x0064 (was I/O base 1 = 0x0000)\n",
+           "  logical device 5 index 0x63 (I/O base 1, low byte)   0x00    0x64    "
+           "I/O base 1 = 0x0064 (was I/O base 1 = 0x0000)\n",
+           "  logical device 5 index 0x70 (interrupt 0)            0x00    0x01    "
+           "interrupt 1 (was no interrupt)\n",
+           "  logical device 5 index 0x72 (interrupt 1)            0x00    0x0c    "
+           "interrupt 12 (was no interrupt)\n",
+           "  logical device 5 index 0x30 (activate)               0x00    0x01    "
+           "active (was inactive)\n",
+       }) {
+    EXPECT_NE(r.out.find(row), std::string::npos) << row << r.out;
+  }
 }
 
 TEST(BootCommand, BadBoardFilesStopWithOneLineNamingFileKeyAndValue) {
@@ -152,6 +175,9 @@ TEST(BootCommand, BadBoardFilesStopWithOneLineNamingFileKeyAndValue) {
       {R"({"cpu": {"speed": 1}})", "cpu.speed: unknown key"},
       {R"({"board": {}})", "board: unknown key"},
       {R"({"superio": {"0x30": 1}})", "superio.0x30: unknown key"},
+      // The logical device select is the script's to write, under either spelling.
+      {R"({"superio": {"0x07": 5}})", "superio.0x07: the logical device select is not settable"},
+      {R"({"superio": {"7": 0}})", "superio.7: the logical device select is not settable"},
       {R"({"superio": {"0x24": 256}})", "superio.0x24: 256 is out of range"},
       {R"({"lpc": )", "not valid JSON"},
   };

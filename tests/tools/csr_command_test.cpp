@@ -385,6 +385,13 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
        "instance: 1.0 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1e1, "fb": 1, "socket": 0, "offset": 4})",
        "instance: 1e1 must be a whole number from 0 to 255"},
+      // A signed exponent, in either case: a number, not a whole one.
+      {R"({"box": 1, "instance": 1e-3, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 1e-3 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": 1E+3, "fb": 1, "socket": 0, "offset": 4})",
+       "instance: 1E+3 must be a whole number from 0 to 255"},
+      {R"({"box": 1, "instance": "1e+3", "fb": 1, "socket": 0, "offset": 4})",
+       "instance: \"1e+3\" must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": "-1", "fb": 1, "socket": 0, "offset": 4})",
        "instance: \"-1\" must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 18446744073709551617, "fb": 1, "socket": 0, "offset": 4})",

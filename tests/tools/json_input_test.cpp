@@ -45,6 +45,16 @@ TEST(JsonInput, DeepNestingIsRefusedWithoutRecursing) {
     // Brackets inside strings are text, not nesting.
     EXPECT_EQ(ErrorOf(read, "{\"" + std::string(20, '[') + "\": 1}").find("nested"),
               std::string::npos);
+    // An escaped quote does not end the string: the brackets after it are still text.
+    EXPECT_EQ(ErrorOf(read, R"({"a\"[[[[[[[[[[": 1})").find("nested"), std::string::npos);
+    // An escaped backslash does not escape the quote after it: the string ends there, and the
+    // levels after it are counted (the ninth level opens at column 16).
+    EXPECT_EQ(ErrorOf(read, R"({"a\\": [[[[[[[[1]]]]]]]]})"),
+              "f.json: nested deeper than 8 levels at line 1, column 16");
+    EXPECT_EQ(ErrorOf(read, R"({"\\\"]]]]\\": [[[[[[[[1]]]]]]]]})"),
+              "f.json: nested deeper than 8 levels at line 1, column 23");
+    // Eight levels are allowed.
+    EXPECT_EQ(ErrorOf(read, R"({"a\\": [[[[[[[1]]]]]]]})").find("nested"), std::string::npos);
   }
 }
 
@@ -69,6 +79,13 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"), "f.json: " + shown + ": unknown key");
   EXPECT_EQ(ErrorOf(kBoard, "{\"cpu\": {\"" + long_text + "\": 1}}"),
             "f.json: cpu." + shown + ": unknown key");
+  // Forty characters are shown whole; from forty-one on, the first forty and "...".
+  const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
+  ASSERT_EQ(forty.size(), 40u);
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "\": 1}"), "f.json: " + forty + ": unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"), "f.json: " + forty + "...: unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + forty + "\"}"),
+            "f.json: cpu_type: '" + forty + "' is not a number");
   std::string list = "[1";
   for (int i = 0; i < 1000; ++i) {
     list += ",1";
@@ -92,6 +109,19 @@ TEST(JsonInput, BrokenJsonSaysWhereInTheToolsWords) {
 
 // Every key of the wrong type: the first in the file is the one named, not the first in
 // alphabetical order.
+// A number with an exponent, signed or not, is a number that is not a whole one, as 1.5 is.
+TEST(JsonInput, NumbersWithAnExponentSignAreNotWholeNumbers) {
+  for (const char* number : {"1e-3", "1e+3", "1E+3", "2e3", "1.5"}) {
+    SCOPED_TRACE(number);
+    std::string error = ErrorOf(kTopology, std::string(R"({"cpu_type": )") + number + "}");
+    EXPECT_EQ(error.rfind("f.json: cpu_type: "), 0u) << error;
+    EXPECT_NE(error.find(" must be a whole number from 0 to "), std::string::npos) << error;
+    EXPECT_EQ(
+        ErrorOf(kTopology, std::string(R"({"cpu_type": ")") + number + "\"}"),
+        std::string("f.json: cpu_type: '") + number + "' must be a whole number from 0 to 255");
+  }
+}
+
 TEST(JsonInput, TheFirstFaultInTheFileIsReported) {
   EXPECT_EQ(ErrorOf(kTopology, R"({"pcie_base": true, "cpu_type": "x", "cache_enable": 1})"),
             "f.json: pcie_base: true is not a number");

@@ -74,6 +74,52 @@ TEST(LpcDecodeText, DecodeCodesPlaceTheWindows) {
   EXPECT_EQ(earlyio::DecodeIoDecode(0x0300)[2].code, 3u);
 }
 
+// Every code of every LPC_IO_DECODE field against the hub's published decode table (the LPC
+// I/O decode ranges register of the controller hub's datasheet, written out here by hand):
+// serial A and B bits 2:0 and 6:4, parallel bits 9:8 (code 3 reserved), floppy bit 12. The
+// field's other bits are set, the others' clear, so a field read from a neighbour's bits
+// shows too.
+TEST(LpcDecodeText, EveryCodeOfEveryFieldDecodesThePublishedPorts) {
+  struct Field {
+    size_t index;  // in DecodeIoDecode's answer
+    const char* name;
+    uint32_t shift;
+    std::vector<Spans> codes;
+  };
+  const std::vector<Spans> serial = {
+      {{0x3F8, 0x3FF}}, {{0x2F8, 0x2FF}}, {{0x220, 0x227}}, {{0x228, 0x22F}},
+      {{0x238, 0x23F}}, {{0x2E8, 0x2EF}}, {{0x338, 0x33F}}, {{0x3E8, 0x3EF}},
+  };
+  const Field fields[] = {
+      {0, "SERIAL_A", 0, serial},
+      {1, "SERIAL_B", 4, serial},
+      {2,
+       "PARALLEL",
+       8,
+       {{{0x378, 0x37F}, {0x778, 0x77F}},
+        {{0x278, 0x27F}, {0x678, 0x67F}},
+        {{0x3BC, 0x3BE}, {0x7BC, 0x7BE}},
+        {}}},
+      {3, "FLOPPY", 12, {{{0x3F0, 0x3F5}, {0x3F7, 0x3F7}}, {{0x370, 0x375}, {0x377, 0x377}}}},
+  };
+  for (const Field& f : fields) {
+    for (uint32_t code = 0; code < f.codes.size(); ++code) {
+      for (uint32_t others : {0x0000u, 0xFFFFu}) {
+        uint32_t field_mask = static_cast<uint32_t>(f.codes.size() - 1) << f.shift;
+        uint16_t value = static_cast<uint16_t>((others & ~field_mask) | code << f.shift);
+        std::vector<earlyio::DecodeFieldText> decoded = earlyio::DecodeIoDecode(value);
+        ASSERT_EQ(decoded.size(), 4u);
+        const earlyio::DecodeFieldText& field = decoded[f.index];
+        SCOPED_TRACE(std::string(f.name) + " code " + std::to_string(code) + " in " +
+                     std::to_string(value));
+        EXPECT_EQ(field.name, f.name);
+        EXPECT_EQ(field.code, code);
+        EXPECT_EQ(field.ports, f.codes[code]);
+      }
+    }
+  }
+}
+
 // The ports a generic range claims, worked out port by port over the whole I/O space: the
 // bridge compares address bits 15:2 with the base, ignoring the bits the mask field sets.
 Spans ClaimedByTheBridge(uint32_t value) {

@@ -213,10 +213,63 @@ TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("    6         2     00:07.7     0x8003f000  refused"), std::string::npos);
+  // A sharer with more than three runs of instances is cut after three, with the count of all
+  // its instances on the page, as TYPE11's on TYPE7 instance 6's page 20:00.4. Counted here
+  // from TYPE11's own listing.
+  test::ProgramRun type11 = test::RunInProcess(
+      earlyio::RunMap, earlyio::MapOptions{.socket = "0", .json = true, .boxes = {"TYPE11"}});
+  ASSERT_EQ(type11.status, 0) << type11.err;
+  std::set<uint32_t> on_page;
+  for (const json& e : json::parse(type11.out)) {
+    if (e["address"] == 0x82004000u) {
+      on_page.insert(e["instance"].get<uint32_t>());
+    }
+  }
+  std::vector<std::string> runs;
+  for (auto it = on_page.begin(); it != on_page.end();) {
+    uint32_t first = *it, last = *it;
+    while (++it != on_page.end() && *it == last + 1) {
+      last = *it;
+    }
+    runs.push_back(first == last ? std::to_string(first)
+                                 : std::to_string(first) + "-" + std::to_string(last));
+  }
+  ASSERT_GT(runs.size(), 3u);
+  const std::string brief = "    6         2-7   20:00.4     0x82004000  also TYPE11 " + runs[0] +
+                            ", " + runs[1] + ", " + runs[2] + ", ... (" +
+                            std::to_string(on_page.size()) + " instances)\n";
+  EXPECT_NE(r.out.find(brief), std::string::npos) << brief << r.out;
   test::ProgramRun bad =
       test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.boxes = {"NOPE"}});
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(bad.out.empty());
+}
+
+// Without --socket, every socket of either present map is listed: socket 1 carries only an
+// FPGA (in the FPGA map, not the CPU socket map). The FPGA box reads stack 0's bus (0x40),
+// device 16, function 0 for every functional block, on socket 1's segment base 0x90000000:
+// page 0x90000000 + (0x40 << 20 | 16 << 15) = 0x94080000.
+TEST(MapCommand, ListsASocketThatCarriesOnlyAnFpga) {
+  std::string topology = test::WriteTempFile("map_fpga_only.json", R"({
+    "cpu_type": 0, "instance_group_size": 1,
+    "socket_present_map": 1, "fpga_present_map": 2,
+    "stack_bus": [[0, 16, 32, 48, 64, 80], [64, 65, 66, 67, 68, 69]],
+    "segment_base": [["0x80000000", 0], ["0x90000000", 0]], "pcie_base": "0x80000000"})");
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.topology = topology, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<int> fpga_blocks;
+  for (const json& e : json::parse(r.out)) {
+    if (e["socket"] == 1 && e["box"] == "FPGA" && e["instance"] == 0) {
+      EXPECT_EQ(e["address"], 0x94080000u) << e.dump();
+      fpga_blocks.insert(e["fb"].get<int>());
+    }
+  }
+  EXPECT_EQ(fpga_blocks, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+  test::ProgramRun text =
+      test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.topology = topology});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("Socket 1 (segment 1)\n"), std::string::npos) << text.out;
 }
 
 }  // namespace

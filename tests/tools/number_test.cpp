@@ -42,6 +42,9 @@ TEST(ParseNumber, TakesDecimalAndHexAndNamesEachRefusal) {
       {"-1", 0xFF, 0, "what: '-1' must be a whole number from 0 to 255"},
       {"1.5", 0xFF, 0, "what: '1.5' must be a whole number from 0 to 255"},
       {"1e3", 0xFFFF, 0, "what: '1e3' must be a whole number from 0 to 65535"},
+      {"1e-3", 0xFFFF, 0, "what: '1e-3' must be a whole number from 0 to 65535"},
+      {"1E+3", 0xFFFF, 0, "what: '1E+3' must be a whole number from 0 to 65535"},
+      {"1e+", 0xFFFF, 0, "what: '1e+' is not a number"},
       {"0x1g", 0xFF, 0, "what: '0x1g' is not a number"},
   };
   for (const NumberCase& c : cases) {

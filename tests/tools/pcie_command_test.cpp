@@ -76,6 +76,17 @@ TEST(PcieCommand, ReadableAnswer) {
             "base from  the host block's segment 1 base\n"
             "base       0x90000000\n"
             "address    0x900f8080\n");
+  // Bits 31:28 are no part of the configuration offset (bus << 20 | device << 15 | function
+  // << 12 | register): the report shows the function and base the module used without them.
+  o = Request("0", "0xf12fb0a4");
+  o.json = false;
+  r = Pcie(o);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "request    segment 0, offset 0xf12fb0a4 (12:1f.3, register 0x0a4)\n"
+            "base from  the host block's segment 0 base\n"
+            "base       0x80000000\n"
+            "address    0x812fb0a4\n");
 }
 
 TEST(PcieCommand, BatchAnswersLineForLine) {

@@ -1,0 +1,72 @@
+// The JSON writer's strings, read back by an independent parser: a string must escape the
+// quote, the backslash and every control character U+0000 to U+001F, and keep the rest.
+#include "tools/report/json_out.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/tool_run.h"
+#include "tools/commands/csr_command.h"
+
+namespace {
+
+using nlohmann::json;
+
+std::string Written(const std::string& text) {
+  std::ostringstream out;
+  {
+    earlyio::JsonOut writer(out);
+    writer.String(text);
+  }
+  return out.str();
+}
+
+TEST(JsonOut, EveryCharacterJsonMustEscapeIsEscaped) {
+  for (int c = 0; c < 0x80; ++c) {
+    const std::string text = std::string("a") + static_cast<char>(c) + "b";
+    const std::string written = Written(text);
+    SCOPED_TRACE("character " + std::to_string(c) + ": " + written);
+    json parsed;
+    ASSERT_NO_THROW(parsed = json::parse(written));
+    EXPECT_EQ(parsed.get<std::string>(), text);
+    // Raw, a control character is not valid JSON; between the quotes only escaped.
+    for (size_t i = 1; i + 1 < written.size(); ++i) {
+      EXPECT_GE(static_cast<unsigned char>(written[i]), 0x20);
+    }
+  }
+  // Quotes and backslashes in a row, a name as a file system may hold it.
+  const std::string name = "C:\\dir\\\"quoted\\\"\\\\\x01\x1f.ffs";
+  EXPECT_EQ(json::parse(Written(name)).get<std::string>(), name);
+  // UTF-8 stays as it is; bytes that are not UTF-8 become U+FFFD.
+  EXPECT_EQ(json::parse(Written("Ma\xc3\xaftre \xe2\x82\xac")).get<std::string>(),
+            "Ma\xc3\xaftre \xe2\x82\xac");
+  EXPECT_EQ(json::parse(Written("a\xff\xc3")).get<std::string>(), "a\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+// A message that echoes the input (a key with a quote, a backslash and a control character)
+// keeps the answer line valid JSON.
+TEST(JsonOut, BatchErrorsEchoingTheInputStayValidJson) {
+  earlyio::CsrOptions options;
+  options.batch = std::string(1, '-');
+  test::ProgramRun r = test::RunInProcess(earlyio::RunCsr, options,
+                                          "{\"a\\\"b\\\\c\\u0001\\n\": 1}\n"
+                                          "{\"box\": \"CHA\\\"0\\t\"}\n");
+  EXPECT_EQ(r.status, 2);
+  std::istringstream lines(r.out);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    json answer;
+    ASSERT_NO_THROW(answer = json::parse(line)) << line;
+    ASSERT_TRUE(answer.contains("error")) << line;
+  }
+  EXPECT_EQ(count, 2);
+  EXPECT_NE(r.out.find("a\\\"b\\\\c"), std::string::npos) << r.out;
+}
+
+}  // namespace
