@@ -1,28 +1,46 @@
 #!/bin/sh
-# Boots the debug test image, whose one request (box type 25) stops, and checks the stop's
-# report: the message with its argument on the debug console port 0x402 and on COM1, and a
-# return address inside the bus lookup that made the stop. The stop waits for ever, so once
-# the report is complete (or after 60 s) the machine is ended here.
-#   check_debug_stop.sh QEMU IMAGE MAP OUTDIR
+# Boots a stop image (qemu/debug_stop_main.cpp) and checks what its fatal stop does:
+#   check_debug_stop.sh QEMU IMAGE MAP OUTDIR [MODE]
+# MODE picks the harness's request (passed on the multiboot command line) and the checks:
+#   box25     (default) the debug stop's report of box type 25: the message with its argument
+#             on the debug console port 0x402 and on COM1, a return address inside the bus
+#             lookup that made the stop, and COM1 set up as QEMU's 16550 reads it
+#   socket0   the debug stop's report of socket 0, an argument of 0
+#   release   the release stop: it stays in its wait while its flag is set, and returns once a
+#             timer interrupt of the harness clears the flag, as a debugger would
+# The stop waits for ever, so once its report is complete (or after 60 s) the machine is
+# ended here.
 set -u
 qemu=$1
 image=$2
 map=$3
 out=$4
+mode=${5:-box25}
 mkdir -p "$out"
 console=$out/debug_console.txt
 com1=$out/com1.txt
 harness=$out/harness.txt
-rm -f "$console" "$com1" "$harness"
+trace=$out/qemu_trace.log
+rm -f "$console" "$com1" "$harness" "$trace"
 
+case $mode in
+  box25) append= ; done_pattern='^fatal stop host block: ' ; done_file=$console ;;
+  socket0) append=socket0 ; done_pattern='^fatal stop host block: ' ; done_file=$console ;;
+  release) append=clear ; done_pattern='^debug stop returned' ; done_file=$harness ;;
+  *) echo "unknown mode '$mode'"; exit 2 ;;
+esac
+
+# QEMU's own trace of the UART's parameters (the 16550 model works out the baud rate from the
+# divisor latch and the frame from the line control register).
 "$qemu" -machine q35 -display none -no-reboot -monitor none \
   -debugcon "file:$harness" \
   -chardev "file,id=fatal,path=$console" -device isa-debugcon,iobase=0x402,chardev=fatal \
-  -serial "file:$com1" -kernel "$image" </dev/null &
+  -serial "file:$com1" -trace serial_update_parameters -D "$trace" \
+  -kernel "$image" -append "$append" </dev/null &
 pid=$!
 tries=0
 while [ $tries -lt 600 ]; do
-  if grep -q '^fatal stop host block: ' "$console" 2>/dev/null; then
+  if grep -q "$done_pattern" "$done_file" 2>/dev/null; then
     break
   fi
   kill -0 $pid 2>/dev/null || break
@@ -39,20 +57,11 @@ fail() {
 }
 echo "--- debug console (0x402)"; cat "$console" 2>/dev/null
 echo "--- harness (0xe9)"; cat "$harness" 2>/dev/null
-grep -qx 'debug stop box type: 25' "$harness" || fail "the harness did not make its request"
-grep -qx 'fatal stop: Invalid BoxType 25\.' "$console" || fail "no 'Invalid BoxType 25.' on 0x402"
-grep -qx 'fatal stop arguments: 25' "$console" || fail "arguments not '25'"
-grep -qx 'fatal stop host block: 0x00300000' "$console" || fail "host block not 0x00300000"
-grep -qx 'fatal stop: Invalid BoxType 25\.' "$com1" || fail "no 'Invalid BoxType 25.' on COM1"
-grep -q 'returned' "$harness" && fail "the stop returned"
+echo "--- COM1 parameters (QEMU trace)"; grep serial_update_parameters "$trace" 2>/dev/null
 
-# The return address lies in the bus lookup (LookupBoxBus, or StackBusOfBox of the same
-# file when the link keeps it apart): after the symbol's start, before the next one's.
-ret=$(sed -n 's/^fatal stop return address: 0x\([0-9A-F]*\)$/\1/p' "$console")
-if [ -z "$ret" ]; then
-  fail "no return address"
-else
-  where=$(awk -v ret=$((0x$ret)) '
+# The map symbol whose code holds the address $1 (hex digits).
+symbol_at() {
+  awk -v at=$((0x$1)) '
     function hex(text,    i, value) {
       value = 0
       for (i = 1; i <= length(text); i++) {
@@ -62,12 +71,65 @@ else
     }
     $1 ~ /^0001:/ && NF >= 4 {
       address = hex($3)
-      if (address <= ret && address > best) { best = address; name = $2 }
+      if (address <= at && address > best) { best = address; name = $2 }
     }
-    END { print name }' "$map")
-  case $where in
-    *LookupBoxBus* | *StackBusOfBox*) echo "return address 0x$ret is in $where" ;;
-    *) fail "return address 0x$ret is in '$where', not the bus lookup" ;;
+    END { print name }' "$map"
+}
+
+if [ "$mode" = release ]; then
+  grep -qx 'debug stop box type: 25' "$harness" || fail "the harness did not make its request"
+  grep -q 'fatal stop' "$console" "$com1" 2>/dev/null && fail "the release stop reported itself"
+  # The harness's lines in order: a stop seen waiting and its flag cleared, and only then the
+  # return (each lookup that refuses box type 25 stops in turn).
+  first=$(grep -e '^stop watch ' -e '^debug stop returned' "$harness" | head -1 | cut -c1-10)
+  case $first in
+    'stop watch') ;;
+    'debug stop') fail "the stop returned with its flag still set" ;;
+    *) fail "the timer never found the CPU waiting in the stop" ;;
   esac
+  grep -q '^debug stop returned' "$harness" || fail "the stop did not return once its flag was cleared"
+  stops=$(grep -c '^stop watch flag bytes cleared: ' "$harness")
+  [ "$(grep -c '^stop watch flag bytes cleared: 1$' "$harness")" -eq "$stops" ] ||
+    fail "not one flag byte set in each stop's frame"
+  grep -qx "debug stop stops let go: $stops" "$harness" || fail "stops let go not $stops"
+  for at in $(sed -n 's/^stop watch waiting at: 0x\([0-9A-F]*\)$/\1/p' "$harness"); do
+    where=$(symbol_at "$at")
+    case $where in
+      *FatalStop*) echo "waiting at 0x$at, in $where" ;;
+      *) fail "waiting at 0x$at, in '$where', not the fatal stop" ;;
+    esac
+  done
+  exit $status
+fi
+
+if [ "$mode" = socket0 ]; then
+  box=0 message='Invalid Socket Id 0' arguments=0 lookup='*RefuseSocket* | *LookupBoxBus*'
+else
+  box=25 message='Invalid BoxType 25' arguments=25 lookup='*LookupBoxBus* | *StackBusOfBox*'
+fi
+grep -qx "debug stop box type: $box" "$harness" || fail "the harness did not make its request"
+grep -qx "fatal stop: $message\\." "$console" || fail "no '$message.' on 0x402"
+grep -qx "fatal stop arguments: $arguments" "$console" || fail "arguments not '$arguments'"
+grep -qx 'fatal stop host block: 0x00300000' "$console" || fail "host block not 0x00300000"
+grep -qx "fatal stop: $message\\." "$com1" || fail "no '$message.' on COM1"
+grep -q 'returned' "$harness" && fail "the stop returned"
+
+# COM1 as the 16550 has it after the stop's set-up: divisor 1 of the 1.8432 MHz / 16 clock
+# (115200 baud), line control 0x03 (8 data bits, no parity, 1 stop bit).
+last=$(grep serial_update_parameters "$trace" 2>/dev/null | tail -1)
+case $last in
+  *"baudrate=115200 parity='N' data=8 stop=1"*) ;;
+  *) fail "COM1 not at 115200 baud, 8N1: '$last'" ;;
+esac
+
+# The return address lies in the bus lookup (LookupBoxBus, or a helper of the same file when
+# the link keeps it apart): after the symbol's start, before the next one's.
+ret=$(sed -n 's/^fatal stop return address: 0x\([0-9A-F]*\)$/\1/p' "$console")
+if [ -z "$ret" ]; then
+  fail "no return address"
+else
+  where=$(symbol_at "$ret")
+  eval "case \$where in $lookup) echo \"return address 0x\$ret is in \$where\" ;;
+    *) fail \"return address 0x\$ret is in '\$where', not the bus lookup\" ;; esac"
 fi
 exit $status

@@ -4,7 +4,8 @@
 #   EarlyIoInitDebug.efi      PE32 boot service driver, like EarlyIoInit.efi; its size is
 #                             reported, not budgeted
 #   EarlyIoInitDebugBoot.img  multiboot test image whose harness (qemu/debug_stop_main.cpp)
-#                             makes one request that stops: box type 25
+#                             makes one request that stops: box type 25, or socket 0
+#   EarlyIoInitStopBoot.img   the same harness over the release stop
 # Included by CMakeLists.txt.
 
 # The debug image is a PE32 driver like the release image.
@@ -21,4 +22,16 @@ earlyio_test(NAME firmware_debug_size NEEDS ${CLANG_TOOLS}
 earlyio_test(NAME firmware_qemu_debug_stop NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_debug_stop.sh ${EARLYIO_QEMU}
                      ${FW_DEBUG_BOOT} ${FW_OUT}/EarlyIoInitDebugBoot.map ${FW_OUT}/debug_stop)
-set_tests_properties(firmware_qemu_debug_stop PROPERTIES TIMEOUT 120)
+# A stop whose argument is 0 prints "0".
+earlyio_test(NAME firmware_qemu_debug_stop_zero NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_debug_stop.sh ${EARLYIO_QEMU}
+                     ${FW_DEBUG_BOOT} ${FW_OUT}/EarlyIoInitDebugBoot.map
+                     ${FW_OUT}/debug_stop_zero socket0)
+# The release stop waits on its flag: it stays while the flag is set and returns once the
+# harness's timer interrupt clears it.
+earlyio_test(NAME firmware_qemu_release_stop NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_debug_stop.sh ${EARLYIO_QEMU}
+                     ${FW_STOP_BOOT} ${FW_OUT}/EarlyIoInitStopBoot.map ${FW_OUT}/release_stop
+                     release)
+set_tests_properties(firmware_qemu_debug_stop firmware_qemu_debug_stop_zero
+                     firmware_qemu_release_stop PROPERTIES TIMEOUT 120)

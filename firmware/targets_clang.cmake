@@ -28,7 +28,8 @@ earlyio_fw_objects(earlyio_stop_release_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_F
 earlyio_fw_objects(earlyio_stop_debug_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP_DEBUG})
 earlyio_fw_objects(earlyio_harness_objects qemu/harness_main.cpp qemu/pei_foundation.cpp
                    qemu/debugcon.cpp)
-earlyio_fw_objects(earlyio_debug_harness_objects qemu/debug_stop_main.cpp qemu/debugcon.cpp)
+earlyio_fw_objects(earlyio_debug_harness_objects qemu/debug_stop_main.cpp qemu/debugcon.cpp
+                   qemu/stop_timer.S)
 
 # Section and file alignment are both 32, so the file is the image as it runs in place.
 # lld-link keeps what the entry point and RegisterAccessTable reach (nothing in the module
@@ -74,6 +75,11 @@ earlyio_fw_image(earlyio_debug_boot_image FILE EarlyIoInitDebugBoot.img ENTRY Ha
                  FIXED SOURCES qemu/start.S
                  OBJECTS earlyio_debug_harness_objects earlyio_module_objects
                          earlyio_stop_debug_objects)
+# The same harness over the release stop, to see that it waits on its flag.
+earlyio_fw_image(earlyio_release_stop_boot_image FILE EarlyIoInitStopBoot.img ENTRY HarnessStart
+                 FIXED SOURCES qemu/start.S
+                 OBJECTS earlyio_debug_harness_objects earlyio_module_objects
+                         earlyio_stop_release_objects)
 
 # The register-access service as a static library for i686 that another module's build links:
 # native COFF objects (no link-time optimisation, so any i686 COFF linker takes them). Callers

@@ -71,14 +71,21 @@ boot() {
 
 # Each change alone must make the comparison find a difference (status 1, not 2): a value the
 # entry wrote, an access the entry left out, a 16-bit store of the rounds split into two byte
-# stores, a read of the rounds made twice.
+# stores, a read of the rounds made twice, and the rounds cut short (their last access dropped,
+# so that QEMU's side is the first part of the simulated board's).
 refuses() {
-  local out=$1 compare=$2 earlyio=$3 status=0 n=0 change
+  local out=$1 compare=$2 earlyio=$3 status=0 n=0 change last
+  # The rounds' last access: the last memory-mapped configuration access before the test
+  # PEIM's last byte on 0x402.
+  last=$(awk "/name 'pcie-mmcfg-mmio'/ { mmcfg = NR }
+              /^memory_region_ops_write.* addr 0x402 / { last = mmcfg }
+              END { print last }" "$out/trace.log")
   for change in \
     '0,/write.* addr 0xcfe value 0x1405 size 2/s//write cpu 0 addr 0xcfe value 0x1404 size 2/' \
     '0,/write.* addr 0x2f value 0x5 size 1 .*/{//d}' \
     "s/^\(memory_region_ops_write.* addr 0x\)\(b00f803c\) value 0xaa size 2\(.*\)/\1\2 value 0xaa size 1\3\n\1b00f803d value 0x0 size 1\3/" \
-    '0,/read.* addr 0xb00f8082 value 0x1405 size 2 .*/{//p}'; do
+    '0,/read.* addr 0xb00f8082 value 0x1405 size 2 .*/{//p}' \
+    "${last:-0}d"; do
     n=$((n + 1))
     mkdir -p "$out/changed$n"
     sed "$change" "$out/trace.log" >"$out/changed$n/trace.log" || return 2
