@@ -32,7 +32,7 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   MmioWrite8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 0);
 
   ReportDecimal("debug stop", "box type", INVALID_BOX_TYPE);
-  CsrAddress record = {INVALID_BOX_TYPE << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT,
+  CsrAddress record = {MakeCsrOffset(INVALID_BOX_TYPE, 0, 2, 0),
                        0,
                        0,
                        0,
