@@ -154,7 +154,8 @@ void ReadAndMerge(uint8_t* value, uint32_t width, uint32_t address, const void* 
 
 }  // namespace
 
-EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint32_t address, const void* buffer) {
+EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint32_t address,
+                               const void* buffer) {
   if (buffer == nullptr || width >= WIDTH_MAXIMUM) {
     return EFI_INVALID_PARAMETER;
   }

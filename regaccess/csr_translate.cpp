@@ -22,11 +22,11 @@ uint8_t CsrFunctionalBlock(const CsrAddress* record) {
 
 // `offset` with the bus, device and function of the record's box in bits 27:12 (the lookups run
 // once each, in that order); the socket, the other half of the miss's PCI Express address, is
-// taken by the miss itself. Inline into the miss, so that the offset stays in a register. The box type and functional block are taken
-// once; the other fields are read again for each lookup, which leaves fewer values to keep
-// across the calls.
-[[gnu::always_inline]] inline uint32_t ComposeCsrPcieOffset(const CsrAddress* record, uint32_t topology,
-                                                     uint32_t offset) {
+// taken by the miss itself. Inline into the miss, so that the offset stays in a register. The box
+// type and functional block are taken once; the other fields are read again for each lookup, which
+// leaves fewer values to keep across the calls.
+[[gnu::always_inline]] inline uint32_t ComposeCsrPcieOffset(const CsrAddress* record,
+                                                            uint32_t topology, uint32_t offset) {
   uint8_t box_type = CsrBoxType(record);
   uint8_t functional_block = CsrFunctionalBlock(record);
   uint32_t bus = LookupBoxBus(record->Host, record->SocketId, box_type, record->BoxInstance,

@@ -1,5 +1,6 @@
 // Address records and access widths of the register-access service: the records and width
-// codes are public (earlyio/register_access.h); the masks and strides are the module's (the copies: copy_element.h).
+// codes are public (earlyio/register_access.h); the masks and strides are the module's. The
+// copies by width are in copy_element.h.
 #pragma once
 
 #include <stdint.h>

@@ -32,12 +32,7 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   MmioWrite8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 0);
 
   ReportDecimal("debug stop", "box type", INVALID_BOX_TYPE);
-  CsrAddress record = {MakeCsrOffset(INVALID_BOX_TYPE, 0, 2, 0),
-                       0,
-                       0,
-                       0,
-                       0,
-                       HARNESS_HOST_BLOCK};
+  CsrAddress record = {MakeCsrOffset(INVALID_BOX_TYPE, 0, 2, 0), 0, 0, 0, 0, HARNESS_HOST_BLOCK};
   uint32_t address = 0;
   RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &address);
   // Only a debugger that clears the stop's flag gets here.
