@@ -128,7 +128,8 @@ inline uint32_t StackBusOfBox(uint32_t host, uint8_t socket_id, uint8_t box_type
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
                                         uint8_t box_instance, uint8_t functional_block,
                                         uint32_t topology) {

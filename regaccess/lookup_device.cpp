@@ -103,7 +103,8 @@ constexpr uint32_t LAST_DEVICE = 31;
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxDevice(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                            uint8_t functional_block, uint32_t topology) {
   (void)functional_block;  // the device follows from the box type and instance alone

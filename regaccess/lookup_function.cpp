@@ -34,7 +34,8 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                              uint8_t functional_block, uint32_t topology) {
   // The caching agents first, on a path that makes no call: the function is the instance's
