@@ -83,10 +83,10 @@ enum RecordField EARLYIO_BASE_UINT32 {
 /* --- Building a CsrAddress's first two words --------------------------------------------
  * The layout of CsrOffset (the fields above) and of the record's second word (BoxInstance,
  * SocketId, Reserved read as one little-endian u32, as the translation cache compares it),
- * written once for every caller. A C++ caller that builds a word in a constant expression
- * gets a compile error for a field out of its range; at run time, and in C, a field's extra
- * bits are dropped. The byte-sized fields take uint8_t, so a constant out of range draws the
- * compiler's conversion warning in C as well. */
+ * written once for every caller. The byte-sized fields take uint8_t (and Reserved uint16_t),
+ * so a constant out of range draws the compiler's conversion warning. A size code or register
+ * offset out of range is a compile error where C++ builds the word in a constant expression;
+ * at run time, and in C, its extra bits are dropped. */
 enum CsrLocationField EARLYIO_BASE_UINT32 {
   CSR_LOCATION_INSTANCE_SHIFT = 0,
   CSR_LOCATION_SOCKET_SHIFT = 8,
