@@ -279,7 +279,7 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   for (const std::string& text : SioChangeLines(SioChanges(board.trace, run.superio_before, sio))) {
     out << "  " << text << "\n";
   }
-  out << "\nSuper I/O logical device 5 (keyboard controller)\n";
+  out << "\nSuper I/O logical device " << int(SIO_DEVICE_KBC) << " (keyboard controller)\n";
   out << "  I/O bases " << Hex(ldn(SIO_IO_BASE0_HIGH) << 8 | ldn(SIO_IO_BASE0_LOW), 4) << " and "
       << Hex(ldn(SIO_IO_BASE1_HIGH) << 8 | ldn(SIO_IO_BASE1_LOW), 4) << ", interrupts "
       << int(ldn(SIO_INTERRUPT0)) << " and " << int(ldn(SIO_INTERRUPT1)) << ", "
