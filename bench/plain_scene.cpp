@@ -32,8 +32,7 @@ void PlainSceneSetCacheEnable(uint8_t cache_enable) {
 
 CsrAddress SceneCsrRecord() {
   CsrAddress record{};
-  record.CsrOffset = static_cast<uint32_t>(BOX_CHA0) << CSR_BOX_TYPE_SHIFT |
-                     uint32_t{WIDTH_UINT32} << CSR_SIZE_SHIFT | 0x40;
+  record.CsrOffset = MakeCsrOffset(BOX_CHA0, 0, WIDTH_UINT32, 0x40);
   record.BoxInstance = 3;
   record.SocketId = 0;
   record.Host = SCENE_HOST;

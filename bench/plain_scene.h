@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "plain_board.h"
+#include "bench/plain_backend/plain_board.h"
 #include "regaccess/records.h"
 
 constexpr uint32_t SCENE_HOST = 0x10000000;

@@ -4,23 +4,22 @@
 # links each compiler's objects with nothing else: any symbol the module needs from outside
 # (a C or C++ runtime call, a static constructor) fails the check. The module is linked once
 # with the release fatal stop and once with the debug image's in its place.
-#   freestanding_check.sh ROOT OUT STOP DEBUG_STOP SOURCE...
-# with paths relative to ROOT: the two fatal stops and the module's other sources (the list in
-# cmake/module_sources.cmake).
+#   freestanding_check.sh ROOT OUT WARNINGS STOP DEBUG_STOP SOURCE...
+# with paths relative to ROOT: the two fatal stops and the module's other sources; WARNINGS is
+# the module's warning flags as one word list (both lists are in cmake/module_sources.cmake).
 set -eu
 root=$1
 out=$2
-stop=$3
-debug_stop=$4
-shift 4
+warnings="$3 -Werror"
+stop=$4
+debug_stop=$5
+shift 5
 sources="$*"
 clang=$(command -v clang++-14 || command -v clang++)
 gcc=$(command -v g++)
 lld=$(command -v ld.lld-14 || command -v ld.lld)
 objdump=$(command -v llvm-objdump-14 || command -v llvm-objdump)
 
-warnings="-Wall -Wextra -Werror -Wshadow -Wundef -Wcast-qual -Wmissing-declarations
-  -Wimplicit-fallthrough"
 common="-std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -Os
   -fno-asynchronous-unwind-tables -fno-threadsafe-statics"
 
@@ -34,10 +33,11 @@ for dir in startup platform platform/ia32 regaccess include/earlyio; do
     echo "non-freestanding include:"; echo "$bad"; status=1
   fi
 done
-# The public header stands alone as freestanding C11.
+# Each public header stands alone as freestanding C11, included as a caller includes it.
 for header in "$root"/include/earlyio/*.h; do
-  "$clang" -x c --target=i686-unknown-none-elf -std=c11 -ffreestanding -nostdlib -fsyntax-only \
-    -Wall -Wextra -Wpedantic -Werror -I"$root/include" "$header" || status=1
+  printf '#include "earlyio/%s"\n' "$(basename "$header")" |
+    "$clang" -x c --target=i686-unknown-none-elf -std=c11 -ffreestanding -nostdlib -fsyntax-only \
+      -Wall -Wextra -Wpedantic -Werror -I"$root/include" - || status=1
 done
 [ $status -eq 0 ] || exit $status
 

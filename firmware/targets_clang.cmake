@@ -12,8 +12,8 @@ set(FW_IMAGE_BASE 0x00100000) # HARNESS_IMAGE_BASE in qemu/memory_map.h
 set(FW_CPU_FLAGS --target=i686-pc-windows-msvc -march=i686 -mno-mmx -mno-sse
                  -mno-incremental-linker-compatible)
 set(FW_CXX_FLAGS ${FW_CPU_FLAGS} -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti
-                 -fno-threadsafe-statics -Oz -fno-jump-tables ${EARLYIO_MODULE_WARNINGS}
-                 ${EARLYIO_WERROR_FLAG})
+                 -fno-threadsafe-statics -Oz -fno-jump-tables
+                 ${EARLYIO_MODULE_FREESTANDING_WARNINGS} ${EARLYIO_WERROR_FLAG})
 
 # The module's objects are LLVM bitcode: lld-link optimises each image as a whole.
 function(earlyio_fw_objects name)

@@ -11,7 +11,7 @@ target_compile_options(
   PRIVATE -march=i686 -mno-mmx -mno-sse -ffreestanding -fno-exceptions -fno-rtti
           -fno-threadsafe-statics -Os -fno-jump-tables -fno-asynchronous-unwind-tables
           -mno-stack-arg-probe -ffunction-sections -fdata-sections -fno-ident
-          ${EARLYIO_MODULE_WARNINGS} ${EARLYIO_WERROR_FLAG})
+          ${EARLYIO_MODULE_FREESTANDING_WARNINGS} ${EARLYIO_WERROR_FLAG})
 # Section and file alignment 32, as the clang image: the file is the image as it runs
 # (pe32_gcc.ld).
 target_link_options(

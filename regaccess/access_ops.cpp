@@ -14,28 +14,6 @@ constexpr uint32_t FIFO_KIND = 1;
 constexpr uint32_t BUFFER_ALIGNMENT_CAP_MASK = 3;  // buffers need no more than 4-byte alignment
 constexpr uint32_t ADDRESS_LIMIT = 0xFFFFFFFF;
 
-// CheckBlockParameters for an address that fits 32 bits.
-EfiStatus CheckBlock(uint32_t count, uint32_t width, uint32_t address, const void* buffer) {
-  if (buffer == nullptr || width >= WIDTH_MAXIMUM) {
-    return EFI_INVALID_PARAMETER;
-  }
-  uint32_t w = width & 3;
-  uint32_t misalignment = (1u << w) - 1;  // the element size less one
-  if ((address & misalignment) != 0) {
-    return EFI_UNSUPPORTED;
-  }
-  // After the first element, as many more as end by ADDRESS_LIMIT. A FIFO stays on one
-  // register however many elements it moves.
-  if (width >> 2 != FIFO_KIND && count != 0 && count - 1 > (ADDRESS_LIMIT - address) >> w) {
-    return EFI_UNSUPPORTED;
-  }
-  // The buffer is aligned to the element size, but to no more than 4 bytes.
-  if ((reinterpret_cast<uintptr_t>(buffer) & misalignment & BUFFER_ALIGNMENT_CAP_MASK) != 0) {
-    return EFI_UNSUPPORTED;
-  }
-  return EFI_SUCCESS;
-}
-
 // The flat address of a PcieAddress: its segment's base plus its offset.
 uint32_t PcieFlatAddress(void* record) {
   uint32_t address = 0;
@@ -53,9 +31,9 @@ uint32_t RecordWidth(const void* record) {
 // One element in either direction: codes 0, 1 and 2 move 1, 2 and 4 bytes, every other code 8.
 void CopyOne(CopyDirection direction, uint8_t* buffer, uint32_t width, uint32_t reg) {
   if (direction == CopyDirection::FromRegister) {
-    CopyElement<CopyDirection::FromRegister>(buffer, width, reg);
+    CopyFromRegister(buffer, width, reg);
   } else {
-    CopyElement<CopyDirection::ToRegister>(buffer, width, reg);
+    CopyToRegister(buffer, width, reg);
   }
 }
 
@@ -138,12 +116,12 @@ void CopyBlock(uint8_t* position, uint32_t width, uint32_t address, uint32_t cou
   }
 }
 
-// A block of Count elements of the record's width code, after CheckBlock has passed.
+// A block of Count elements of the record's width code, after CheckBlockParameters has passed.
 EfiStatus BlockTransfer(CopyDirection direction, void* record, void* buffer) {
   uint32_t count = static_cast<const PcieAddress*>(record)->Count;
   uint32_t address = PcieFlatAddress(record);
   uint32_t width = RecordWidth(record);
-  EfiStatus status = CheckBlock(count, width, address, buffer);
+  EfiStatus status = CheckBlockParameters(count, width, address, buffer);
   if (status != EFI_SUCCESS) {
     return status;
   }
@@ -169,12 +147,34 @@ EfiStatus BlockTransfer(CopyDirection direction, void* record, void* buffer) {
 // width's bytes. Codes 0 to 3 merge their element size, every larger code 8 bytes.
 void ReadAndMerge(uint8_t* value, uint32_t width, uint32_t address, const void* and_mask,
                   const void* or_data) {
-  CopyElement<CopyDirection::FromRegister>(value, width, address);
+  CopyFromRegister(value, width, address);
   MergeAndOr(value, static_cast<const uint8_t*>(and_mask), static_cast<const uint8_t*>(or_data),
              width < 4 ? AddressStride[width] : 8);
 }
 
 }  // namespace
+
+EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint32_t address,
+                               const void* buffer) {
+  if (buffer == nullptr || width >= WIDTH_MAXIMUM) {
+    return EFI_INVALID_PARAMETER;
+  }
+  uint32_t w = width & 3;
+  uint32_t misalignment = (1u << w) - 1;  // the element size less one
+  if ((address & misalignment) != 0) {
+    return EFI_UNSUPPORTED;
+  }
+  // After the first element, as many more as end by ADDRESS_LIMIT. A FIFO stays on one
+  // register however many elements it moves.
+  if (width >> 2 != FIFO_KIND && count != 0 && count - 1 > (ADDRESS_LIMIT - address) >> w) {
+    return EFI_UNSUPPORTED;
+  }
+  // The buffer is aligned to the element size, but to no more than 4 bytes.
+  if ((reinterpret_cast<uintptr_t>(buffer) & misalignment & BUFFER_ALIGNMENT_CAP_MASK) != 0) {
+    return EFI_UNSUPPORTED;
+  }
+  return EFI_SUCCESS;
+}
 
 EfiStatus PcieRead(void* record, void* buffer) {
   return PcieTransfer(CopyDirection::FromRegister, record, buffer);
@@ -194,7 +194,7 @@ EfiStatus PcieModify(void* record, const void* and_mask, const void* or_data) {
   uint32_t width = RecordWidth(record);
   uint8_t value[8];
   ReadAndMerge(value, width, PcieFlatAddress(record), and_mask, or_data);
-  CopyElement<CopyDirection::ToRegister>(value, width, PcieFlatAddress(record));
+  CopyToRegister(value, width, PcieFlatAddress(record));
   return EFI_SUCCESS;
 }
 
@@ -216,17 +216,8 @@ EfiStatus CsrModify(void* record, const void* and_mask, const void* or_data) {
   uint32_t width = AttributeWidth(csr->Attribute);
   uint8_t value[8];
   ReadAndMerge(value, width, address, and_mask, or_data);
-  CopyElement<CopyDirection::ToRegister>(value, width, address);
+  CopyToRegister(value, width, address);
   return EFI_SUCCESS;
-}
-
-EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint64_t address,
-                               const void* buffer) {
-  EfiStatus status = CheckBlock(count, width, static_cast<uint32_t>(address), buffer);
-  if (status == EFI_SUCCESS && (address >> 32) != 0) {
-    return EFI_UNSUPPORTED;  // no transfer starts beyond ADDRESS_LIMIT
-  }
-  return status;
 }
 
 void MergeAndOr(uint8_t* value, const uint8_t* and_mask, const uint8_t* or_data, uint8_t count) {
@@ -235,8 +226,4 @@ void MergeAndOr(uint8_t* value, const uint8_t* and_mask, const uint8_t* or_data,
     uint8_t set = or_data != nullptr ? or_data[i] : 0x00;
     value[i] = static_cast<uint8_t>((value[i] & keep) | set);
   }
-}
-
-uint64_t ShiftLeft64(uint64_t value, uint32_t count) {
-  return value << count;
 }

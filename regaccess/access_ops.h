@@ -32,11 +32,9 @@ EfiStatus CsrModify(void* record, const void* and_mask, const void* or_data);
 // width code of 12 or more; EFI_UNSUPPORTED for an address not aligned to the element, a
 // transfer that would end past 0xFFFFFFFF (a FIFO counts as one element), or a buffer not
 // aligned to the element size capped at 4.
-EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint64_t address,
+EfiStatus CheckBlockParameters(uint32_t count, uint32_t width, uint32_t address,
                                const void* buffer);
 
 // value[i] = (value[i] & and_mask[i]) | or_data[i] for i below count; a null mask keeps every
 // bit, null data sets none.
 void MergeAndOr(uint8_t* value, const uint8_t* and_mask, const uint8_t* or_data, uint8_t count);
-
-uint64_t ShiftLeft64(uint64_t value, uint32_t count);

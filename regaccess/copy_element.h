@@ -58,3 +58,15 @@ inline void CopyElement(uint8_t* buffer, uint32_t width, uint32_t reg) {
       break;
   }
 }
+
+// The copies every access operation makes, one element between a caller's buffer and a
+// register: codes 0, 1 and 2 move 1, 2 and 4 bytes in one access; every other code moves 8
+// bytes as two 32-bit accesses, lower first.
+inline void CopyFromRegister(void* buffer, uint32_t width, uint32_t reg) {
+  CopyElement<CopyDirection::FromRegister>(static_cast<uint8_t*>(buffer), width, reg);
+}
+inline void CopyToRegister(const void* buffer, uint32_t width, uint32_t reg) {
+  // Only read through: the store direction does not write the buffer.
+  CopyElement<CopyDirection::ToRegister>(const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer)),
+                                         width, reg);
+}

@@ -20,12 +20,13 @@ uint8_t CsrFunctionalBlock(const CsrAddress* record) {
   return static_cast<uint8_t>(record->CsrOffset >> CSR_FUNCTIONAL_BLOCK_SHIFT);
 }
 
-// `offset` with the bus, device and function of the record's box in bits 27:12. Inline into the
-// miss, so that the offset stays in a register. The box type and functional block are taken
-// once; the other fields are read again for each lookup, which leaves fewer values to keep
-// across the calls.
-[[gnu::always_inline]] inline uint32_t ComposeOffset(const CsrAddress* record, uint32_t topology,
-                                                     uint32_t offset) {
+// `offset` with the bus, device and function of the record's box in bits 27:12 (the lookups run
+// once each, in that order); the socket, the other half of the miss's PCI Express address, is
+// taken by the miss itself. Inline into the miss, so that the offset stays in a register. The box
+// type and functional block are taken once; the other fields are read again for each lookup, which
+// leaves fewer values to keep across the calls.
+[[gnu::always_inline]] inline uint32_t ComposeCsrPcieOffset(const CsrAddress* record,
+                                                            uint32_t topology, uint32_t offset) {
   uint8_t box_type = CsrBoxType(record);
   uint8_t functional_block = CsrFunctionalBlock(record);
   uint32_t bus = LookupBoxBus(record->Host, record->SocketId, box_type, record->BoxInstance,
@@ -41,16 +42,11 @@ uint8_t CsrFunctionalBlock(const CsrAddress* record) {
 
 }  // namespace
 
-void ComposeCsrPcieOffset(const CsrAddress* record, uint32_t topology, PcieAddress* out) {
-  out->Offset = ComposeOffset(record, topology, out->Offset);
-  out->Segment = record->SocketId;
-}
-
 // The temporary PcieAddress of the miss lives in registers: its Offset is composed here and its
 // Segment, the socket, goes straight to the host block's segment base. The record's Host is
 // read again after the lookups rather than kept across them.
 [[gnu::noinline]] EfiStatus TranslateCsrMiss(const CsrAddress* record, uint32_t* address) {
-  uint32_t offset = ComposeOffset(record, record->Host + HOST_CSR_TOPOLOGY, 0);
+  uint32_t offset = ComposeCsrPcieOffset(record, record->Host + HOST_CSR_TOPOLOGY, 0);
   offset = ReplaceField(offset, record->CsrOffset, 0, CSR_REGISTER_OFFSET_MASK);
   uint32_t host = record->Host;
   // ResolveSegmentBase for a record with a Host.

@@ -21,15 +21,9 @@ EfiStatus TranslateCsrAddress(uint32_t ignored0, uint32_t ignored1, CsrAddress* 
 // TranslateCsrAddress under the operation table's get-address signature.
 EfiStatus CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record, uint32_t* address);
 
-// Puts the bus, device and function of the record's box into bits 27:12 of out's Offset (the
-// lookups run once each, in that order) and the socket into out's Segment. `topology` is the
-// physical address of the host block's CsrTopology. Every other bit and field of out is kept.
-void ComposeCsrPcieOffset(const CsrAddress* record, uint32_t topology, PcieAddress* out);
-
 // The record's second word as the cache compares it: BoxInstance, SocketId, Reserved.
 inline uint32_t CsrLocation(const CsrAddress* record) {
-  return static_cast<uint32_t>(record->BoxInstance) | static_cast<uint32_t>(record->SocketId) << 8 |
-         static_cast<uint32_t>(record->Reserved) << 16;
+  return MakeCsrLocation(record->BoxInstance, record->SocketId, record->Reserved);
 }
 
 // A translation that missed the cache, after the width rewrite: stores the flat address that

@@ -8,14 +8,14 @@ namespace {
 // Stack of each box type. The codes above stack 5 name the box types whose stack follows from
 // the instance (an InstanceRule) or the functional block.
 enum : uint8_t {
-  STACK_BY_PCIE_INSTANCE = 0x80,  // kInstanceRules[0]
-  STACK_BY_NTB_INSTANCE,          // kInstanceRules[1]
-  STACK_IS_INSTANCE,              // kInstanceRules[2]
-  STACK_IS_DFX_INSTANCE,          // kInstanceRules[3]
-  STACK_BY_FUNCTIONAL_BLOCK,      // the DFX box: kDfxStack
+  STACK_BY_PCIE_INSTANCE = 0x80,  // INSTANCE_RULES[0]
+  STACK_BY_NTB_INSTANCE,          // INSTANCE_RULES[1]
+  STACK_IS_INSTANCE,              // INSTANCE_RULES[2]
+  STACK_IS_DFX_INSTANCE,          // INSTANCE_RULES[3]
+  STACK_BY_FUNCTIONAL_BLOCK,      // the DFX box: DFX_STACK
 };
 
-constexpr uint8_t kBoxStack[BOX_TYPE_COUNT] = {
+constexpr uint8_t BOX_STACK[BOX_TYPE_COUNT] = {
     1,                          // CHA0
     1,                          // CHA1
     1,                          // CHA2
@@ -40,26 +40,26 @@ constexpr uint8_t kBoxStack[BOX_TYPE_COUNT] = {
 };
 
 // The DFX box's stack by functional block 0..5; other blocks are refused.
-constexpr uint8_t kDfxStack[] = {
+constexpr uint8_t DFX_STACK[] = {
     STACK_BY_PCIE_INSTANCE, 0, STACK_IS_DFX_INSTANCE, 0, STACK_IS_DFX_INSTANCE, 0,
 };
-constexpr uint32_t DFX_BLOCKS = sizeof(kDfxStack);
+constexpr uint32_t DFX_BLOCKS = sizeof(DFX_STACK);
 
-// Instances first..last spread over the stacks, per_stack to a stack, from the stack that
-// instance 1 is on: stack = (instance + per_stack - 1) / per_stack. Another instance is
-// refused with `message` (none: refused silently).
+// Instances First..Last spread over the stacks, PerStack to a stack, from the stack that
+// instance 1 is on: stack = (instance + PerStack - 1) / PerStack. Another instance is
+// refused with Message (none: refused silently).
 struct InstanceRule {
-  uint8_t first;
-  uint8_t last;
-  uint8_t per_stack;
-  const char* message;
+  uint8_t First;
+  uint8_t Last;
+  uint8_t PerStack;
+  const char* Message;
 };
 
 constexpr uint32_t LAST_STACK = TOPOLOGY_STACKS_PER_SOCKET - 1;
 constexpr uint32_t PCIE_INSTANCES_PER_STACK = 4;
 constexpr uint8_t LAST_PCIE_INSTANCE = PCIE_INSTANCES_PER_STACK * LAST_STACK;  // 20
 
-constexpr InstanceRule kInstanceRules[] = {
+constexpr InstanceRule INSTANCE_RULES[] = {
     // Instance 0 is stack 0, instances 1..20 four to a stack over stacks 1..5.
     {0, LAST_PCIE_INSTANCE, PCIE_INSTANCES_PER_STACK, "\nInvalid IIO_PCIE BoxInstance %d. \n"},
     {1, LAST_PCIE_INSTANCE, PCIE_INSTANCES_PER_STACK,
@@ -68,9 +68,9 @@ constexpr InstanceRule kInstanceRules[] = {
     {0, LAST_STACK, 1, nullptr},
 };
 
-constexpr char kInvalidSocket[] = "\nInvalid Socket Id %d. \n";
-constexpr char kInvalidBoxType[] = "\nInvalid BoxType %d. \n";
-constexpr char kInvalidDfxBlock[] = "\nInvalid BoxType %d, Functional block %d. \n";
+constexpr char INVALID_SOCKET_MESSAGE[] = "\nInvalid Socket Id %d. \n";
+constexpr char BUS_BOX_TYPE_MESSAGE[] = "\nInvalid BoxType %d. \n";
+constexpr char INVALID_DFX_BLOCK_MESSAGE[] = "\nInvalid BoxType %d, Functional block %d. \n";
 
 // Only sockets with a complete StackBus row can carry a box; an FPGA box needs the socket in
 // the FPGA map, every other box in the CPU socket map.
@@ -89,27 +89,27 @@ bool SocketCarries(uint8_t socket_id, uint8_t box_type, uint32_t topology) {
 inline uint32_t StackBusOfBox(uint32_t host, uint8_t socket_id, uint8_t box_type,
                               uint8_t box_instance, uint8_t functional_block, uint32_t topology) {
   if (box_type >= BOX_TYPE_COUNT) {
-    FatalStop(host, kInvalidBoxType, static_cast<uint32_t>(box_type));
+    FatalStop(host, BUS_BOX_TYPE_MESSAGE, static_cast<uint32_t>(box_type));
     return 0;
   }
-  uint32_t stack = kBoxStack[box_type];
+  uint32_t stack = BOX_STACK[box_type];
   if (stack == STACK_BY_FUNCTIONAL_BLOCK) {
     if (functional_block >= DFX_BLOCKS) {
-      FatalStop(host, kInvalidDfxBlock, static_cast<uint32_t>(BOX_IIO_DFX),
+      FatalStop(host, INVALID_DFX_BLOCK_MESSAGE, static_cast<uint32_t>(BOX_IIO_DFX),
                 static_cast<uint32_t>(functional_block));
       return 0;
     }
-    stack = kDfxStack[functional_block];
+    stack = DFX_STACK[functional_block];
   }
   if (stack > LAST_STACK) {
-    const InstanceRule& rule = kInstanceRules[stack - STACK_BY_PCIE_INSTANCE];
-    if (box_instance < rule.first || box_instance > rule.last) {
-      if (rule.message != nullptr) {
-        FatalStop(host, rule.message, static_cast<uint32_t>(box_instance));
+    const InstanceRule& rule = INSTANCE_RULES[stack - STACK_BY_PCIE_INSTANCE];
+    if (box_instance < rule.First || box_instance > rule.Last) {
+      if (rule.Message != nullptr) {
+        FatalStop(host, rule.Message, static_cast<uint32_t>(box_instance));
       }
       return 0;
     }
-    stack = (box_instance + rule.per_stack - 1u) / rule.per_stack;
+    stack = (box_instance + rule.PerStack - 1u) / rule.PerStack;
   }
   if (socket_id >= TOPOLOGY_SOCKET_ROWS) {
     return 0;  // no StackBus row to read
@@ -122,13 +122,14 @@ inline uint32_t StackBusOfBox(uint32_t host, uint8_t socket_id, uint8_t box_type
 [[gnu::noinline]] uint32_t RefuseSocket(uint32_t host, uint8_t socket_id, uint8_t box_type,
                                         uint8_t box_instance, uint8_t functional_block,
                                         uint32_t topology) {
-  FatalStop(host, kInvalidSocket, static_cast<uint32_t>(socket_id));
+  FatalStop(host, INVALID_SOCKET_MESSAGE, static_cast<uint32_t>(socket_id));
   return StackBusOfBox(host, socket_id, box_type, box_instance, functional_block, topology);
 }
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxBus(uint32_t host, uint8_t socket_id, uint8_t box_type,
                                         uint8_t box_instance, uint8_t functional_block,
                                         uint32_t topology) {

@@ -13,7 +13,7 @@ enum DeviceKind : uint8_t {
   DEVICE_PLUS_INSTANCE,  // the row's device + instance
   DEVICE_PER_EIGHT,      // the row's device + instance / 8
   DEVICE_BY_GROUP,       // the row's device + instance / InstanceGroupSize
-  DEVICE_BY_TYPE7,       // kType7Devices, 0 beyond it
+  DEVICE_BY_TYPE7,       // TYPE7_DEVICES, 0 beyond it
   DEVICE_BY_BOX12,       // Box12DeviceTable
   DEVICE_BY_PCIE,        // instance 0: 0; 1..20: (instance - 1) mod 4
 };
@@ -38,7 +38,7 @@ enum InstanceMessage : uint8_t {
   MESSAGE_NONE = MESSAGE_CHA,  // rows that take every instance and refuse by CPU type alone
 };
 
-constexpr const char* kInstanceMessages[] = {
+constexpr const char* INSTANCE_MESSAGES[] = {
     "\nInvalid CHA Box Instance Number %d. \n",
     "\nInvalid CHABC Box Instance Number %d. \n",
     "\nInvalid PCU Box Instance Number %d. \n",
@@ -50,26 +50,26 @@ constexpr const char* kInstanceMessages[] = {
     "\nInvalid IIO PCIE Box Instance Number %d. \n",
     "\nInvalid IIO CB Box Instance Number %d. \n",
     "\nInvalid IIO VTD Box Instance Number %d. \n",
-    kInvalidDfxInstanceMessage,
+    INVALID_DFX_INSTANCE_MESSAGE,
     "\nInvalid Ubox Instance Number %d. \n",
     "\nInvalid FPGA Instance number %d. \n",
 };
 
-constexpr char kInvalidCpuType[] = "\nInvalid Cpu type.\n";
-constexpr char kInvalidDevice[] =
+constexpr char INVALID_CPU_TYPE_MESSAGE[] = "\nInvalid Cpu type.\n";
+constexpr char INVALID_DEVICE_MESSAGE[] =
     "\nInvalid Device %d accessed for Box Type %d and Box Instance %d. \n";
 
 struct DeviceRule {
-  uint8_t kind : 3;              // DeviceKind
-  uint8_t cpu_type_message : 1;  // another CPU type gives kInvalidCpuType, not the instance one
-  uint8_t message : 4;           // InstanceMessage for instances above last_instance
-  uint8_t device;
-  uint8_t last_instance;
+  uint8_t Kind : 3;            // DeviceKind
+  uint8_t CpuTypeMessage : 1;  // another CPU type stops with INVALID_CPU_TYPE_MESSAGE instead
+  uint8_t Message : 4;         // InstanceMessage for instances above LastInstance
+  uint8_t Device;
+  uint8_t LastInstance;
 };
 
 constexpr uint8_t ALL = 0xFF;
 
-constexpr DeviceRule kDeviceRules[BOX_TYPE_COUNT] = {
+constexpr DeviceRule DEVICE_RULES[BOX_TYPE_COUNT] = {
     /* CHA0         */ {DEVICE_PER_EIGHT, 0, MESSAGE_CHA, 8, 27},
     /* CHA1         */ {DEVICE_PER_EIGHT, 0, MESSAGE_CHA, 14, 27},
     /* CHA2         */ {DEVICE_PER_EIGHT, 0, MESSAGE_CHA, 20, 27},
@@ -94,8 +94,8 @@ constexpr DeviceRule kDeviceRules[BOX_TYPE_COUNT] = {
 };
 
 // Box types 7 and 11, by instance; instances 6..255 are device 0.
-constexpr uint8_t kType7Devices[] = {10, 10, 11, 12, 12, 13};
-constexpr uint32_t TYPE7_INSTANCES = sizeof(kType7Devices);
+constexpr uint8_t TYPE7_DEVICES[] = {10, 10, 11, 12, 12, 13};
+constexpr uint32_t TYPE7_INSTANCES = sizeof(TYPE7_DEVICES);
 
 constexpr uint32_t CHA_INSTANCES_PER_DEVICE = 8;
 constexpr uint32_t PCIE_PORTS_PER_STACK = 4;
@@ -103,29 +103,30 @@ constexpr uint32_t LAST_DEVICE = 31;
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxDevice(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                            uint8_t functional_block, uint32_t topology) {
   (void)functional_block;  // the device follows from the box type and instance alone
   if (box_type >= BOX_TYPE_COUNT) {
-    FatalStop(host, kInvalidBoxTypeMessage, static_cast<uint32_t>(box_type));
+    FatalStop(host, DEVICE_FUNCTION_BOX_TYPE_MESSAGE, static_cast<uint32_t>(box_type));
     return 0;
   }
-  const DeviceRule& rule = kDeviceRules[box_type];
+  const DeviceRule& rule = DEVICE_RULES[box_type];
   bool other_cpu_type = TopologyCpuType(topology) != 0;
-  if (other_cpu_type || box_instance > rule.last_instance) {
-    if (other_cpu_type && rule.cpu_type_message) {
-      FatalStop(host, kInvalidCpuType);
-    } else if (rule.message == MESSAGE_BOX_INSTANCE) {
-      FatalStop(host, kInstanceMessages[MESSAGE_BOX_INSTANCE]);
+  if (other_cpu_type || box_instance > rule.LastInstance) {
+    if (other_cpu_type && rule.CpuTypeMessage) {
+      FatalStop(host, INVALID_CPU_TYPE_MESSAGE);
+    } else if (rule.Message == MESSAGE_BOX_INSTANCE) {
+      FatalStop(host, INSTANCE_MESSAGES[MESSAGE_BOX_INSTANCE]);
     } else {
-      FatalStop(host, kInstanceMessages[rule.message], static_cast<uint32_t>(box_instance));
+      FatalStop(host, INSTANCE_MESSAGES[rule.Message], static_cast<uint32_t>(box_instance));
     }
     return 0;
   }
 
-  uint32_t device = rule.device;
-  switch (rule.kind) {
+  uint32_t device = rule.Device;
+  switch (rule.Kind) {
     case DEVICE_PLUS_INSTANCE:
       device += box_instance;
       break;
@@ -140,13 +141,13 @@ constexpr uint32_t LAST_DEVICE = 31;
       device += box_instance / group_size;
       // Only here can the device pass 31.
       if (device > LAST_DEVICE) {
-        FatalStop(host, kInvalidDevice, device, static_cast<uint32_t>(box_type),
+        FatalStop(host, INVALID_DEVICE_MESSAGE, device, static_cast<uint32_t>(box_type),
                   static_cast<uint32_t>(box_instance));
       }
       break;
     }
     case DEVICE_BY_TYPE7:
-      device = box_instance < TYPE7_INSTANCES ? kType7Devices[box_instance] : 0;
+      device = box_instance < TYPE7_INSTANCES ? TYPE7_DEVICES[box_instance] : 0;
       break;
     case DEVICE_BY_BOX12:
       device = Box12DeviceTable[box_instance];

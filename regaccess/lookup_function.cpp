@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr char kInvalidFpga[] = "\nInvalid FPGA Box Instance Number %d. \n";
-constexpr char kInvalidFunction[] =
+constexpr char INVALID_FPGA_MESSAGE[] = "\nInvalid FPGA Box Instance Number %d. \n";
+constexpr char INVALID_FUNCTION_MESSAGE[] =
     "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box "
     "Instance %d. \n";
 
@@ -34,7 +34,8 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
 
 }  // namespace
 
-// Out of line: inlined into CSR translation the three lookups take more room.
+// Out of line: inlined into CSR translation the three lookups take 69 bytes more (README,
+// Budgets).
 [[gnu::noinline]] uint32_t LookupBoxFunction(uint32_t host, uint8_t box_type, uint8_t box_instance,
                                              uint8_t functional_block, uint32_t topology) {
   // The caching agents first, on a path that makes no call: the function is the instance's
@@ -46,7 +47,7 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
     return box_instance % CHA_FUNCTIONS;
   }
   if (box_type >= BOX_TYPE_COUNT) {
-    FatalStop(host, kInvalidBoxTypeMessage, static_cast<uint32_t>(box_type));
+    FatalStop(host, DEVICE_FUNCTION_BOX_TYPE_MESSAGE, static_cast<uint32_t>(box_type));
     return 0;
   }
   uint8_t cpu_type = TopologyCpuType(topology);
@@ -85,7 +86,7 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
       // The table entry for functional blocks 1 to 5; for block 0 the instance picks the port.
       uint32_t entry = Entry(cpu_type, BOX_IIO_DFX, functional_block);
       if (box_instance > LAST_DFX_INSTANCE || entry == NO_FUNCTION) {
-        FatalStop(host, kInvalidDfxInstanceMessage, static_cast<uint32_t>(box_instance));
+        FatalStop(host, INVALID_DFX_INSTANCE_MESSAGE, static_cast<uint32_t>(box_instance));
         return 0;
       }
       if (functional_block != 0) {
@@ -95,7 +96,7 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
     }
     case BOX_FPGA:
       if (box_instance != 0) {
-        FatalStop(host, kInvalidFpga, static_cast<uint32_t>(box_instance));
+        FatalStop(host, INVALID_FPGA_MESSAGE, static_cast<uint32_t>(box_instance));
       }
       return 0;
     default:
@@ -105,7 +106,7 @@ uint32_t Entry(uint8_t cpu_type, uint8_t row, uint32_t column) {
   // Sums are not wrapped to 8 bits: a missing function plus an addend stays above 7.
   uint32_t function = Entry(cpu_type, box_type, column) + addend;
   if (function > LAST_FUNCTION) {
-    FatalStop(host, kInvalidFunction, static_cast<uint32_t>(functional_block),
+    FatalStop(host, INVALID_FUNCTION_MESSAGE, static_cast<uint32_t>(functional_block),
               static_cast<uint32_t>(cpu_type), CPU_INDEX, static_cast<uint32_t>(box_type),
               static_cast<uint32_t>(box_instance));
   }

@@ -1,5 +1,6 @@
 // Address records and access widths of the register-access service: the records and width
-// codes are public (earlyio/register_access.h); the masks, strides and copies are the module's.
+// codes are public (earlyio/register_access.h); the masks and strides are the module's. The
+// copies by width are in copy_element.h.
 #pragma once
 
 #include <stdint.h>
@@ -19,8 +20,3 @@ inline uint32_t AttributeWidth(uint32_t attribute) {
 // How far the register address and the buffer position advance per block element.
 extern const uint8_t AddressStride[WIDTH_MAXIMUM];
 extern const uint8_t BufferStride[WIDTH_MAXIMUM];
-
-// Copy one element between a caller's buffer and a register: codes 0, 1 and 2 move 1, 2 and 4
-// bytes in one access; every other code moves 8 bytes as two 32-bit accesses, lower first.
-void CopyFromRegister(void* buffer, uint32_t width, uint32_t reg);
-void CopyToRegister(const void* buffer, uint32_t width, uint32_t reg);

@@ -23,7 +23,10 @@ uint32_t ResolveSegmentBase(const PcieAddress* record) {
       high = MmioRead32(entry + 4);
     }
   } else {
-    // The built-in table is module data with BUILTIN_SEGMENT_COUNT entries.
+    // The built-in table is module data with BUILTIN_SEGMENT_COUNT entries. Despite its name,
+    // InitBuiltinSegmentTable changes nothing in it (its Length is rewritten with the value it
+    // holds): its one real write puts the PCI Express base into entry 0 of the PCD-provided
+    // table, which this module does not read while that table's Length is 0.
     InitBuiltinSegmentTable(&BuiltinSegmentTable, BUILTIN_SEGMENT_COUNT);
     if (segment < BUILTIN_SEGMENT_COUNT) {
       uint64_t base = BuiltinSegmentTable.Entry[segment].BaseAddress;

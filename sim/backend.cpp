@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "sim/board.h"
-#include "sim/platform_backend.h"
+#include "sim/override/platform_backend.h"
 
 using sim::CurrentBoard;
 

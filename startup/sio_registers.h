@@ -28,6 +28,10 @@ constexpr uint8_t SIO_INTERRUPT1 = 0x72;
 constexpr uint8_t SIO_DEVICE_REGISTER_F0 = 0xF0;  // device-specific; the script sets it to 0x83
 constexpr uint8_t SIO_ACTIVATE_ON = 0x01;
 
+// The board Super I/O's logical devices, as SIO_LOGICAL_DEVICE selects them; the start-up
+// script programs the keyboard controller alone.
+constexpr uint8_t SIO_DEVICE_KBC = 0x05;
+
 // Names of the registers above, for the tools that explain the script; registers not listed
 // are chip- or device-specific.
 struct SioRegisterName {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "plain_board.h"
+#include "bench/plain_backend/plain_board.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "platform_backend.h"
+#include "platform/platform.h"
 
 // Clears the ports and the PEI answers. The 4 GiB of plain register space is reserved before
 // main (pages appear, zero-filled, when first touched); a failed reservation exits with a

@@ -27,7 +27,7 @@
 
 /* The host bridge's id as a CSR: box IIO PCIe/DMI, instance 0, functional block 0, 32-bit,
  * register 0, socket 0 (stack bus 0: 00:00.0). */
-#define CSR_HOST_BRIDGE_ID ((uint32_t)BOX_IIO_PCIE_DMI << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT)
+#define CSR_HOST_BRIDGE_ID MakeCsrOffset(BOX_IIO_PCIE_DMI, 0, 2, 0)
 
 /* Socket 0 present with its stacks on bus 0, segment 0 at the PCIEXBAR base, CPU type 0, the
  * translation cache enabled and empty. */

@@ -203,8 +203,8 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
     machine::EnableInterrupts();
   }
   ReportDecimal("debug stop", "box type", box_type);
-  CsrAddress record = {
-      box_type << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT, 0, 0, 0, 0, HARNESS_HOST_BLOCK};
+  CsrAddress record = {MakeCsrOffset(static_cast<uint8_t>(box_type), 0, 2, 0), 0, 0, 0, 0,
+                       HARNESS_HOST_BLOCK};
   uint32_t address = 0;
   RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &address);
   machine::DisableInterrupts();

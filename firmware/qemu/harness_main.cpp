@@ -36,7 +36,7 @@ constexpr uint32_t HEADER_WORDS = 16;      // the first 64 bytes
 
 // The host bridge's vendor and device id as a CSR: box type 13, functional block 0, size 2
 // (32-bit), register 0; instance 0, socket 0.
-constexpr uint32_t CSR_HOST_BRIDGE_ID = 13u << CSR_BOX_TYPE_SHIFT | 2u << CSR_SIZE_SHIFT;
+constexpr uint32_t CSR_HOST_BRIDGE_ID = MakeCsrOffset(BOX_IIO_PCIE_DMI, 0, 2, 0);
 
 uint32_t Word(const void* pointer) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));

@@ -80,6 +80,57 @@ enum RecordField EARLYIO_BASE_UINT32 {
   ATTRIBUTE_WIDTH_MASK = 0xF,
 };
 
+/* --- Building a CsrAddress's first two words --------------------------------------------
+ * The layout of CsrOffset (the fields above) and of the record's second word (BoxInstance,
+ * SocketId, Reserved read as one little-endian u32, as the translation cache compares it),
+ * written once for every caller. The byte-sized fields take uint8_t (and Reserved uint16_t),
+ * so a constant out of range draws the compiler's conversion warning. A size code or register
+ * offset out of range is a compile error where C++ builds the word in a constant expression;
+ * at run time, and in C, its extra bits are dropped. */
+enum CsrLocationField EARLYIO_BASE_UINT32 {
+  CSR_LOCATION_INSTANCE_SHIFT = 0,
+  CSR_LOCATION_SOCKET_SHIFT = 8,
+  CSR_LOCATION_RESERVED_SHIFT = 16,
+};
+EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, SocketId) ==
+                      offsetof(CsrAddress, BoxInstance) + CSR_LOCATION_SOCKET_SHIFT / 8);
+EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Reserved) ==
+                      offsetof(CsrAddress, BoxInstance) + CSR_LOCATION_RESERVED_SHIFT / 8);
+
+#ifdef __cplusplus
+/* Not constexpr: reached only for a field out of range, which a constant expression refuses. */
+inline uint32_t EarlyIoFieldOutOfRange(uint32_t value, uint32_t mask) {
+  return value & mask;
+}
+#define EARLYIO_RECORD_INLINE constexpr inline
+#define EARLYIO_FIELD(value, mask) \
+  ((value) <= (mask) ? (value) : EarlyIoFieldOutOfRange((value), (mask)))
+#else
+#define EARLYIO_RECORD_INLINE static inline
+#define EARLYIO_FIELD(value, mask) ((value) & (mask))
+#endif
+
+/* CsrOffset: box type 31:24, functional block 23:16, size code 14:13 (0 8-bit, 1 16-bit,
+ * 2 32-bit, 3 64-bit), register offset 11:0; bits 15 and 12 are 0. */
+EARLYIO_RECORD_INLINE uint32_t MakeCsrOffset(uint8_t box_type, uint8_t functional_block,
+                                             uint32_t size_code, uint32_t register_offset) {
+  return (uint32_t)box_type << CSR_BOX_TYPE_SHIFT |
+         (uint32_t)functional_block << CSR_FUNCTIONAL_BLOCK_SHIFT |
+         EARLYIO_FIELD(size_code, (uint32_t)CSR_SIZE_MASK) << CSR_SIZE_SHIFT |
+         EARLYIO_FIELD(register_offset, (uint32_t)CSR_REGISTER_OFFSET_MASK);
+}
+
+/* The second word: BoxInstance 7:0, SocketId 15:8, Reserved 31:16. */
+EARLYIO_RECORD_INLINE uint32_t MakeCsrLocation(uint8_t box_instance, uint8_t socket_id,
+                                               uint16_t reserved) {
+  return (uint32_t)box_instance << CSR_LOCATION_INSTANCE_SHIFT |
+         (uint32_t)socket_id << CSR_LOCATION_SOCKET_SHIFT |
+         (uint32_t)reserved << CSR_LOCATION_RESERVED_SHIFT;
+}
+#undef EARLYIO_RECORD_INLINE
+#undef EARLYIO_FIELD
+/* --- end of the record encoder ----------------------------------------------------------- */
+
 /* Access width codes: bits 1:0 the element size (1 << (code & 3) bytes), bits 3:2 the kind. */
 enum AccessWidth EARLYIO_BASE_UINT32 {
   WIDTH_UINT8 = 0,
@@ -97,30 +148,12 @@ enum AccessWidth EARLYIO_BASE_UINT32 {
   WIDTH_MAXIMUM = 12,
 };
 
-/* Box types, CsrOffset bits 31:24. */
+/* Box types, CsrOffset bits 31:24, from the one list in box_types.def. BOX_TYPE_COUNT follows
+ * the last: the codes run from 0 with no gap. */
 enum BoxType EARLYIO_BASE_UINT8 {
-  BOX_CHA0 = 0,
-  BOX_CHA1 = 1,
-  BOX_CHA2 = 2,
-  BOX_CHABC = 3,
-  BOX_PCU = 4,
-  BOX_VCU = 5,
-  BOX_M2MEM = 6,
-  BOX_TYPE7 = 7,
-  BOX_TYPE8 = 8,
-  BOX_KTI = 9,
-  BOX_TYPE10 = 10,
-  BOX_TYPE11 = 11,
-  BOX_TYPE12 = 12,
-  BOX_IIO_PCIE_DMI = 13,
-  BOX_IIO_PCIE = 14,
-  BOX_IIO_PCIE_NTB = 15,
-  BOX_IIO_CB = 16,
-  BOX_IIO_VTD = 17,
-  BOX_IIO_DFX = 18,
-  BOX_UBOX = 19,
-  BOX_FPGA = 20,
-  BOX_TYPE_COUNT = 21,
+#define EARLYIO_BOX_TYPE(name, code) BOX_##name = code,
+#include "box_types.def"
+  BOX_TYPE_COUNT
 };
 
 /* The columns of the operation table. */

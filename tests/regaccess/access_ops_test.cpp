@@ -101,7 +101,7 @@ TEST_F(AccessOpsTest, BlockErrorsAreReportedBeforeAnyRegisterAccess) {
 struct CheckCase {
   uint32_t count;
   uint32_t width;
-  uint64_t address;
+  uint32_t address;
   size_t buffer_offset;
   EfiStatus status;
 };
@@ -114,7 +114,6 @@ TEST(CheckBlockParameters, RangeEndsAtFourGigabytesAndBuffersNeedAtMostFourByteA
       {0x40000001, WIDTH_UINT32, 0, 0, EFI_UNSUPPORTED},
       {1, WIDTH_UINT64, 0xFFFFFFF8, 0, EFI_SUCCESS},
       {0, WIDTH_UINT8, 0xFFFFFFFF, 0, EFI_SUCCESS},
-      {0, WIDTH_UINT8, 0x100000000, 0, EFI_UNSUPPORTED},
       {0xFFFF, WIDTH_FIFO_UINT64, 0xFFFFFFF8, 0, EFI_SUCCESS},  // a FIFO is one element
       {5, WIDTH_FIFO_UINT32, 0xFFFFFFFC, 0, EFI_SUCCESS},
       {2, WIDTH_FILL_UINT16, 0xFFFFFFFE, 0, EFI_UNSUPPORTED},
@@ -124,7 +123,7 @@ TEST(CheckBlockParameters, RangeEndsAtFourGigabytesAndBuffersNeedAtMostFourByteA
       {1, WIDTH_FIFO_UINT32, 0x1000, 4, EFI_SUCCESS},
       // Several wrong at once: an invalid width code comes before the address and range.
       {2, 12, 0xFFFFFFFF, 0, EFI_INVALID_PARAMETER},
-      {0, 15, 0x100000001, 1, EFI_INVALID_PARAMETER},
+      {0, 15, 0xFFFFFFFF, 1, EFI_INVALID_PARAMETER},
   };
   alignas(8) uint8_t buffer[16];
   for (const CheckCase& c : cases) {
@@ -139,20 +138,13 @@ TEST(CheckBlockParameters, NullBufferComesFirst) {
   const CheckCase cases[] = {
       {2, WIDTH_UINT32, 0xFFFFFFFC, 0, EFI_INVALID_PARAMETER},  // and past 4 GB
       {1, WIDTH_UINT16, 0x1001, 0, EFI_INVALID_PARAMETER},      // and a misaligned address
-      {1, 12, 0x100000000, 0, EFI_INVALID_PARAMETER},           // and code 12 beyond 4 GB
+      {1, 12, 0xFFFFFFFF, 0, EFI_INVALID_PARAMETER},            // and code 12 at the top
   };
   for (const CheckCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.count << " x code " << c.width << " at 0x" << std::hex << c.address);
     EXPECT_EQ(CheckBlockParameters(c.count, c.width, c.address, nullptr), c.status);
   }
-}
-
-TEST(ShiftLeft64, ShiftsAllSixtyFourBits) {
-  EXPECT_EQ(ShiftLeft64(0x3FFFFFFF, 2), 0xFFFFFFFCull);
-  EXPECT_EQ(ShiftLeft64(0xFFFFFFFF, 4), 0xFFFFFFFF0ull);
-  EXPECT_EQ(ShiftLeft64(1, 63), 0x8000000000000000ull);
-  EXPECT_EQ(ShiftLeft64(0x8000000000000001ull, 0), 0x8000000000000001ull);
 }
 
 // --- block transfers ---

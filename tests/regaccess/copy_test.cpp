@@ -1,12 +1,12 @@
-// The one-element copies: the register side sees exactly one access of the element's width, or
-// two 32-bit accesses lower address first for 8 bytes. (The stride tables are seen through
-// block transfers of every width code, in access_ops_test.cpp.)
+// The one-element copies that every access operation makes: the register side sees exactly one
+// access of the element's width, or two 32-bit accesses lower address first for 8 bytes. (The
+// stride tables are seen through block transfers of every width code, in access_ops_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "regaccess/records.h"
+#include "regaccess/copy_element.h"
 #include "sim/board.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "regaccess/records.h"
 #include "sim/board.h"
 #include "support/host_block.h"
+#include "support/csr_words.h"
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 
@@ -267,8 +268,8 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
   std::vector<std::pair<uint32_t, uint32_t>> records;
   auto add = [&](uint32_t box, uint32_t instance, uint32_t fb, uint32_t socket, uint32_t offset,
                  uint32_t size, uint32_t reserved, bool raw) {
-    uint32_t csr_offset = earlyio::CsrOffsetWord(box, fb, size, offset);
-    uint32_t location = earlyio::CsrLocationWord(instance, socket, reserved);
+    uint32_t csr_offset = csrtest::CsrOffsetWord(box, fb, size, offset);
+    uint32_t location = csrtest::CsrLocationWord(instance, socket, reserved);
     records.push_back({csr_offset, location});
     char line[200];
     if (raw) {

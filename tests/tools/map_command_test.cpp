@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "regaccess/box_lookup.h"
+#include "support/csr_words.h"
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
@@ -50,7 +51,7 @@ TEST(MapCommand, ListsExactlyTheRequestsThatTranslateWithoutAStop) {
         for (uint32_t fb = 0; fb < 8; ++fb) {
           platform.ClearRecords();
           earlyio::CsrAnswer a = platform.TranslateCsr(
-              earlyio::CsrOffsetWord(box, fb, 2, 0), earlyio::CsrLocationWord(instance, socket, 0));
+              csrtest::CsrOffsetWord(box, fb, 2, 0), csrtest::CsrLocationWord(instance, socket, 0));
           bool stopped = !platform.board().fatal_stops.empty();
           auto found = listed.find({socket, static_cast<uint8_t>(box),
                                     static_cast<uint8_t>(instance), static_cast<uint8_t>(fb)});
@@ -98,8 +99,8 @@ TEST(MapCommand, BlocksAboveSevenAnswerAsBlockSeven) {
   auto translate = [&](uint32_t box, uint32_t instance, uint32_t fb, bool* stopped) {
     platform.ClearRecords();
     uint32_t address = platform
-                           .TranslateCsr(earlyio::CsrOffsetWord(box, fb, 2, 0),
-                                         earlyio::CsrLocationWord(instance, 0, 0))
+                           .TranslateCsr(csrtest::CsrOffsetWord(box, fb, 2, 0),
+                                         csrtest::CsrLocationWord(instance, 0, 0))
                            .address;
     *stopped = !platform.board().fatal_stops.empty();
     return address;

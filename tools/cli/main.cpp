@@ -9,7 +9,6 @@
 #include "tools/cli/checked_output.h"
 #include "tools/cli/command_line.h"
 #include "tools/commands/commands.h"
-#include "tools/commands/image_command.h"
 #include "tools/cli/help_format.h"
 #include "tools/input/input_error.h"
 

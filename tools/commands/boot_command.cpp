@@ -25,8 +25,7 @@ namespace {
 
 using nlohmann::ordered_json;
 
-// Logical device 5 registers that the keyboard-controller script programs.
-constexpr uint8_t kKbcDevice = 5;
+// Registers of the keyboard controller's logical device that the script programs.
 constexpr uint8_t kKbcRegisters[] = {SIO_ACTIVATE,      SIO_IO_BASE0_HIGH,     SIO_IO_BASE0_LOW,
                                      SIO_IO_BASE1_HIGH, SIO_IO_BASE1_LOW,      SIO_INTERRUPT0,
                                      SIO_INTERRUPT1,    SIO_DEVICE_REGISTER_F0};
@@ -161,7 +160,8 @@ ordered_json SuperIoJson(const sim::SuperIo& sio) {
     superio["global"][RegisterKey(reg)] = sio.global[reg];
   }
   for (uint8_t reg : kKbcRegisters) {
-    superio["ldn"][std::to_string(kKbcDevice)][RegisterKey(reg)] = sio.LdnRegister(kKbcDevice, reg);
+    superio["ldn"][std::to_string(SIO_DEVICE_KBC)][RegisterKey(reg)] =
+        sio.LdnRegister(SIO_DEVICE_KBC, reg);
   }
   return superio;
 }
@@ -256,7 +256,7 @@ std::string MirrorText(const sim::MirrorRegister& mirror, int digits, uint32_t a
 
 void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
   const sim::SuperIo& sio = board.superio;
-  auto ldn = [&](uint8_t reg) { return sio.LdnRegister(kKbcDevice, reg); };
+  auto ldn = [&](uint8_t reg) { return sio.LdnRegister(SIO_DEVICE_KBC, reg); };
   char line[160];
   out << "EarlyIoInitEntry returned " << Hex(run.status, 8) << (run.status == 0 ? " (success)" : "")
       << "\n\n";
@@ -279,7 +279,7 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   for (const std::string& text : SioChangeLines(SioChanges(board.trace, run.superio_before, sio))) {
     out << "  " << text << "\n";
   }
-  out << "\nSuper I/O logical device 5 (keyboard controller)\n";
+  out << "\nSuper I/O logical device " << int(SIO_DEVICE_KBC) << " (keyboard controller)\n";
   out << "  I/O bases " << Hex(ldn(SIO_IO_BASE0_HIGH) << 8 | ldn(SIO_IO_BASE0_LOW), 4) << " and "
       << Hex(ldn(SIO_IO_BASE1_HIGH) << 8 | ldn(SIO_IO_BASE1_LOW), 4) << ", interrupts "
       << int(ldn(SIO_INTERRUPT0)) << " and " << int(ldn(SIO_INTERRUPT1)) << ", "

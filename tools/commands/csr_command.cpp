@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "earlyio/register_access.h"
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
 #include "tools/report/box_names.h"
@@ -193,11 +194,11 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     return false;
   }
   *csr_offset =
-      CsrOffsetWord(static_cast<uint32_t>(values[KEY_BOX]), static_cast<uint32_t>(values[KEY_FB]),
+      MakeCsrOffset(static_cast<uint8_t>(values[KEY_BOX]), static_cast<uint8_t>(values[KEY_FB]),
                     size_code, static_cast<uint32_t>(values[KEY_OFFSET]));
-  *location = CsrLocationWord(static_cast<uint32_t>(values[KEY_INSTANCE]),
-                              static_cast<uint32_t>(values[KEY_SOCKET]),
-                              static_cast<uint32_t>(values[KEY_RESERVED]));
+  *location = MakeCsrLocation(static_cast<uint8_t>(values[KEY_INSTANCE]),
+                              static_cast<uint8_t>(values[KEY_SOCKET]),
+                              static_cast<uint16_t>(values[KEY_RESERVED]));
   return true;
 }
 
@@ -283,8 +284,11 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
-  uint32_t csr_offset = CsrOffsetWord(r.box, r.fb, r.size_code, r.offset);
-  uint32_t location = CsrLocationWord(r.instance, r.socket, r.reserved);
+  uint32_t csr_offset =
+      MakeCsrOffset(static_cast<uint8_t>(r.box), static_cast<uint8_t>(r.fb), r.size_code, r.offset);
+  uint32_t location =
+      MakeCsrLocation(static_cast<uint8_t>(r.instance), static_cast<uint8_t>(r.socket),
+                      static_cast<uint16_t>(r.reserved));
   CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
   const auto& stops = platform.board().fatal_stops;
   if (options.json) {

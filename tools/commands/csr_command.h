@@ -20,12 +20,4 @@ struct CsrOptions {
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err,
            std::istream& in = std::cin);
 
-// The record's two words from its fields.
-constexpr uint32_t CsrOffsetWord(uint32_t box, uint32_t fb, uint32_t size_code, uint32_t offset) {
-  return box << 24 | fb << 16 | size_code << 13 | offset;
-}
-constexpr uint32_t CsrLocationWord(uint32_t instance, uint32_t socket, uint32_t reserved) {
-  return instance | socket << 8 | reserved << 16;
-}
-
 }  // namespace earlyio

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "fwimage/file_io.h"
+#include "tools/commands/commands.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"

@@ -37,6 +37,4 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
 int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err);
 int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err);
 
-void AddImageCommand(CLI::App& app, int& status);
-
 }  // namespace earlyio

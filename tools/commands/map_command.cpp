@@ -239,8 +239,9 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
         for (uint32_t fb = 0; fb < kMapFunctionalBlocks; ++fb) {
           platform.ClearRecords();
           board.trace.clear();
-          CsrAnswer a = platform.TranslateCsr(CsrOffsetWord(box, fb, kMapSizeCode, 0),
-                                              CsrLocationWord(instance, s, 0));
+          CsrAnswer a = platform.TranslateCsr(
+              MakeCsrOffset(static_cast<uint8_t>(box), static_cast<uint8_t>(fb), kMapSizeCode, 0),
+              MakeCsrLocation(static_cast<uint8_t>(instance), static_cast<uint8_t>(s), 0));
           if (board.fatal_stops.empty()) {
             entries.push_back(MapEntry{s, static_cast<uint8_t>(box), static_cast<uint8_t>(instance),
                                        static_cast<uint8_t>(fb), static_cast<uint8_t>(a.bus),

@@ -1,8 +1,9 @@
 #include "tools/report/box_names.h"
 
 #include <cctype>
+#include <iterator>
 
-#include "regaccess/box_lookup.h"
+#include "earlyio/register_access.h"
 #include "tools/input/number.h"
 
 namespace earlyio {
@@ -14,19 +15,22 @@ struct BoxTypeName {
   const char* name;  // the enumerator without its BOX_ prefix
 };
 
-constexpr BoxTypeName kBoxTypeNames[BOX_TYPE_COUNT] = {
-    {BOX_CHA0, "CHA0"},         {BOX_CHA1, "CHA1"},
-    {BOX_CHA2, "CHA2"},         {BOX_CHABC, "CHABC"},
-    {BOX_PCU, "PCU"},           {BOX_VCU, "VCU"},
-    {BOX_M2MEM, "M2MEM"},       {BOX_TYPE7, "TYPE7"},
-    {BOX_TYPE8, "TYPE8"},       {BOX_KTI, "KTI"},
-    {BOX_TYPE10, "TYPE10"},     {BOX_TYPE11, "TYPE11"},
-    {BOX_TYPE12, "TYPE12"},     {BOX_IIO_PCIE_DMI, "IIO_PCIE_DMI"},
-    {BOX_IIO_PCIE, "IIO_PCIE"}, {BOX_IIO_PCIE_NTB, "IIO_PCIE_NTB"},
-    {BOX_IIO_CB, "IIO_CB"},     {BOX_IIO_VTD, "IIO_VTD"},
-    {BOX_IIO_DFX, "IIO_DFX"},   {BOX_UBOX, "UBOX"},
-    {BOX_FPGA, "FPGA"},
+constexpr BoxTypeName kBoxTypeNames[] = {
+#define EARLYIO_BOX_TYPE(name, code) {BOX_##name, #name},
+#include "earlyio/box_types.def"
 };
+static_assert(std::size(kBoxTypeNames) == BOX_TYPE_COUNT);
+
+// BoxName indexes the list by code.
+constexpr bool InCodeOrder() {
+  for (size_t i = 0; i < std::size(kBoxTypeNames); ++i) {
+    if (kBoxTypeNames[i].type != i) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(InCodeOrder());
 
 bool SameNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) {
