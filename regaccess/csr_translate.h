@@ -19,7 +19,8 @@ EfiStatus TranslateCsrAddress(uint32_t ignored0, uint32_t ignored1, CsrAddress* 
                               uint32_t* address);
 
 // TranslateCsrAddress under the operation table's get-address signature.
-EfiStatus CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record, uint32_t* address);
+EfiStatus EARLYIO_API CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record,
+                                    uint32_t* address);
 
 // Puts the bus, device and function of the record's box into bits 27:12 of out's Offset (the
 // lookups run once each, in that order) and the socket into out's Segment. `topology` is the
