@@ -10,18 +10,19 @@
 # Their FFS files go into one OVMF32 image, OVMF32_CODE_EXAMPLE.fd, which
 # firmware_example_peim_boot boots (check_example_boot.sh). Included by ../CMakeLists.txt.
 
+get_filename_component(EXAMPLE_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/.. ABSOLUTE)
 set(EXAMPLE_DIR ${FW_OUT}/example)
 set(SDK ${FW_OUT}/sdk)
 set(SDK_LIB ${SDK}/lib/earlyio/ia32)
 set(EXAMPLE_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/example_peim/example_peim.c)
-file(GLOB SDK_HEADERS CONFIGURE_DEPENDS ${EARLYIO_ROOT}/include/earlyio/*)
+file(GLOB SDK_HEADERS CONFIGURE_DEPENDS ${EXAMPLE_ROOT}/include/earlyio/*)
 set(SDK_STAMP ${SDK}/staged.stamp)
 if(EARLYIO_HAVE_CLANG_FIRMWARE)
   add_custom_command(
     OUTPUT ${SDK_STAMP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${SDK}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${SDK_LIB}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${EARLYIO_ROOT}/include/earlyio
+    COMMAND ${CMAKE_COMMAND} -E copy_directory ${EXAMPLE_ROOT}/include/earlyio
             ${SDK}/include/earlyio
     COMMAND ${CMAKE_COMMAND} -E copy ${FW_SERVICE_ARCHIVE_FILES} ${SDK_LIB}
     COMMAND ${CMAKE_COMMAND} -E touch ${SDK_STAMP}
