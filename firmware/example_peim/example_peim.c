@@ -50,8 +50,7 @@ static inline uint32_t InLong(uint16_t port) {
 }
 
 /* A 32-bit configuration read through ports 0xCF8/0xCFC: bus, device, function, register. */
-static uint32_t PortConfigRead32(uint32_t bus, uint32_t device, uint32_t function,
-                                 uint32_t reg) {
+static uint32_t PortConfigRead32(uint32_t bus, uint32_t device, uint32_t function, uint32_t reg) {
   OutLong(0xCF8, 0x80000000u | bus << 16 | device << 11 | function << 8 | reg);
   return InLong(0xCFC);
 }
@@ -77,7 +76,7 @@ static void SayValue(const char* what, uint32_t value) {
   Say(what);
   Say(" 0x");
   for (int shift = 28; shift >= 0; shift -= 4) {
-    OutByte(0x402, (uint8_t)"0123456789abcdef"[(value >> shift) & 0xF]);
+    OutByte(0x402, (uint8_t) "0123456789abcdef"[(value >> shift) & 0xF]);
   }
   Say("\n");
 }
@@ -148,7 +147,11 @@ static uint32_t ReadCsr32(uint32_t host, uint32_t box_type, uint8_t instance,
   CsrAddress record = {box_type << CSR_BOX_TYPE_SHIFT |
                            functional_block << CSR_FUNCTIONAL_BLOCK_SHIFT |
                            (uint32_t)WIDTH_UINT32 << CSR_SIZE_SHIFT | reg,
-                       instance, socket, 0, 0, host};
+                       instance,
+                       socket,
+                       0,
+                       0,
+                       host};
   uint32_t value = 0;
   RegisterAccessTable.Read[ADDR_CSR](&record, &value);
   return value;

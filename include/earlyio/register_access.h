@@ -269,15 +269,16 @@ EARLYIO_STATIC_ASSERT(sizeof(RegisterAccessOperations) == 12 * sizeof(GetAddress
  *   pointer stored in the 4 bytes below the IDT, anew for each token read. Token 10 (GetPtr)
  *   must point to a writable segment table: a 16-byte header ("MCFG", then its Length in
  *   bytes, 16 + 16 per entry) and 16-byte entries, entry s holding segment s's 64-bit base
- *   (as an ACPI MCFG allocation). A Length of 0 means "no table": the service then uses its
- *   built-in table of eight segments without bases and writes the low half of token 9 into
- *   entry 0 of token 10's buffer (so that buffer needs 32 bytes). Token 9 (Get64) must be the
- *   base of PCI Express configuration space; its low 32 bits serve every segment without a
- *   base. The service calls Get64(9) and GetPtr(10) whatever those token numbers mean in the
- *   platform's database: token numbers are given out by each platform's build, and where 9
- *   and 10 are other PCDs (as in OVMF32) the addresses are wrong and nothing says so. Making
- *   tokens 9 and 10 mean these two values is the platform's duty; a caller that cannot rely on
- *   it gives a Host block with the segment bases.
+ *   (as an ACPI MCFG allocation); a segment past Length takes token 9. A Length of 0 means
+ *   "no table": the service then uses its built-in table of eight segments without bases and
+ *   writes the low half of token 9 into entry 0 of token 10's buffer (so that buffer needs 32
+ *   bytes). Token 9 (Get64) must be the base of PCI Express configuration space; its low 32
+ *   bits serve every segment without a base. The service calls Get64(9) and GetPtr(10)
+ *   whatever those token numbers mean in the platform's database: token numbers are given out
+ *   by each platform's build, and where 9 and 10 are other PCDs (as in OVMF32) the addresses
+ *   are wrong and nothing says so. Making tokens 9 and 10 mean these two values is the
+ *   platform's duty; a caller that cannot rely on it gives a Host block with the segment
+ *   bases.
  * Neither path is checked: the service trusts the PPI, the tokens and the block.
  *
  * ---- Fatal stops ----
