@@ -4,7 +4,8 @@
 #          EarlyIoInitBoot.img     multiboot test image: the module with the QEMU harness
 #          EarlyIoInitDebug.efi    the module with the reporting fatal stop
 #          EarlyIoInitDebugBoot.img  multiboot image whose one request stops
-#          earlyio_regaccess.lib   the register-access service for other modules' links
+#          earlyio_regaccess[_debug].lib, libearlyio_regaccess[_debug].a
+#                                  the register-access service for other modules' links
 #          ovmf/EarlyIoTestPeim.efi  the test PEIM that OVMF32 runs after the module
 #   gcc:   EarlyIoInitGcc.efi      the module as GCC builds it, in EarlyIoInit.efi's place
 # Outputs are byte-identical whatever the build folder: no timestamps, no debug information,
