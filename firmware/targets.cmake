@@ -9,7 +9,7 @@
 #          ovmf/EarlyIoTestPeim.efi  the test PEIM that OVMF32 runs after the module
 #   gcc:   EarlyIoInitGcc.efi      the module as GCC builds it, in EarlyIoInit.efi's place
 # Outputs are byte-identical whatever the build folder: no timestamps, no debug information,
-# library members named by paths relative to the build folder.
+# each library one member named after it.
 get_filename_component(EARLYIO_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/.. ABSOLUTE)
 include(${EARLYIO_ROOT}/cmake/module_sources.cmake)
 
