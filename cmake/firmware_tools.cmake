@@ -36,6 +36,13 @@ earlyio_firmware_tool(EARLYIO_FW_OBJDUMP llvm-objdump llvm-14 "no freestanding l
 earlyio_firmware_tool(EARLYIO_FW_MINGW i686-w64-mingw32-g++ g++-mingw-w64-i686
                       "no GCC image (EarlyIoInitGcc.efi) and its boot test"
                       NAMES i686-w64-mingw32-g++)
+earlyio_firmware_tool(EARLYIO_FW_MINGW_CC i686-w64-mingw32-gcc gcc-mingw-w64-i686
+                      "no GCC build of the example PEIM" NAMES i686-w64-mingw32-gcc)
+earlyio_firmware_tool(EARLYIO_FW_NM llvm-nm llvm-14 "no check of the service's libraries"
+                      NAMES llvm-nm-14 llvm-nm)
+earlyio_firmware_tool(EARLYIO_HOST_GCC gcc gcc "no ELF link of the example PEIM" NAMES gcc)
+earlyio_firmware_tool(EARLYIO_HOST_LD "GNU ld" binutils "no ELF link of the example PEIM"
+                      NAMES ld.bfd ld)
 earlyio_firmware_tool(EARLYIO_QEMU qemu-system-i386 qemu-system-x86 "no boot tests"
                       NAMES qemu-system-i386)
 earlyio_firmware_tool(EARLYIO_UEFIEXTRACT UEFIExtract uefitool-cli

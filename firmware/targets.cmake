@@ -5,11 +5,12 @@
 #          EarlyIoInitDebug.efi    the module with the reporting fatal stop
 #          EarlyIoInitDebugBoot.img  multiboot image whose one request stops
 #          EarlyIoInitStopBoot.img   the same harness over the release stop
-#          earlyio_regaccess.lib   the register-access service for other modules' links
+#          earlyio_regaccess[_debug].lib, libearlyio_regaccess[_debug].a
+#                                  the register-access service for other modules' links
 #          ovmf/EarlyIoTestPeim.efi  the test PEIM that OVMF32 runs after the module
 #   gcc:   EarlyIoInitGcc.efi      the module as GCC builds it, in EarlyIoInit.efi's place
 # Outputs are byte-identical whatever the build folder: no timestamps, no debug information,
-# library members named by paths relative to the build folder.
+# each library one member named after it.
 get_filename_component(EARLYIO_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/.. ABSOLUTE)
 include(${EARLYIO_ROOT}/cmake/module_sources.cmake)
 

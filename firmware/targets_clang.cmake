@@ -81,15 +81,72 @@ earlyio_fw_image(earlyio_release_stop_boot_image FILE EarlyIoInitStopBoot.img EN
                  OBJECTS earlyio_debug_harness_objects earlyio_module_objects
                          earlyio_stop_release_objects)
 
-# The register-access service as a static library for i686 that another module's build links:
-# native COFF objects (no link-time optimisation, so any i686 COFF linker takes them). Callers
-# include include/earlyio/register_access.h and reach the service through RegisterAccessTable
-# (C name _RegisterAccessTable).
-earlyio_module_paths(library_sources ${EARLYIO_ROOT} ${EARLYIO_REGACCESS_LIBRARY_SOURCES}
-                     ${EARLYIO_IA32_FATAL_STOP})
-add_library(earlyio_regaccess STATIC ${library_sources})
-set_target_properties(earlyio_regaccess PROPERTIES ARCHIVE_OUTPUT_DIRECTORY ${EARLYIO_FIRMWARE_OUTPUT_DIR})
-target_include_directories(earlyio_regaccess PRIVATE ${module_includes})
-target_compile_options(earlyio_regaccess PRIVATE ${FW_CXX_FLAGS})
+# The register-access service as static libraries for i686 that other modules' builds link, in
+# both object formats, each with the release fatal stop or the debug one:
+#   earlyio_regaccess.lib, earlyio_regaccess_debug.lib    COFF (lld-link, MinGW's GNU ld)
+#   libearlyio_regaccess.a, libearlyio_regaccess_debug.a  ELF (i686 toolchains that link ELF)
+# Callers include include/earlyio/register_access.h and reach the service through
+# RegisterAccessTable, the one symbol each library defines (_RegisterAccessTable in COFF).
+# Each holds one native object made from the service's bitcode objects
+# (service_archive.cmake).
+set(FW_ELF_CPU_FLAGS --target=i686-unknown-none-elf -march=i686 -mno-mmx -mno-sse)
+earlyio_module_paths(library_sources ${EARLYIO_ROOT} ${EARLYIO_REGACCESS_LIBRARY_SOURCES})
+earlyio_fw_objects(earlyio_service_objects ${library_sources})
+function(earlyio_fw_elf_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${module_includes})
+  target_compile_options(${name} PRIVATE ${FW_ELF_CPU_FLAGS} -ffreestanding -nostdlibinc
+                                         -fno-exceptions -fno-rtti -fno-threadsafe-statics -Oz
+                                         -fno-jump-tables ${EARLYIO_MODULE_WARNINGS}
+                                         ${EARLYIO_WERROR_FLAG} -flto)
+endfunction()
+earlyio_fw_elf_objects(earlyio_service_elf_objects ${library_sources})
+earlyio_fw_elf_objects(earlyio_stop_release_elf_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP})
+earlyio_fw_elf_objects(earlyio_stop_debug_elf_objects
+                       ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP_DEBUG})
+
+find_program(EARLYIO_LLVM_LINK NAMES llvm-link-14 llvm-link REQUIRED)
+find_program(EARLYIO_LLVM_OPT NAMES opt-14 opt REQUIRED)
+find_program(EARLYIO_LLVM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
+
+# earlyio_service_archive(<target> FILE <name> FORMAT coff|elf OBJECTS <object libraries>...)
+function(earlyio_service_archive target)
+  cmake_parse_arguments(A "" "FILE;FORMAT" "OBJECTS" ${ARGN})
+  set(out ${EARLYIO_FIRMWARE_OUTPUT_DIR}/${A_FILE})
+  set(objects)
+  set(files)
+  foreach(library ${A_OBJECTS})
+    list(APPEND objects "$<JOIN:$<TARGET_OBJECTS:${library}>,|>")
+    list(APPEND files $<TARGET_OBJECTS:${library}>)
+  endforeach()
+  string(JOIN "|" objects ${objects})
+  if(A_FORMAT STREQUAL "coff")
+    set(flags ${FW_CPU_FLAGS} -Oz)
+    set(archiver ${CMAKE_AR})
+  else()
+    set(flags ${FW_ELF_CPU_FLAGS} -Oz -fno-addrsig)
+    set(archiver ${EARLYIO_LLVM_AR})
+  endif()
+  string(JOIN " " flags ${flags})
+  set(script ${CMAKE_CURRENT_SOURCE_DIR}/service_archive.cmake)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DLLVM_LINK=${EARLYIO_LLVM_LINK} -DOPT=${EARLYIO_LLVM_OPT}
+            -DCLANG=${CMAKE_C_COMPILER} "-DFLAGS=${flags}" -DFORMAT=${A_FORMAT}
+            -DARCHIVER=${archiver} -DOUT=${out} "-DOBJECTS=${objects}" -P ${script}
+    DEPENDS ${files} ${A_OBJECTS} ${script}
+    COMMENT "firmware: ${A_FILE}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+
+earlyio_service_archive(earlyio_regaccess FILE earlyio_regaccess.lib FORMAT coff
+                        OBJECTS earlyio_service_objects earlyio_stop_release_objects)
+earlyio_service_archive(earlyio_regaccess_debug FILE earlyio_regaccess_debug.lib FORMAT coff
+                        OBJECTS earlyio_service_objects earlyio_stop_debug_objects)
+earlyio_service_archive(earlyio_regaccess_elf FILE libearlyio_regaccess.a FORMAT elf
+                        OBJECTS earlyio_service_elf_objects earlyio_stop_release_elf_objects)
+earlyio_service_archive(earlyio_regaccess_debug_elf FILE libearlyio_regaccess_debug.a FORMAT elf
+                        OBJECTS earlyio_service_elf_objects earlyio_stop_debug_elf_objects)
 
 add_subdirectory(ovmf)

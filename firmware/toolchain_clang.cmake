@@ -10,12 +10,10 @@ find_program(CMAKE_CXX_COMPILER NAMES clang++-14 clang++ REQUIRED)
 set(CMAKE_ASM_COMPILER ${CMAKE_C_COMPILER})
 find_program(CMAKE_LINKER NAMES lld-link-14 lld-link REQUIRED)
 find_program(CMAKE_AR NAMES llvm-lib-14 llvm-lib REQUIRED)
-# Images and libraries are written by lld-link and llvm-lib, called directly so that no
-# runtime joins a link; the compilers need no trial link.
+# Images are written by lld-link, called directly so that no runtime joins a link; the
+# compilers need no trial link. The libraries are made by service_archive.cmake.
 foreach(lang C CXX)
   set(CMAKE_${lang}_COMPILER_WORKS TRUE)
   set(CMAKE_${lang}_LINK_EXECUTABLE
       "<CMAKE_LINKER> <LINK_FLAGS> /out:<TARGET> <OBJECTS> <LINK_LIBRARIES>")
-  set(CMAKE_${lang}_CREATE_STATIC_LIBRARY
-      "${CMAKE_COMMAND} -DLIB=<CMAKE_AR> -DOUT=<TARGET> \"-DOBJECTS=<OBJECTS>\" -P ${CMAKE_CURRENT_LIST_DIR}/archive_library.cmake")
 endforeach()

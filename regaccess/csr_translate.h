@@ -19,7 +19,8 @@ EfiStatus TranslateCsrAddress(uint32_t ignored0, uint32_t ignored1, CsrAddress* 
                               uint32_t* address);
 
 // TranslateCsrAddress under the operation table's get-address signature.
-EfiStatus CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record, uint32_t* address);
+EfiStatus EARLYIO_API CsrGetAddress(uint32_t ignored0, uint32_t ignored1, void* record,
+                                    uint32_t* address);
 
 // The record's second word as the cache compares it: BoxInstance, SocketId, Reserved.
 inline uint32_t CsrLocation(const CsrAddress* record) {

@@ -2,8 +2,10 @@
 // belongs to other firmware; `host` is its 32-bit physical address.
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include "earlyio/register_access.h"
 #include "platform/platform.h"
 
 constexpr uint32_t HOST_SEGMENT_BASE_HIGH = 0x1B614;  // u32 per segment
@@ -46,3 +48,28 @@ inline uint32_t TopologyFpgaPresentMap(uint32_t topology) {
 inline uint8_t TopologyInstanceGroupSize(uint32_t topology) {
   return MmioRead8(topology + TOPOLOGY_INSTANCE_GROUP_SIZE);
 }
+
+// The public header's HostBlock and CsrTopology, which callers fill, place every field above
+// where the module reads it, at the width it reads.
+static_assert(offsetof(HostBlock, SegmentBaseHigh) == HOST_SEGMENT_BASE_HIGH);
+static_assert(offsetof(HostBlock, SegmentBaseLow) == HOST_SEGMENT_BASE_LOW);
+static_assert(sizeof(HostBlock::SegmentBaseHigh) == 4 * HOST_SEGMENT_COUNT);
+static_assert(sizeof(HostBlock::SegmentBaseLow) == 4 * HOST_SEGMENT_COUNT);
+static_assert(offsetof(HostBlock, Topology) == HOST_CSR_TOPOLOGY);
+static_assert(offsetof(HostBlock, XlatCacheKey) == HOST_XLAT_CACHE_KEY);
+static_assert(offsetof(HostBlock, XlatCacheLocation) == HOST_XLAT_CACHE_LOCATION);
+static_assert(offsetof(HostBlock, XlatCacheBase) == HOST_XLAT_CACHE_BASE);
+static_assert(offsetof(HostBlock, XlatCacheEnable) == HOST_XLAT_CACHE_ENABLE);
+static_assert(sizeof(HostBlock::XlatCacheKey) == 4 && sizeof(HostBlock::XlatCacheLocation) == 4 &&
+              sizeof(HostBlock::XlatCacheBase) == 4 && sizeof(HostBlock::XlatCacheEnable) == 1);
+static_assert(sizeof(HostBlock) > HOST_XLAT_CACHE_ENABLE);
+static_assert(offsetof(CsrTopology, StackBus) == TOPOLOGY_STACK_BUS);
+static_assert(sizeof(CsrTopology::StackBus[0]) == TOPOLOGY_STACKS_PER_SOCKET);
+static_assert(sizeof(CsrTopology::StackBus) == TOPOLOGY_STACKS_PER_SOCKET * TOPOLOGY_SOCKET_ROWS);
+static_assert(offsetof(CsrTopology, CPUType) == TOPOLOGY_CPU_TYPE);
+static_assert(offsetof(CsrTopology, SocketPresentMap) == TOPOLOGY_SOCKET_PRESENT_MAP);
+static_assert(offsetof(CsrTopology, FpgaPresentMap) == TOPOLOGY_FPGA_PRESENT_MAP);
+static_assert(offsetof(CsrTopology, InstanceGroupSize) == TOPOLOGY_INSTANCE_GROUP_SIZE);
+static_assert(sizeof(CsrTopology::CPUType) == 1 && sizeof(CsrTopology::SocketPresentMap) == 4 &&
+              sizeof(CsrTopology::FpgaPresentMap) == 4 &&
+              sizeof(CsrTopology::InstanceGroupSize) == 1);

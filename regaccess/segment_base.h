@@ -16,7 +16,8 @@ uint32_t ResolveSegmentBase(const PcieAddress* record);
 
 // Stores the segment base plus Offset & 0x0FFFFFFF (modulo 2^32) at `address`. The first two
 // arguments are not read. Returns 0.
-EfiStatus PcieGetAddress(uint32_t ignored0, uint32_t ignored1, void* record, uint32_t* address);
+EfiStatus EARLYIO_API PcieGetAddress(uint32_t ignored0, uint32_t ignored1, void* record,
+                                     uint32_t* address);
 
 // The low half of a base given as its two halves; a base of zero gives the low half of the PCI
 // Express base token instead.

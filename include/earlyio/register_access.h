@@ -1,7 +1,8 @@
 /* The register-access service for its callers: address records, access width codes, box
- * types, statuses and the operation table RegisterAccessTable. C11 and C++ alike; it needs
- * only the compiler's freestanding <stdint.h> and <stddef.h>. Every structure is little-endian
- * with the fixed layout checked below. */
+ * types, statuses, the host data block, the operation table RegisterAccessTable, what each
+ * operation needs first and when it stops. C11 and C++ alike; it needs only the compiler's
+ * freestanding <stdint.h> and <stddef.h>. Every structure is little-endian with the fixed
+ * layout checked below. */
 #ifndef EARLYIO_REGISTER_ACCESS_H
 #define EARLYIO_REGISTER_ACCESS_H
 
@@ -68,6 +69,84 @@ EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, SocketId) == 0x5);
 EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Reserved) == 0x6);
 EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Attribute) == 0x8);
 EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Host) == 0xC);
+
+/* ---- The host data block ----
+ *
+ * A CsrAddress, and a PcieAddress whose Host is not 0, names a HostBlock by its 32-bit
+ * physical address. The block belongs to the platform: the platform's own code allocates it
+ * (the service allocates nothing), fills the fields below before the first call that names it,
+ * and keeps it for as long as records name it. The service reads the fields below, writes only
+ * the three translation cache words (on every CSR translation that misses the cache, whether
+ * or not the cache is enabled), and touches no other byte of the block. The Reserved bytes are
+ * the platform's own; the service never reads them.
+ *
+ * The block is large: its last field is at 0x48418, so it takes sizeof(HostBlock) = 0x4841C
+ * bytes (about 289 KiB), which is no object for a stack or for most temporary RAM before
+ * memory. A PEIM allocates it once memory is installed (AllocatePages, 73 pages of 4 KiB) or
+ * uses a block that other firmware already placed in memory. It must lie below 4 GiB (Host is
+ * 32 bits) and be 4-byte aligned, so that each 32-bit field is one aligned access.
+ *
+ * What a call reads, and so what must be filled before it:
+ * - A CSR call (ADDR_CSR): Topology.SocketPresentMap (or FpgaPresentMap for BOX_FPGA) with
+ *   the socket's bit set, Topology.StackBus of the socket, Topology.CPUType (0: the only CPU
+ *   type with boxes), Topology.InstanceGroupSize (not 0; box types 7, 8 and 11 divide by it),
+ *   SegmentBaseLow/High of segment SocketId, and the translation cache.
+ * - A PCI Express call whose record has Host: SegmentBaseLow/High of the record's Segment.
+ * Segments 0 and 1 have base words here; any other segment, or a base of 0 in both halves,
+ * takes the low half of PCD token 9 instead (see "What each call needs first" below).
+ * Only sockets 0 to 2 have complete StackBus rows: the row of socket s is read at
+ * Topology + 0x02 + 6 * s whatever s is.
+ *
+ * The translation cache remembers the 4 KB page of the last CSR translation. With
+ * XlatCacheEnable non-zero, a CSR record whose CsrOffset & 0xFFFFF000 equals XlatCacheKey and
+ * whose second word (BoxInstance | SocketId << 8 | Reserved << 16) equals XlatCacheLocation
+ * gets XlatCacheBase | register offset without any lookup. Before enabling it, set
+ * XlatCacheKey to 0xFFFFFFFF (box type 255: no record that translates has it), or a record
+ * matching the block's initial words gets their base, 0. Change a field the translation reads
+ * (a segment base, a stack bus) only with the cache disabled or invalidated the same way. */
+
+/* The platform topology for CSR translation, at HostBlock offset 0x1B640. */
+typedef struct CsrTopology {
+  uint8_t Reserved00[2];
+  uint8_t StackBus[3][6]; /* 0x02: bus of stacks 0 to 5 of sockets 0 to 2 */
+  uint8_t Reserved14[2];
+  uint8_t CPUType; /* 0x16: selects the box rules; 0 is the only CPU type with boxes */
+  uint8_t Reserved17;
+  uint32_t SocketPresentMap; /* 0x18: bit s, socket s carries a CPU (every box type but 20) */
+  uint32_t FpgaPresentMap;   /* 0x1C: bit s, socket s carries an FPGA (BOX_FPGA) */
+  uint8_t Reserved20[6];
+  uint8_t InstanceGroupSize; /* 0x26: divisor of the instance for box types 7, 8 and 11 */
+  uint8_t Reserved27;
+} CsrTopology;
+EARLYIO_STATIC_ASSERT(sizeof(CsrTopology) == 0x28);
+EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, StackBus) == 0x02);
+EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, CPUType) == 0x16);
+EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, SocketPresentMap) == 0x18);
+EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, FpgaPresentMap) == 0x1C);
+EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, InstanceGroupSize) == 0x26);
+
+/* The fields of the host data block that the service reads and writes. */
+typedef struct HostBlock {
+  uint8_t Reserved0[0x1B614];
+  uint32_t SegmentBaseHigh[2]; /* 0x1B614: high half of the configuration base of segment 0, 1 */
+  uint32_t SegmentBaseLow[2];  /* 0x1B61C: low half; the address the service uses */
+  uint8_t Reserved1B624[0x1B640 - 0x1B624];
+  CsrTopology Topology; /* 0x1B640 */
+  uint8_t Reserved1B668[0x4840C - 0x1B668];
+  uint32_t XlatCacheKey;      /* 0x4840C: CsrOffset & 0xFFFFF000 of the last translation */
+  uint32_t XlatCacheLocation; /* 0x48410: its record's second word */
+  uint32_t XlatCacheBase;     /* 0x48414: its flat address & 0xFFFFF000 */
+  uint8_t XlatCacheEnable;    /* 0x48418: non-zero, translations may answer from the cache */
+  uint8_t Reserved48419[3];
+} HostBlock;
+EARLYIO_STATIC_ASSERT(sizeof(HostBlock) == 0x4841C);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, SegmentBaseHigh) == 0x1B614);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, SegmentBaseLow) == 0x1B61C);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, Topology) == 0x1B640);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheKey) == 0x4840C);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheLocation) == 0x48410);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheBase) == 0x48414);
+EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheEnable) == 0x48418);
 
 /* Fields of CsrOffset and of Attribute. */
 enum RecordField EARLYIO_BASE_UINT32 {
@@ -164,19 +243,46 @@ enum AddressType EARLYIO_BASE_UINT32 {
   ADDR_TYPE_COUNT = 3,
 };
 
+/* ---- Calling convention and symbol names ----
+ *
+ * On IA-32 every operation is cdecl with all its arguments on the stack, the platform's
+ * calling convention there (EFIAPI): the caller pops the arguments; the status comes back in
+ * EAX. EARLYIO_API writes that into the operation types, regparm(0) included, because GCC and
+ * clang apply -mregparm=N to every function type that does not say otherwise: a caller
+ * compiled with -mregparm=3 or -mrtd still calls the table correctly. Elsewhere it is empty.
+ * A PEIM's own entry point, which the PEI foundation calls, needs the same convention.
+ *
+ * Names in the objects: in the i386 COFF library (earlyio_regaccess.lib) C names carry a
+ * leading underscore, so the table is _RegisterAccessTable; an entry point MyPeimEntry is
+ * _MyPeimEntry to GNU ld (MinGW: -e _MyPeimEntry; with -e MyPeimEntry it warns and takes
+ * another address, exiting with 0), while lld-link adds the underscore itself
+ * (/entry:MyPeimEntry). In the ELF library (libearlyio_regaccess.a) names are undecorated.
+ * Each library defines RegisterAccessTable and no other global symbol, and needs none. */
+#if defined(__i386__) || defined(_M_IX86)
+#if defined(__GNUC__) || defined(__clang__)
+#define EARLYIO_API __attribute__((cdecl, regparm(0)))
+#else
+#define EARLYIO_API __cdecl
+#endif
+#else
+#define EARLYIO_API
+#endif
+
 /* `record` is a PcieAddress or a CsrAddress, as the column says. A read, write or modify of a
  * CSR rewrites the record's width bits. */
-typedef EfiStatus (*GetAddressOperation)(uint32_t ignored0, uint32_t ignored1, void* record,
-                                         uint32_t* address);
-typedef EfiStatus (*ReadOperation)(void* record, void* buffer);
-typedef EfiStatus (*WriteOperation)(void* record, void* buffer);
-typedef EfiStatus (*ModifyOperation)(void* record, const void* and_mask, const void* or_data);
+typedef EfiStatus(EARLYIO_API* GetAddressOperation)(uint32_t ignored0, uint32_t ignored1,
+                                                    void* record, uint32_t* address);
+typedef EfiStatus(EARLYIO_API* ReadOperation)(void* record, void* buffer);
+typedef EfiStatus(EARLYIO_API* WriteOperation)(void* record, void* buffer);
+typedef EfiStatus(EARLYIO_API* ModifyOperation)(void* record, const void* and_mask,
+                                                const void* or_data);
 
 /* Four rows (get address, read, write, modify) of the three address types; entry
  * 3 * row + address type. Get address and modify of a block record work on the single register
- * at its Offset. Only the block transfers report errors: EFI_INVALID_PARAMETER for a null
- * buffer or a width code of 12 or more, EFI_UNSUPPORTED for a misaligned address or buffer or a
- * transfer past 0xFFFFFFFF. */
+ * at its Offset. Errors come back only from the block transfers, EFI_INVALID_PARAMETER for a
+ * null buffer or a width code of 12 or more, EFI_UNSUPPORTED for a misaligned address or
+ * buffer or a transfer past 0xFFFFFFFF; and from the CSR operations given a record whose Host
+ * is 0, EFI_INVALID_PARAMETER (flat address 0, no access). No register is touched then. */
 typedef struct RegisterAccessOperations {
   GetAddressOperation GetAddress[ADDR_TYPE_COUNT];
   ReadOperation Read[ADDR_TYPE_COUNT];
@@ -184,6 +290,85 @@ typedef struct RegisterAccessOperations {
   ModifyOperation Modify[ADDR_TYPE_COUNT];
 } RegisterAccessOperations;
 EARLYIO_STATIC_ASSERT(sizeof(RegisterAccessOperations) == 12 * sizeof(GetAddressOperation));
+
+/* ---- What each call needs first ----
+ *
+ * - A CSR call: a Host with the fields listed under "The host data block". The segment base
+ *   of segment SocketId comes from the block; a base of 0, or a socket above 1, takes PCD
+ *   token 9 as below.
+ * - A PCI Express call with Host: the block's SegmentBaseLow/High of the record's Segment.
+ * - A PCI Express call without Host (Host 0): the PCD PPI (GUID
+ *   06E81C58-4AD7-44BC-8390-F10265F72480), which the service locates through the PEI services
+ *   pointer stored in the 4 bytes below the IDT, anew for each token read. Token 10 (GetPtr)
+ *   must point to a writable segment table: a 16-byte header ("MCFG", then its Length in
+ *   bytes, 16 + 16 per entry) and 16-byte entries, entry s holding segment s's 64-bit base
+ *   (as an ACPI MCFG allocation); a segment past Length takes token 9. A Length of 0 means
+ *   "no table": the service then uses its built-in table of eight segments without bases and
+ *   writes the low half of token 9 into entry 0 of token 10's buffer (so that buffer needs 32
+ *   bytes). Token 9 (Get64) must be the base of PCI Express configuration space; its low 32
+ *   bits serve every segment without a base. The service calls Get64(9) and GetPtr(10)
+ *   whatever those token numbers mean in the platform's database: token numbers are given out
+ *   by each platform's build, and where 9 and 10 are other PCDs (as in OVMF32) the addresses
+ *   are wrong and nothing says so. Making tokens 9 and 10 mean these two values is the
+ *   platform's duty; a caller that cannot rely on it gives a Host block with the segment
+ *   bases.
+ * Neither path is checked: the service trusts the PPI, the tokens and the block.
+ *
+ * ---- Fatal stops ----
+ *
+ * A CSR call whose translation misses the cache stops, and does not return, when the request
+ * is impossible: a box lookup calls the fatal stop with one of these messages (printf formats,
+ * each %d a 32-bit argument). PCI Express calls and cache hits never stop.
+ *   Bus lookup, first:
+ *     "\nInvalid Socket Id %d. \n"      SocketId not in SocketPresentMap (for BOX_FPGA: not
+ *                                       in FpgaPresentMap)
+ *     "\nInvalid BoxType %d. \n"        box type 21 to 255
+ *     "\nInvalid IIO_PCIE BoxInstance %d. \n"
+ *     "\nInvalid BOX_IIO_PCIE_NTB BoxInstance %d. \n"
+ *     "\nInvalid BOX_IIO_VTD BoxInstance %d. \n"
+ *     "\nInvalid BoxType %d, Functional block %d. \n"   BOX_IIO_DFX, functional block 6 up
+ *   Device lookup, second:
+ *     "\nInvalid Box Type %d. \n"
+ *     "\nInvalid Cpu type.\n"
+ *     "\nInvalid CHA Box Instance Number %d. \n"
+ *     "\nInvalid CHABC Box Instance Number %d. \n"
+ *     "\nInvalid PCU Box Instance Number %d. \n"
+ *     "\nInvalid VCU Box Instance Number %d. \n"
+ *     "\nInvalid M2MEM Box Instance Number %d. \n"
+ *     "\nInvalid KTI Box Instance Number %d. \n"
+ *     "\nInvalid Box instance.\n"
+ *     "\nInvalid IIO PCIE DMI Box Instance Number %d. \n"
+ *     "\nInvalid IIO PCIE Box Instance Number %d. \n"
+ *     "\nInvalid IIO CB Box Instance Number %d. \n"
+ *     "\nInvalid IIO VTD Box Instance Number %d. \n"
+ *     "\nInvalid IIO DFX Box Instance Number %d. \n"
+ *     "\nInvalid Ubox Instance Number %d. \n"
+ *     "\nInvalid FPGA Instance number %d. \n"
+ *     "\nInvalid Device %d accessed for Box Type %d and Box Instance %d. \n"
+ *     "\nInvalid Instance Group Size %d. \n"   InstanceGroupSize 0 (box types 7, 8, 11)
+ *   Function lookup, last:
+ *     "\nInvalid Box Type %d. \n"
+ *     "\nInvalid IIO DFX Box Instance Number %d. \n"
+ *     "\nInvalid FPGA Box Instance Number %d. \n"
+ *     "\nInvalid Functional Block %d accessed for CPUType %d CPUIndex %d Box Type %d and Box
+ *      Instance %d. \n"                (one line in the module)
+ *     "\nInvalid Instance Group Size %d. \n"
+ * `earlyio csr` with the same topology shows, on the host, the stops a request makes.
+ *
+ * What the stop does depends on the library linked:
+ * - earlyio_regaccess (release): waits in a loop on a local flag, interrupts as they were,
+ *   writing nothing. A debugger finds the check that stopped
+ *   from the return address; clearing the flag lets the call go on with what the lookups
+ *   give then (0 for most refusals).
+ * - earlyio_regaccess_debug: first writes the message (white space around it trimmed, %d in
+ *   decimal), its arguments, the return address into the lookup and the host block address to
+ *   the debug console port 0x402 and to COM1 (0x3F8, which it sets to 115200 baud 8N1,
+ *   polled, its interrupt off), then waits the same way:
+ *     fatal stop: Invalid Socket Id 1.
+ *     fatal stop arguments: 1
+ *     fatal stop return address: 0x...
+ *     fatal stop host block: 0x...
+ */
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,127 @@
+#!/bin/sh
+# Boots OVMF32 with the example PEIMs on q35 and judges their reports on the debug console:
+#   check_example_boot.sh boot QEMU CODE VARS OUTDIR [SECONDS]  boot, then check
+#   check_example_boot.sh check OUTDIR                           check an earlier boot's logs
+#   check_example_boot.sh refuses OUTDIR                         the check refuses changed logs
+# The image holds three builds of example_peim.c, run in this order once memory is installed:
+# clang, MinGW GCC, and the clang build linked with the debug library whose last CSR read
+# names an absent socket. That read stops, so the boot never ends by itself: QEMU is ended
+# once the stop's report is on port 0x402 (OUTDIR/debugcon.log), or after SECONDS (default
+# 120). The firmware's console, where the debug library's stop writes too, is
+# OUTDIR/serial.log.
+set -u
+
+# q35's IDs, vendor 0x8086: the LPC bridge ICH9 (device 0x2918) at 00:1f.0, the host bridge
+# (device 0x29C0) at 00:00.0.
+LPC_IDS=0x29188086
+HOST_IDS=0x29c08086
+
+check() {
+  local out=$1 status=0 name line stop
+  for name in clang gcc stop; do
+    for line in \
+      "example peim ($name): lpc bridge ids through the service $LPC_IDS" \
+      "example peim ($name): lpc bridge ids through port 0xcf8 $LPC_IDS" \
+      "example peim ($name): host bridge ids as a csr $HOST_IDS" \
+      "example peim ($name): host bridge ids through port 0xcf8 $HOST_IDS"; do
+      if ! grep -aqxF -- "$line" "$out/debugcon.log" 2>/dev/null; then
+        echo "missing from the debug console: '$line'"; status=1
+      fi
+    done
+  done
+  for name in clang gcc; do
+    if ! grep -aqxF "example peim ($name): done" "$out/debugcon.log" 2>/dev/null; then
+      echo "the $name build did not return"; status=1
+    fi
+  done
+  # The stop: its report follows the request that made it, and the call never returns.
+  stop=$(sed -n '/^example peim (stop): csr read of socket 1, which is absent$/,$p' \
+    "$out/debugcon.log" 2>/dev/null)
+  for line in 'fatal stop: Invalid Socket Id 1.' 'fatal stop arguments: 1'; do
+    if ! printf '%s\n' "$stop" | grep -aqxF -- "$line"; then
+      echo "missing from the debug console after the absent socket's read: '$line'"; status=1
+    fi
+    if ! tr -d '\r' <"$out/serial.log" 2>/dev/null | grep -aqxF -- "$line"; then
+      echo "missing from COM1: '$line'"; status=1
+    fi
+  done
+  if ! printf '%s\n' "$stop" | grep -aqE '^fatal stop return address: 0x[0-9A-F]{8}$' ||
+     ! printf '%s\n' "$stop" | grep -aqE '^fatal stop host block: 0x[0-9A-F]{8}$'; then
+    echo "the stop's report lacks its return address or host block"; status=1
+  fi
+  if grep -aqF 'example peim (stop): done' "$out/debugcon.log" 2>/dev/null; then
+    echo "the read of an absent socket returned"; status=1
+  fi
+  [ $status -eq 0 ] && echo "example PEIM: the clang and GCC builds read q35's IDs through the service as through port 0xCF8; the debug library's stop named the absent socket"
+  return $status
+}
+
+boot() {
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-120} ticks=0
+  mkdir -p "$out" || exit 1
+  rm -f "$out/debugcon.log" "$out/serial.log"
+  cp "$vars" "$out/vars.fd" || exit 1
+  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
+    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
+    -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
+    -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
+    -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
+  qemu_pid=$!
+  while kill -0 $qemu_pid 2>/dev/null; do
+    if grep -aq '^fatal stop host block: ' "$out/debugcon.log" 2>/dev/null; then
+      sleep 1 # COM1 gets the same report, a little later
+      break
+    fi
+    if [ $ticks -ge $((seconds * 2)) ]; then
+      echo "no fatal stop after $seconds s"
+      break
+    fi
+    sleep 0.5
+    ticks=$((ticks + 1))
+  done
+  kill $qemu_pid 2>/dev/null
+  wait $qemu_pid 2>/dev/null
+  qemu_pid=
+  echo "boot took about $((ticks / 2)) s"
+}
+
+# Each change alone must make the check fail.
+refuses() {
+  local out=$1 status=0 n=0 change
+  for change in \
+    "s/^example peim (gcc): lpc bridge ids through the service .*/example peim (gcc): lpc bridge ids through the service 0xffffffff/" \
+    "s/^example peim (clang): host bridge ids as a csr .*/example peim (clang): host bridge ids as a csr 0x00000000/" \
+    '/^example peim (clang): done$/d' \
+    's/^fatal stop: Invalid Socket Id 1\.$/fatal stop: Invalid Socket Id 0./' \
+    '/^fatal stop return address: /d' \
+    '$a\
+example peim (stop): done'; do
+    n=$((n + 1))
+    mkdir -p "$out/changed$n"
+    cp "$out/serial.log" "$out/changed$n/serial.log" || return 1
+    sed "$change" "$out/debugcon.log" >"$out/changed$n/debugcon.log" || return 1
+    if check "$out/changed$n" >/dev/null; then
+      echo "the check passed a report changed by '$change'"; status=1
+    fi
+  done
+  mkdir -p "$out/changed0"
+  cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
+  sed 's/fatal stop: .*//' "$out/serial.log" >"$out/changed0/serial.log" || return 1
+  if check "$out/changed0" >/dev/null; then
+    echo "the check passed a boot whose stop said nothing on COM1"; status=1
+  fi
+  [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
+  return $status
+}
+
+qemu_pid=
+trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
+trap 'exit 1' INT TERM
+
+case ${1:-} in
+  boot) shift; boot "$@"; check "$4" ;;
+  check) check "$2" ;;
+  refuses) refuses "$2" ;;
+  *) echo "usage: $0 boot QEMU CODE VARS OUTDIR [SECONDS] | check OUTDIR | refuses OUTDIR" >&2
+     exit 2 ;;
+esac
