@@ -182,3 +182,38 @@ TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
 }
 
 }  // namespace
+
+namespace {
+
+// With every generic range already enabled for other ports, the entry cannot open its window
+// at 0x0A00 and goes on (its status stays success); the report says which window and why.
+TEST(BootCommand, AWindowTheEntryCouldNotOpenIsNamedWithItsReason) {
+  std::string board = WriteFile(
+      "boot_ranges_taken.json", R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01","0xe01"]}})");
+  BootResult text = Boot({.board_file = board});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("EarlyIoInitEntry returned 0x00000000 (success)\n"
+                           "  not opened: ports 0x0a00-0x0a03: all four generic ranges "
+                           "(LPC_GEN_RANGE0-3) were already enabled, for ports 0x0b00-0x0b03, "
+                           "0x0c00-0x0c03, 0x0d00-0x0d03, 0x0e00-0x0e03\n\n",
+                           0),
+            0u)
+      << text.out;
+  BootResult json_run = Boot({.board_file = board, .json = true});
+  ASSERT_EQ(json_run.status, 0);
+  json doc = json::parse(json_run.out);
+  EXPECT_EQ(doc["status"], 0);
+  EXPECT_EQ(doc["not_opened"],
+            json::parse(R"([{"ports": [[2560, 2563]], "reason": "all four generic ranges )"
+                        R"((LPC_GEN_RANGE0-3) were already enabled, for ports 0x0b00-0x0b03, )"
+                        R"(0x0c00-0x0c03, 0x0d00-0x0d03, 0x0e00-0x0e03"}])"));
+
+  // One range free: the window opens, and nothing is reported missing.
+  std::string one_free = WriteFile("boot_one_free.json",
+                                   R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01",0]}})");
+  BootResult opened = Boot({.board_file = one_free, .json = true});
+  EXPECT_EQ(json::parse(opened.out)["not_opened"], json::array());
+  EXPECT_EQ(Boot({}).out.find("not opened"), std::string::npos);
+}
+
+}  // namespace

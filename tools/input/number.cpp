@@ -1,10 +1,18 @@
 #include "tools/input/number.h"
 
+#include <cstdio>
+
 #include "tools/input/input_error.h"
 
 namespace earlyio {
 
-TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
+const char kNumberRule[] =
+    "Numbers: 0x marks hex, a bare number is decimal. Register offsets, addresses and register "
+    "values take 0x (or one digit 0-9): a bare 104 there reads two ways and is refused. In "
+    "BB:DD.F+REG and SSSS:BB:DD.F every part is hex, 0x optional, as lspci and setpci write "
+    "them. JSON numbers are decimal.";
+
+TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind kind) {
   bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   if (hex) {
     text.remove_prefix(2);
@@ -32,13 +40,18 @@ TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
     n = n * base + digit;
   }
   *value = n;
-  return too_large ? TextNumber::kTooLarge : TextNumber::kOk;
+  if (too_large) {
+    return TextNumber::kTooLarge;
+  }
+  return kind == NumberKind::kHexValue && !hex && n >= 10 ? TextNumber::kAmbiguous
+                                                          : TextNumber::kOk;
 }
 
-uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what) {
+uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what,
+                     NumberKind kind) {
   uint64_t value = 0;
   const std::string shown = Excerpt(text);
-  switch (ParseTextNumber(text, &value)) {
+  switch (ParseTextNumber(text, &value, kind)) {
     case TextNumber::kOk:
       if (value <= max) {
         return value;
@@ -46,13 +59,37 @@ uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what)
       [[fallthrough]];
     case TextNumber::kTooLarge:
       throw InputError(OutOfRange(what, shown, max));
+    case TextNumber::kAmbiguous:
+      throw InputError(Ambiguous(what, text, value));
     case TextNumber::kNotNumber:
       break;
   }
+  throw InputError(NotANumberText(what, "'" + shown + "'", text, max, kind));
+}
+
+std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal) {
+  std::string digits(text.substr(text.find_first_not_of('0') == std::string_view::npos
+                                     ? text.size() - 1
+                                     : text.find_first_not_of('0')));
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(decimal));
+  std::string message(name);
+  message += ": '" + Excerpt(text) + "' reads two ways, 0x" + Excerpt(digits) + " or decimal " +
+             digits + " (" + hex + "): write it with 0x";
+  return message;
+}
+
+std::string NotANumberText(std::string_view name, std::string_view quoted, std::string_view text,
+                           uint64_t max, NumberKind kind) {
   if (LooksNumeric(text)) {
-    throw InputError(NotAWholeNumber(what, "'" + shown + "'", max));
+    return NotAWholeNumber(name, quoted, max);
   }
-  throw InputError(NotANumber(what, "'" + shown + "'"));
+  std::string message = NotANumber(name, quoted);
+  if (kind == NumberKind::kHexValue && !text.empty() && text.size() <= 16 &&
+      text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+    message += ": write hex with 0x (0x" + std::string(text) + ")";
+  }
+  return message;
 }
 
 bool LooksNumeric(std::string_view text) {
