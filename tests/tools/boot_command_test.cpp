@@ -188,8 +188,8 @@ namespace {
 // With every generic range already enabled for other ports, the entry cannot open its window
 // at 0x0A00 and goes on (its status stays success); the report says which window and why.
 TEST(BootCommand, AWindowTheEntryCouldNotOpenIsNamedWithItsReason) {
-  std::string board = WriteFile(
-      "boot_ranges_taken.json", R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01","0xe01"]}})");
+  std::string board = WriteFile("boot_ranges_taken.json",
+                                R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01","0xe01"]}})");
   BootResult text = Boot({.board_file = board});
   ASSERT_EQ(text.status, 0) << text.err;
   EXPECT_EQ(text.out.rfind("EarlyIoInitEntry returned 0x00000000 (success)\n"
@@ -209,8 +209,8 @@ TEST(BootCommand, AWindowTheEntryCouldNotOpenIsNamedWithItsReason) {
                         R"(0x0c00-0x0c03, 0x0d00-0x0d03, 0x0e00-0x0e03"}])"));
 
   // One range free: the window opens, and nothing is reported missing.
-  std::string one_free = WriteFile("boot_one_free.json",
-                                   R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01",0]}})");
+  std::string one_free =
+      WriteFile("boot_one_free.json", R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01",0]}})");
   BootResult opened = Boot({.board_file = one_free, .json = true});
   EXPECT_EQ(json::parse(opened.out)["not_opened"], json::array());
   EXPECT_EQ(Boot({}).out.find("not opened"), std::string::npos);

@@ -131,8 +131,7 @@ TEST(CliConventions, EverySubcommand) {
     std::string help_text = test::Unwrapped(help.out);
     EXPECT_EQ(RunProgram("help " + c.name).out, help.out);
     // The number rule, written once, in every help.
-    EXPECT_NE(help_text.find(test::Unwrapped(earlyio::kNumberRule)), std::string::npos)
-        << help.out;
+    EXPECT_NE(help_text.find(test::Unwrapped(earlyio::kNumberRule)), std::string::npos) << help.out;
     for (const std::string& option : c.options) {
       std::regex listed("\n {2,}(-[a-z],)?" + option + "( |\n)");
       EXPECT_TRUE(std::regex_search(help.out, listed)) << option << " in\n" << help.out;

@@ -61,8 +61,7 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"whereis --json", "earlyio whereis: target is required (earlyio whereis --help)\n"},
       {"image list", "earlyio image list: IMAGE is required (earlyio image list --help)\n"},
       {"image list ''", "earlyio image list: IMAGE: an empty file name\n"},
-      {"image insert x.fd --file a.ffs -o o.fd",
-       "earlyio image insert: --volume is required\n"},
+      {"image insert x.fd --file a.ffs -o o.fd", "earlyio image insert: --volume is required\n"},
       {"help image bogus",
        "earlyio help: 'bogus' is not a subcommand of earlyio image; the subcommands are list, "
        "insert and ffs\n"},
@@ -246,7 +245,7 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   std::ostringstream out, err;
   int status = earlyio::RunPcie(o, out, err, in);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(out.str(), "{\"address\": 2415919104}\n");
+  EXPECT_EQ(out.str(), "{\"address\": 2415919104, \"address_hex\": \"0x90000000\"}\n");
   EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
 }
 

@@ -80,8 +80,8 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
   // VTD instance 2 sits on stack 2 of socket 1 (bus 160), device 5; segment 1 at 0x90000000:
   // 0x90000000 + (160 << 20 | 5 << 15 | 0x10).
   EXPECT_EQ(r.out,
-            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"attribute\": 768, "
-            "\"cache_hit\": false, \"bus\": 160, "
+            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"address_hex\": "
+            "\"0x9a028010\", \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
             "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
 }
 
@@ -109,8 +109,8 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
       {Request("CHA0", "28", "1", "0", "0x104"),
        true,
        one,
-       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"attribute\": 512, "
-        "\"cache_hit\": false, \"bus\": 16, "
+       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"address_hex\": "
+        "\"0x81000104\", \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
         "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
         "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
         "\"" +
@@ -337,7 +337,7 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
 
 TEST(CsrCommand, BatchLinesShareTheCache) {
   const std::string lines =
-      R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 2})"
+      R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 32})"
       "\n"
       R"({"csr_offset": "0x00014108", "location": "0x00000003"})"
       "\n"
@@ -346,11 +346,14 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
   CommandRun on = Csr(Batch(), lines);
   ASSERT_EQ(on.status, 0) << on.err;
   EXPECT_EQ(on.out,
-            "{\"address\": 2164535556, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
-            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n"
-            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": true, \"fatal\": []}\n"
-            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
-            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n");
+            "{\"address\": 2164535556, \"address_hex\": \"0x81043104\", \"attribute\": 512, "
+            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
+            "\"fatal\": []}\n"
+            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
+            "\"cache_hit\": true, \"fatal\": []}\n"
+            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
+            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
+            "\"fatal\": []}\n");
 
   std::string off = test::WriteTempFile(
       "cache_off.json",
@@ -378,7 +381,7 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": "0x1000"})",
        "offset: \"0x1000\" is out of range (at most 4095)"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
-       "size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+       "size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
        "instance: -1 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
@@ -503,9 +506,9 @@ TEST(CsrCommand, EveryDocumentedSizeGivesItsWidth) {
     EXPECT_NE(r.out.find(std::string("width      ") + w.text + " (Attribute " + attribute + ")"),
               std::string::npos)
         << r.out;
-    CommandRun batch = Csr(Batch(), std::string(R"({"box": "CHA0", "instance": 3, "fb": 1, )") +
-                                        R"("socket": 0, "offset": "0x100", "size": ")" + w.size +
-                                        "\"}\n");
+    CommandRun batch =
+        Csr(Batch(), std::string(R"({"box": "CHA0", "instance": 3, "fb": 1, )") +
+                         R"("socket": 0, "offset": "0x100", "size": ")" + w.size + "\"}\n");
     ASSERT_EQ(batch.status, 0) << batch.out;
     EXPECT_EQ(json::parse(batch.out)["attribute"], w.attribute);
   }
@@ -537,7 +540,8 @@ TEST(CsrCommand, EveryDocumentedSizeGivesItsWidth) {
                                         R"({"box": 0, "instance": 0, "fb": 0, "socket": 0, )" +
                                         R"("offset": 0, "size": )" + c.size + "}\n");
     EXPECT_EQ(batch.status, 2);
-    EXPECT_EQ(Lines(batch.out).at(1), "{\"error\": \"line 2: size: " + refusal + c.readings + "\"}");
+    EXPECT_EQ(Lines(batch.out).at(1),
+              "{\"error\": \"line 2: size: " + refusal + c.readings + "\"}");
   }
 }
 
@@ -549,10 +553,11 @@ TEST(CsrCommand, ABareOffsetOfTwoDigitsIsRefusedWithBothReadings) {
   EXPECT_EQ(r.err,
             "earlyio csr: --offset: '104' reads two ways, 0x104 or decimal 104 (0x68): write it "
             "with 0x\n");
-  CommandRun batch = Csr(Batch(), R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "104"})"
-                                  "\n"
-                                  R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 260})"
-                                  "\n");
+  CommandRun batch =
+      Csr(Batch(), R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "104"})"
+                   "\n"
+                   R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 260})"
+                   "\n");
   std::vector<std::string> lines = Lines(batch.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0],
@@ -623,9 +628,10 @@ TEST(CsrCommand, BatchFatalStopsAreOnStderrAndCounted) {
 
 // A byte-order mark before the first line is skipped, as in board and topology files.
 TEST(CsrCommand, ABatchMayStartWithAByteOrderMark) {
-  CommandRun r =
-      Csr(Batch(), "\xEF\xBB\xBF" R"({"csr_offset": "0x00014104", "location": "0x00000003"})"
-                   "\n\xEF\xBB\xBF{}\n");
+  CommandRun r = Csr(Batch(),
+                     "\xEF\xBB\xBF"
+                     R"({"csr_offset": "0x00014104", "location": "0x00000003"})"
+                     "\n\xEF\xBB\xBF{}\n");
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(json::parse(lines[0])["address_hex"], "0x81043104");

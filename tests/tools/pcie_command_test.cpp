@@ -100,16 +100,15 @@ TEST(PcieCommand, BatchAnswersLineForLine) {
                       "{\"segment\": 0, \"offset\": 0, \"bus\": 0}\n"
                       "{\"segment\": 0, \"offset\": 4}");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            + Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
-                "\n"
-            "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
-            "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
-            "4294967295)\"}\n"
-            "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
-            "{\"error\": \"line 7: missing offset\"}\n"
-            "{\"error\": \"line 8: bus: unknown key\"}\n"
-            + Answer(2147483652) + "\n");
+  EXPECT_EQ(r.out, +Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
+                       "\n"
+                       "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
+                       "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
+                       "4294967295)\"}\n"
+                       "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
+                       "{\"error\": \"line 7: missing offset\"}\n"
+                       "{\"error\": \"line 8: bus: unknown key\"}\n" +
+                       Answer(2147483652) + "\n");
   EXPECT_EQ(r.err, "earlyio pcie: 5 of 9 lines not understood\n");
 }
 
@@ -159,7 +158,8 @@ TEST(PcieCommand, TheOffsetAsALocation) {
       {Request("1", "0001:00:1f.0+80"), "0x900f8080"},
       {Request("0", "0001:00:1f.0+80"),
        "earlyio pcie: the location's segment 1 is not --segment 0\n"},
-      {Request("0", "00:20.0+80"), "earlyio pcie: --offset: '00:20.0+80': device 0x20 is above 0x1f\n"},
+      {Request("0", "00:20.0+80"),
+       "earlyio pcie: --offset: '00:20.0+80': device 0x20 is above 0x1f\n"},
       {Request("0", "00:1f.0+1000"),
        "earlyio pcie: --offset: '00:1f.0+1000': register 0x1000 is above 0xfff\n"},
       {Request("0", "1:2"),

@@ -110,8 +110,7 @@ TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
   ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
 
   const std::string folder = ::testing::TempDir() + "readme_" + std::to_string(getpid());
-  ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/build'").c_str()),
-            0);
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/build'").c_str()), 0);
   ASSERT_EQ(symlink(EARLYIO_BINARY, (folder + "/build/earlyio").c_str()), 0);
   for (size_t i = 0; i < examples.size(); ++i) {
     const Example& e = examples[i];
@@ -131,10 +130,9 @@ TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
       actual.push_back(line);
     }
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, e.status);
-    EXPECT_TRUE(Matches(e.expected, actual))
-        << "README says:\n"
-        << Joined(e.expected) << "the program wrote:\n"
-        << Joined(actual);
+    EXPECT_TRUE(Matches(e.expected, actual)) << "README says:\n"
+                                             << Joined(e.expected) << "the program wrote:\n"
+                                             << Joined(actual);
   }
 }
 

@@ -109,8 +109,8 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
         ++fatal_lines;
         for (size_t at = 0, end; at < stops.size(); at = end + 1) {
           end = stops.find('\n', at);
-          err << "earlyio " << command << ": line " << lines.number() << ": fatal stop: "
-              << std::string_view(stops).substr(at, end - at) << "\n";
+          err << "earlyio " << command << ": line " << lines.number()
+              << ": fatal stop: " << std::string_view(stops).substr(at, end - at) << "\n";
         }
       }
     } else {

@@ -280,8 +280,7 @@ void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   doc["status"] = run.status;
   doc["not_opened"] = ordered_json::array();
   for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
-    doc["not_opened"].push_back(
-        {{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
+    doc["not_opened"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
   }
   ordered_json mirrors, mirror_stores;
   mirror_stores["gen_range"] = ordered_json::array();

@@ -180,10 +180,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
       return false;
     }
     seen |= 1u << k;
-    bool ok = k == KEY_BOX
-                  ? ReadBoxField(field.value(), &values[k], error)
-                  : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k], error,
-                                    kKeys[k].kind);
+    bool ok = k == KEY_BOX ? ReadBoxField(field.value(), &values[k], error)
+                           : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k],
+                                             error, kKeys[k].kind);
     if (!ok) {
       return false;
     }
@@ -300,8 +299,8 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
 void WarnOfOddAccess(const CsrRequest& r, std::ostream& err) {
   const uint32_t bytes = 1u << r.size_code;
   if (r.offset % bytes != 0) {
-    err << "earlyio csr: warning: offset " << Hex(r.offset, 3) << " is not aligned to the "
-        << bytes << "-byte access\n";
+    err << "earlyio csr: warning: offset " << Hex(r.offset, 3) << " is not aligned to the " << bytes
+        << "-byte access\n";
   }
   if (r.offset + bytes > 0x1000) {
     err << "earlyio csr: warning: the " << bytes << "-byte access at offset " << Hex(r.offset, 3)
@@ -355,23 +354,23 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
-  return RunBatchFile(options.batch, in, out, err, "csr",
-                      [&platform](simdjson::ondemand::parser& parser, std::string_view line,
-                                  size_t capacity, JsonOut& json, std::string* error,
-                                  std::string* fatal) {
-                        uint32_t csr_offset, location;
-                        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
-                          return false;
-                        }
-                        platform.ClearRecords();
-                        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
-                        const auto& stops = platform.board().fatal_stops;
-                        WriteCsrAnswer(json, answer, stops);
-                        for (const sim::FatalRecord& stop : stops) {
-                          fatal->append(stop.Message()).push_back('\n');
-                        }
-                        return true;
-                      });
+  return RunBatchFile(
+      options.batch, in, out, err, "csr",
+      [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                  JsonOut& json, std::string* error, std::string* fatal) {
+        uint32_t csr_offset, location;
+        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
+          return false;
+        }
+        platform.ClearRecords();
+        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
+        const auto& stops = platform.board().fatal_stops;
+        WriteCsrAnswer(json, answer, stops);
+        for (const sim::FatalRecord& stop : stops) {
+          fatal->append(stop.Message()).push_back('\n');
+        }
+        return true;
+      });
 }
 
 // The options of one request, in the order help lists them.
@@ -431,16 +430,17 @@ void AddCsrCommand(CLI::App& app, int& status) {
                               row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
   }
   csr->add_option("--topology", options->topology, kTopologyHelp);
-  csr->add_option("--batch", options->batch,
-                  "JSON-lines file ('-' for standard input): one request a line, "
-                  "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
-                  "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
-                  "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
-                  "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
-                  "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
-                  "{\"error\"}. The lines share one host block, so the cache carries over. "
-                  "Exit status 2 if a line was not understood, else 3 if a request ended in "
-                  "fatal stops");
+  csr->add_option(
+      "--batch", options->batch,
+      "JSON-lines file ('-' for standard input): one request a line, "
+      "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
+      "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
+      "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
+      "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
+      "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
+      "{\"error\"}. The lines share one host block, so the cache carries over. "
+      "Exit status 2 if a line was not understood, else 3 if a request ended in "
+      "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
   csr->add_flag("--quiet", options->quiet,
                 "No warnings for a misaligned access or one that crosses the 4 KB page");

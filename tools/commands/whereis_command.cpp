@@ -131,8 +131,7 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     // A location's segment is its socket's: the module gives socket N segment N.
     if (query.segment && socket && *socket != *query.segment) {
       throw InputError("the location's segment " + std::to_string(*query.segment) +
-                       " is not --socket " + std::to_string(*socket) +
-                       " (socket N has segment N)");
+                       " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
     }
     if (query.segment && *query.segment <= 0xFF) {
       socket = static_cast<uint8_t>(*query.segment);

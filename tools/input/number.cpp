@@ -47,8 +47,7 @@ TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind ki
                                                           : TextNumber::kOk;
 }
 
-uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what,
-                     NumberKind kind) {
+uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what, NumberKind kind) {
   uint64_t value = 0;
   const std::string shown = Excerpt(text);
   switch (ParseTextNumber(text, &value, kind)) {
