@@ -74,7 +74,7 @@ std::vector<Command> Commands() {
       {"csr",
        csr,
        {"--box", "--instance", "--fb", "--socket", "--offset", "--size", "--reserved", "--topology",
-        "--batch", "--json"},
+        "--batch", "--json", "--quiet"},
        {{csr + " --topology FILE", true}, {"csr --batch FILE"}},
        {}},
       {"pcie",
