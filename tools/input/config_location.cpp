@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tools/input/input_error.h"
+#include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 
 namespace earlyio {
@@ -11,24 +12,11 @@ namespace {
 
 // 1 to `digits` hex digits, without 0x; false otherwise.
 bool HexPart(std::string_view text, size_t digits, uint32_t* value) {
-  if (text.empty() || text.size() > digits) {
+  uint64_t n = 0;
+  if (text.size() > digits || ParseHexDigits(text, &n) != TextNumber::kOk) {
     return false;
   }
-  uint32_t n = 0;
-  for (char c : text) {
-    uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return false;
-    }
-    n = n << 4 | digit;
-  }
-  *value = n;
+  *value = static_cast<uint32_t>(n);
   return true;
 }
 

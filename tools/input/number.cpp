@@ -12,24 +12,22 @@ const char kNumberRule[] =
     "BB:DD.F+REG and SSSS:BB:DD.F every part is hex, 0x optional, as lspci and setpci write "
     "them. JSON numbers are decimal.";
 
-TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind kind) {
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) {
-    text.remove_prefix(2);
-  }
+namespace {
+
+// Digits in `base` (10 or 16) only; kTooLarge past 2^64 - 1.
+TextNumber ParseDigits(std::string_view text, uint64_t base, uint64_t* value) {
   if (text.empty()) {
     return TextNumber::kNotNumber;
   }
-  uint64_t base = hex ? 16 : 10;
   uint64_t n = 0;
   bool too_large = false;
   for (char c : text) {
     uint64_t digit;
     if (c >= '0' && c <= '9') {
       digit = static_cast<uint64_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
       digit = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
       digit = static_cast<uint64_t>(c - 'A' + 10);
     } else {
       return TextNumber::kNotNumber;
@@ -40,11 +38,25 @@ TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind ki
     n = n * base + digit;
   }
   *value = n;
-  if (too_large) {
-    return TextNumber::kTooLarge;
+  return too_large ? TextNumber::kTooLarge : TextNumber::kOk;
+}
+
+}  // namespace
+
+TextNumber ParseHexDigits(std::string_view text, uint64_t* value) {
+  return ParseDigits(text, 16, value);
+}
+
+TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind kind) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) {
+    text.remove_prefix(2);
   }
-  return kind == NumberKind::kHexValue && !hex && n >= 10 ? TextNumber::kAmbiguous
-                                                          : TextNumber::kOk;
+  TextNumber result = ParseDigits(text, hex ? 16 : 10, value);
+  if (result == TextNumber::kOk && kind == NumberKind::kHexValue && !hex && *value >= 10) {
+    return TextNumber::kAmbiguous;
+  }
+  return result;
 }
 
 uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what, NumberKind kind) {

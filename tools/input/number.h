@@ -28,6 +28,9 @@ enum class TextNumber { kOk, kNotNumber, kTooLarge, kAmbiguous };
 TextNumber ParseTextNumber(std::string_view text, uint64_t* value,
                            NumberKind kind = NumberKind::kCount);
 
+// Hex digits without a prefix, as in BB:DD.F+REG; kTooLarge past 2^64 - 1.
+TextNumber ParseHexDigits(std::string_view text, uint64_t* value);
+
 // The number in `text`, at most `max`; otherwise throws InputError naming `what`.
 uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what,
                      NumberKind kind = NumberKind::kCount);
