@@ -61,7 +61,8 @@ TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
     {"op": "out", "port": 3324, "width": 16, "value": 0},
     {"op": "out", "port": 3320, "width": 32, "value": 2147483648},
     {"op": "irq_enable"},
-    {"op": "store", "address": 4260308848, "width": 16, "value": 0}])");
+    {"op": "store", "address": 4260308848, "address_hex": "0xfdef2770", "width": 16,
+     "value": 0}])");
   // The raw keys keep their shape; each entry also carries its sequence number and meaning.
   json trace = doc["trace"];
   for (size_t i = 0; i < trace.size(); ++i) {
@@ -90,12 +91,12 @@ TEST(BootCommand, JsonGivesBeforeValuesMirrorsAndSuperIoChanges) {
                                                "gen_range": [0, 789249, 0, 0]})"));
   // The hub's mirrors: 0xfdef2770 and 0xfdef2774 (16-bit), 0xfdef2730 + 4 x index (32-bit).
   EXPECT_EQ(doc["mirror_stores"], json::parse(R"({
-    "io_decode": {"address": 4260308848, "width": 16, "stores": 3},
-    "io_enable": {"address": 4260308852, "width": 16, "stores": 3},
-    "gen_range": [{"address": 4260308784, "width": 32, "stores": 1},
-                  {"address": 4260308788, "width": 32, "stores": 0},
-                  {"address": 4260308792, "width": 32, "stores": 0},
-                  {"address": 4260308796, "width": 32, "stores": 0}]})"));
+    "io_decode": {"address": 4260308848, "address_hex": "0xfdef2770", "width": 16, "stores": 3},
+    "io_enable": {"address": 4260308852, "address_hex": "0xfdef2774", "width": 16, "stores": 3},
+    "gen_range": [{"address": 4260308784, "address_hex": "0xfdef2730", "width": 32, "stores": 1},
+                  {"address": 4260308788, "address_hex": "0xfdef2734", "width": 32, "stores": 0},
+                  {"address": 4260308792, "address_hex": "0xfdef2738", "width": 32, "stores": 0},
+                  {"address": 4260308796, "address_hex": "0xfdef273c", "width": 32, "stores": 0}]})"));
   EXPECT_EQ(doc["superio_before"]["global"]["0x24"], 0xFF);
   EXPECT_EQ(doc["superio_before"]["ldn"]["5"]["0x61"], 0);
   // After: serial A (bit 0) at code 0 of bits 2:0, serial B code 1 of bits 6:4 (0x2f8), the

@@ -176,7 +176,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA0", "0", "18446744073709551617", "0", "0"),
        "--fb: 18446744073709551617 is out of range (at most 255)"},
       {Request("CHA0", "x", "0", "0", "0"), "--instance: 'x' is not a number"},
-      {size, "--size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+      {size, "--size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
       {missing, "--fb is required (or --batch FILE)"},
       {mixed, "--batch takes its requests from the file"},
@@ -278,7 +278,7 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
       std::snprintf(line, sizeof line,
                     "{\"box\": %u, \"instance\": \"%u\", \"fb\": %u, \"socket\": %u, "
                     "\"offset\": \"0x%x\", \"size\": %u, \"reserved\": %u}\n",
-                    box, instance, fb, socket, offset, size, reserved);
+                    box, instance, fb, socket, offset, 8u << size, reserved);
     }
     input += line;
   };
@@ -608,13 +608,16 @@ TEST(CsrCommand, OddAccessesAreWarnedOf) {
 // A batch's fatal stops: each on stderr with its line, then a count line; with bad lines too,
 // both counts and the status of a bad line (2).
 TEST(CsrCommand, BatchFatalStopsAreOnStderrAndCounted) {
+  // Two instances past the CHA count (the same request twice would be answered by the cache).
   const std::string stop = R"({"box": "CHA0", "instance": 28, "fb": 1, "socket": 0, "offset": 0})";
+  const std::string stop29 =
+      R"({"box": "CHA0", "instance": 29, "fb": 1, "socket": 0, "offset": 0})";
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 0})";
-  CommandRun fatal = Csr(Batch(), good + "\n" + stop + "\n" + stop + "\n");
+  CommandRun fatal = Csr(Batch(), good + "\n" + stop + "\n" + stop29 + "\n");
   EXPECT_EQ(fatal.status, 3);
   EXPECT_EQ(fatal.err,
             "earlyio csr: line 2: fatal stop: Invalid CHA Box Instance Number 28.\n"
-            "earlyio csr: line 3: fatal stop: Invalid CHA Box Instance Number 28.\n"
+            "earlyio csr: line 3: fatal stop: Invalid CHA Box Instance Number 29.\n"
             "earlyio csr: 2 of 3 lines ended in fatal stops\n");
   EXPECT_EQ(Lines(fatal.out).size(), 3u);
 

@@ -100,7 +100,7 @@ TEST(PcieCommand, BatchAnswersLineForLine) {
                       "{\"segment\": 0, \"offset\": 0, \"bus\": 0}\n"
                       "{\"segment\": 0, \"offset\": 4}");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, +Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
+  EXPECT_EQ(r.out, Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
                        "\n"
                        "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
                        "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "

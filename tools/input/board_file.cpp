@@ -86,12 +86,15 @@ BoardSetup ReadBoard(const std::string& text, const std::string& path) {
     std::map<uint32_t, std::string> given;  // register: the key that set it
     for (const auto& [key, value] : sio.items()) {
       const std::string name = Excerpt(key);
-      uint32_t reg = 0;
-      try {
-        reg = static_cast<uint32_t>(ParseNumber(key, 0x2F, at + " superio", NumberKind::kHexValue));
-      } catch (const InputError&) {
+      uint64_t index = 0;
+      TextNumber read = ParseTextNumber(key, &index, NumberKind::kHexValue);
+      if (read == TextNumber::kAmbiguous) {
+        throw InputError(Ambiguous(at + " superio." + name, key, index));
+      }
+      if (read != TextNumber::kOk || index > 0x2F) {
         throw InputError(at + " superio." + name + ": unknown key (a global register 0x00-0x2f)");
       }
+      const uint32_t reg = static_cast<uint32_t>(index);
       if (reg == 0x07) {
         throw InputError(at + " superio." + name + ": the logical device select is not settable");
       }

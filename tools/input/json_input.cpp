@@ -176,7 +176,10 @@ size_t ValueOffset(const std::string& text, std::string_view path) {
 std::string WithValuePosition(const std::string& message, const std::string& text,
                               const std::string& name) {
   const std::string head = name + ": ";
-  if (message.compare(0, head.size(), head) != 0) {
+  // A key given twice or unknown is named by the key alone.
+  if (message.compare(0, head.size(), head) != 0 ||
+      message.find(": unknown key") != std::string::npos ||
+      message.find(" given twice") != std::string::npos) {
     return message;
   }
   size_t end = message.find(": ", head.size());

@@ -23,8 +23,9 @@ nlohmann::json ParseJsonFile(const std::string& text, const std::string& path,
                              std::vector<std::string>* top_keys = nullptr);
 
 // An InputError from reading a file's values ("FILE: cpu.cf8: ...", "FILE: segment_base[1][0]:
-// ..."), with the line and column of the value its key path names added at the end; other
-// messages come back as they are. `text` is the file's text, `name` as InputName gives it.
+// ..."), with the line and column of the value its key path names added at the end; messages
+// about keys (unknown, given twice) and others come back as they are. `text` is the file's text,
+// `name` as InputName gives it.
 std::string WithValuePosition(const std::string& message, const std::string& text,
                               const std::string& name);
 
