@@ -145,6 +145,9 @@ TEST(TopologyFile, ARefusedValueGivesItsLineAndColumn) {
       {"\xEF\xBB\xBF{\"pcie_base\": \"80000000\"}",
        "topo.json: pcie_base: '80000000' reads two ways, 0x80000000 or decimal 80000000 "
        "(0x4c4b400): write it with 0x (line 1, column 15)"},
+      {"{\"segment_base\": [[\"0x100000000\", 0]]}",
+       "topo.json: segment_base[0][0]: 0x100000000 is out of range (at most 4294967295) (line 1, "
+       "column 20)"},
       {"{\"segment_base\": [[1]]}",
        "topo.json: segment_base[0]: [1] is not a [low, high] pair (line 1, column 19)"},
   };
