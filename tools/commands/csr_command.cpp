@@ -445,8 +445,9 @@ void AddCsrCommand(CLI::App& app, int& status) {
   csr->add_flag("--quiet", options->quiet,
                 "No warnings for a misaligned access or one that crosses the 4 KB page");
   csr->footer(FooterWithExitStatus(
-      "Fatal stops are written on stderr, one line each (in a batch with its line number), "
-      "then a count line. A batch exits with 2 when a line was not understood, else 3 when a "
+      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
+      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
+      "a "
       "request ended in fatal stops."));
   csr->callback([options, values, opts, &status] {
     for (size_t i = 0; i < opts.size(); ++i) {

@@ -9,8 +9,8 @@ namespace earlyio {
 const char kNumberRule[] =
     "Numbers: 0x marks hex, a bare number is decimal. Register offsets, addresses and register "
     "values take 0x (or one digit 0-9): a bare 104 there reads two ways and is refused. In "
-    "BB:DD.F+REG and SSSS:BB:DD.F every part is hex, 0x optional, as lspci and setpci write "
-    "them. JSON numbers are decimal.";
+    "BB:DD.F+REG and SSSS:BB:DD.F every part is hex without 0x (the register may have it), as "
+    "lspci and setpci write them. JSON numbers are decimal.";
 
 namespace {
 
