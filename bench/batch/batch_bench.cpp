@@ -72,7 +72,7 @@ const std::string& CsrRequestFile() {
                       "{\"box\": \"%s\", \"instance\": %u, \"fb\": %u, \"socket\": %u, "
                       "\"offset\": \"0x%03x\", \"size\": %u}\n",
                       kBoxes[rng.Next(13)], rng.Next(4), rng.Next(4), rng.Next(2),
-                      rng.Next(0x400) * 4, rng.Next(4));
+                      rng.Next(0x400) * 4, 8u << rng.Next(4));
       } else if (kind < 65) {
         page_offset = rng.Next(3) << 24 | rng.Next(2) << 16 | 2 << 13;
         page_location = rng.Next(8) | rng.Next(2) << 8;

@@ -61,7 +61,8 @@ TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
     {"op": "out", "port": 3324, "width": 16, "value": 0},
     {"op": "out", "port": 3320, "width": 32, "value": 2147483648},
     {"op": "irq_enable"},
-    {"op": "store", "address": 4260308848, "width": 16, "value": 0}])");
+    {"op": "store", "address": 4260308848, "address_hex": "0xfdef2770", "width": 16,
+     "value": 0}])");
   // The raw keys keep their shape; each entry also carries its sequence number and meaning.
   json trace = doc["trace"];
   for (size_t i = 0; i < trace.size(); ++i) {
@@ -90,12 +91,12 @@ TEST(BootCommand, JsonGivesBeforeValuesMirrorsAndSuperIoChanges) {
                                                "gen_range": [0, 789249, 0, 0]})"));
   // The hub's mirrors: 0xfdef2770 and 0xfdef2774 (16-bit), 0xfdef2730 + 4 x index (32-bit).
   EXPECT_EQ(doc["mirror_stores"], json::parse(R"({
-    "io_decode": {"address": 4260308848, "width": 16, "stores": 3},
-    "io_enable": {"address": 4260308852, "width": 16, "stores": 3},
-    "gen_range": [{"address": 4260308784, "width": 32, "stores": 1},
-                  {"address": 4260308788, "width": 32, "stores": 0},
-                  {"address": 4260308792, "width": 32, "stores": 0},
-                  {"address": 4260308796, "width": 32, "stores": 0}]})"));
+    "io_decode": {"address": 4260308848, "address_hex": "0xfdef2770", "width": 16, "stores": 3},
+    "io_enable": {"address": 4260308852, "address_hex": "0xfdef2774", "width": 16, "stores": 3},
+    "gen_range": [{"address": 4260308784, "address_hex": "0xfdef2730", "width": 32, "stores": 1},
+                  {"address": 4260308788, "address_hex": "0xfdef2734", "width": 32, "stores": 0},
+                  {"address": 4260308792, "address_hex": "0xfdef2738", "width": 32, "stores": 0},
+                  {"address": 4260308796, "address_hex": "0xfdef273c", "width": 32, "stores": 0}]})"));
   EXPECT_EQ(doc["superio_before"]["global"]["0x24"], 0xFF);
   EXPECT_EQ(doc["superio_before"]["ldn"]["5"]["0x61"], 0);
   // After: serial A (bit 0) at code 0 of bits 2:0, serial B code 1 of bits 6:4 (0x2f8), the
@@ -205,6 +206,41 @@ TEST(BootCommand, ProgramExitsWithTwoOnBadInputAndPrintsNothingOnStdout) {
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
   }
   EXPECT_EQ(test::RunProgram("boot").status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// With every generic range already enabled for other ports, the entry cannot open its window
+// at 0x0A00 and goes on (its status stays success); the report says which window and why.
+TEST(BootCommand, AWindowTheEntryCouldNotOpenIsNamedWithItsReason) {
+  std::string board = WriteFile("boot_ranges_taken.json",
+                                R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01","0xe01"]}})");
+  BootResult text = Boot({.board_file = board});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("EarlyIoInitEntry returned 0x00000000 (success)\n"
+                           "  not opened: ports 0x0a00-0x0a03: all four generic ranges "
+                           "(LPC_GEN_RANGE0-3) were already enabled, for ports 0x0b00-0x0b03, "
+                           "0x0c00-0x0c03, 0x0d00-0x0d03, 0x0e00-0x0e03\n\n",
+                           0),
+            0u)
+      << text.out;
+  BootResult json_run = Boot({.board_file = board, .json = true});
+  ASSERT_EQ(json_run.status, 0);
+  json doc = json::parse(json_run.out);
+  EXPECT_EQ(doc["status"], 0);
+  EXPECT_EQ(doc["not_opened"],
+            json::parse(R"([{"ports": [[2560, 2563]], "reason": "all four generic ranges )"
+                        R"((LPC_GEN_RANGE0-3) were already enabled, for ports 0x0b00-0x0b03, )"
+                        R"(0x0c00-0x0c03, 0x0d00-0x0d03, 0x0e00-0x0e03"}])"));
+
+  // One range free: the window opens, and nothing is reported missing.
+  std::string one_free =
+      WriteFile("boot_one_free.json", R"({"lpc":{"gen_range":["0xb01","0xc01","0xd01",0]}})");
+  BootResult opened = Boot({.board_file = one_free, .json = true});
+  EXPECT_EQ(json::parse(opened.out)["not_opened"], json::array());
+  EXPECT_EQ(Boot({}).out.find("not opened"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
+#include "tools/input/number.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ std::vector<Command> Commands() {
       {"csr",
        csr,
        {"--box", "--instance", "--fb", "--socket", "--offset", "--size", "--reserved", "--topology",
-        "--batch", "--json"},
+        "--batch", "--json", "--quiet"},
        {{csr + " --topology FILE", true}, {"csr --batch FILE"}},
        {}},
       {"pcie",
@@ -127,22 +128,29 @@ TEST(CliConventions, EverySubcommand) {
     // Help: the same through `help`, each option in the option column, the statuses last.
     test::ProgramRun help = RunProgram(c.name + " --help");
     EXPECT_EQ(help.status, 0);
-    if (c.name.find(' ') == std::string::npos) {
-      EXPECT_EQ(RunProgram("help " + c.name).out, help.out);
-    }
+    std::string help_text = test::Unwrapped(help.out);
+    EXPECT_EQ(RunProgram("help " + c.name).out, help.out);
+    // The number rule, written once, in every help.
+    EXPECT_NE(help_text.find(test::Unwrapped(earlyio::kNumberRule)), std::string::npos) << help.out;
     for (const std::string& option : c.options) {
       std::regex listed("\n {2,}(-[a-z],)?" + option + "( |\n)");
       EXPECT_TRUE(std::regex_search(help.out, listed)) << option << " in\n" << help.out;
     }
-    std::string help_text = test::Unwrapped(help.out);
     EXPECT_NE(help_text.find(
                   "Exit status: 0 done 1 standard output or an output file could not be "
                   "written (one line on stderr) 2 bad input or refused (one line on stderr; "
-                  "nothing written) 3 a request ended in fatal stops (csr) 4 nothing there: no "
+                  "nothing written), or a batch line not understood 3 a request ended in fatal "
+                  "stops (csr; their messages on stderr) 4 nothing there: no "
                   "box translates to the address (whereis) or the map selection is empty "
                   "(map); with --json, [] on standard output "),
               std::string::npos)
         << help.out;
+
+    // "--" ends the options: nothing may follow it here but the positional arguments.
+    EXPECT_EQ(RunProgram(c.ok + " --").status, 0);
+    test::ProgramRun after = RunProgram(c.ok + " -- --json");
+    EXPECT_EQ(after.status, 2);
+    EXPECT_EQ(after.err.rfind(prefix + "unexpected argument '--json'", 0), 0u) << after.err;
 
     test::ProgramRun unknown = RunProgram(c.ok + " --no-such-option");
     EXPECT_EQ(unknown.status, 2);

@@ -52,6 +52,20 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"boot --board ''", "earlyio boot: --board: an empty file name\n"},
       {"map --topology=", "earlyio map: --topology: an empty file name\n"},
       {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
+      // A missing choice is named with the choices; a missing argument with its subcommand.
+      {"image", "earlyio image: a subcommand is required: list, insert or ffs\n"},
+      {"image --json", "earlyio image: a subcommand is required: list, insert or ffs\n"},
+      {"image bogus",
+       "earlyio image: 'bogus' is not a subcommand; the subcommands are list, insert and ffs\n"},
+      {"whereis", "earlyio whereis: target is required (earlyio whereis --help)\n"},
+      {"whereis --json", "earlyio whereis: target is required (earlyio whereis --help)\n"},
+      {"image list", "earlyio image list: IMAGE is required (earlyio image list --help)\n"},
+      {"image list ''", "earlyio image list: IMAGE: an empty file name\n"},
+      {"image insert x.fd --file a.ffs -o o.fd", "earlyio image insert: --volume is required\n"},
+      {"help image bogus",
+       "earlyio help: 'bogus' is not a subcommand of earlyio image; the subcommands are list, "
+       "insert and ffs\n"},
+      {"help csr bogus", "earlyio help: 'bogus' is not a subcommand: earlyio csr has none\n"},
   };
   for (const Case& c : cases) {
     test::ProgramRun r = RunProgram(c.args);
@@ -231,7 +245,7 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   std::ostringstream out, err;
   int status = earlyio::RunPcie(o, out, err, in);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(out.str(), "{\"address\": 2415919104}\n");
+  EXPECT_EQ(out.str(), "{\"address\": 2415919104, \"address_hex\": \"0x90000000\"}\n");
   EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
 }
 

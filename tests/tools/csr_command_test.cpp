@@ -81,8 +81,8 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
   // VTD instance 2 sits on stack 2 of socket 1 (bus 160), device 5; segment 1 at 0x90000000:
   // 0x90000000 + (160 << 20 | 5 << 15 | 0x10).
   EXPECT_EQ(r.out,
-            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"attribute\": 768, "
-            "\"cache_hit\": false, \"bus\": 160, "
+            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"address_hex\": "
+            "\"0x9a028010\", \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
             "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
 }
 
@@ -110,8 +110,8 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
       {Request("CHA0", "28", "1", "0", "0x104"),
        true,
        one,
-       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"attribute\": 512, "
-        "\"cache_hit\": false, \"bus\": 16, "
+       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"address_hex\": "
+        "\"0x81000104\", \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
         "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
         "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
         "\"" +
@@ -177,7 +177,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA0", "0", "18446744073709551617", "0", "0"),
        "--fb: 18446744073709551617 is out of range (at most 255)"},
       {Request("CHA0", "x", "0", "0", "0"), "--instance: 'x' is not a number"},
-      {size, "--size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+      {size, "--size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
       {missing, "--fb is required (or --batch FILE)"},
       {mixed, "--batch takes its requests from the file"},
@@ -279,7 +279,7 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
       std::snprintf(line, sizeof line,
                     "{\"box\": %u, \"instance\": \"%u\", \"fb\": %u, \"socket\": %u, "
                     "\"offset\": \"0x%x\", \"size\": %u, \"reserved\": %u}\n",
-                    box, instance, fb, socket, offset, size, reserved);
+                    box, instance, fb, socket, offset, 8u << size, reserved);
     }
     input += line;
   };
@@ -338,7 +338,7 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
 
 TEST(CsrCommand, BatchLinesShareTheCache) {
   const std::string lines =
-      R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 2})"
+      R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 32})"
       "\n"
       R"({"csr_offset": "0x00014108", "location": "0x00000003"})"
       "\n"
@@ -347,11 +347,14 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
   CommandRun on = Csr(Batch(), lines);
   ASSERT_EQ(on.status, 0) << on.err;
   EXPECT_EQ(on.out,
-            "{\"address\": 2164535556, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
-            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n"
-            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": true, \"fatal\": []}\n"
-            "{\"address\": 2164535560, \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
-            "\"device\": 8, \"function\": 3, \"segment\": 0, \"fatal\": []}\n");
+            "{\"address\": 2164535556, \"address_hex\": \"0x81043104\", \"attribute\": 512, "
+            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
+            "\"fatal\": []}\n"
+            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
+            "\"cache_hit\": true, \"fatal\": []}\n"
+            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
+            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
+            "\"fatal\": []}\n");
 
   std::string off = test::WriteTempFile(
       "cache_off.json",
@@ -379,7 +382,7 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": "0x1000"})",
        "offset: \"0x1000\" is out of range (at most 4095)"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
-       "size: 12 is not 8, 16, 32 or 64 (or the size code 0 to 3)"},
+       "size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
        "instance: -1 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
@@ -480,6 +483,171 @@ TEST(CsrCommand, ABoxValueOfBrokenStructureIsAnErrorLine) {
   CommandRun r = Csr(Batch(), line + "\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "{\"error\": \"line 1: not valid JSON at column 9\"}\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Every form of --size and of a batch line's size that the help gives (the width in bits)
+// gives that width, in the record's Attribute (bits 11:8, code 0 to 3 for 8 to 64 bits); the
+// size codes and byte counts a user may mean are refused with both readings.
+TEST(CsrCommand, EveryDocumentedSizeGivesItsWidth) {
+  struct Width {
+    const char* size;
+    const char* text;
+    uint32_t attribute;
+  };
+  const Width widths[] = {{"8", "8-bit", 0x000},
+                          {"16", "16-bit", 0x100},
+                          {"32", "32-bit", 0x200},
+                          {"64", "64-bit", 0x300},
+                          {"0x40", "64-bit", 0x300}};
+  for (const Width& w : widths) {
+    SCOPED_TRACE(w.size);
+    CsrOptions o = Request("CHA0", "3", "1", "0", "0x100");
+    o.size = w.size;
+    CommandRun r = Csr(o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    char attribute[16];
+    std::snprintf(attribute, sizeof attribute, "0x%08x", w.attribute);
+    EXPECT_NE(r.out.find(std::string("width      ") + w.text + " (Attribute " + attribute + ")"),
+              std::string::npos)
+        << r.out;
+    CommandRun batch =
+        Csr(Batch(), std::string(R"({"box": "CHA0", "instance": 3, "fb": 1, )") +
+                         R"("socket": 0, "offset": "0x100", "size": ")" + w.size + "\"}\n");
+    ASSERT_EQ(batch.status, 0) << batch.out;
+    EXPECT_EQ(json::parse(batch.out)["attribute"], w.attribute);
+  }
+  CommandRun none = Csr(Request("CHA0", "3", "1", "0", "0x100"));
+  EXPECT_NE(none.out.find("width      32-bit"), std::string::npos) << "the default";
+
+  struct Refusal {
+    const char* size;
+    const char* readings;
+  };
+  const Refusal refused[] = {
+      {"0", ": the size code 0 is 8"},
+      {"1", ": 1 byte is 8, the size code 1 is 16"},
+      {"2", ": 2 bytes is 16, the size code 2 is 32"},
+      {"3", ": the size code 3 is 64"},
+      {"4", ": 4 bytes is 32"},
+      {"12", ""},
+  };
+  for (const Refusal& c : refused) {
+    SCOPED_TRACE(c.size);
+    CsrOptions o = Request("CHA0", "3", "1", "0", "0x100");
+    o.size = c.size;
+    CommandRun r = Csr(o);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    const std::string refusal = std::string(c.size) + " is not a width in bits (8, 16, 32 or 64)";
+    EXPECT_EQ(r.err, "earlyio csr: --size: " + refusal + c.readings + "\n");
+    CommandRun batch = Csr(Batch(), std::string(R"({"csr_offset": 0, "location": 0})") + "\n" +
+                                        R"({"box": 0, "instance": 0, "fb": 0, "socket": 0, )" +
+                                        R"("offset": 0, "size": )" + c.size + "}\n");
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_EQ(Lines(batch.out).at(1),
+              "{\"error\": \"line 2: size: " + refusal + c.readings + "\"}");
+  }
+}
+
+// A register offset is hex: a bare one that reads two ways is refused, on the command line
+// and in a batch line, with both readings; a JSON number is decimal.
+TEST(CsrCommand, ABareOffsetOfTwoDigitsIsRefusedWithBothReadings) {
+  CommandRun r = Csr(Request("CHA0", "3", "1", "0", "104"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "earlyio csr: --offset: '104' reads two ways, 0x104 or decimal 104 (0x68): write it "
+            "with 0x\n");
+  CommandRun batch =
+      Csr(Batch(), R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "104"})"
+                   "\n"
+                   R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 260})"
+                   "\n");
+  std::vector<std::string> lines = Lines(batch.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "{\"error\": \"line 1: offset: '104' reads two ways, 0x104 or decimal 104 (0x68): "
+            "write it with 0x\"}");
+  EXPECT_EQ(json::parse(lines[1])["address_hex"], "0x81043104");
+}
+
+// Accesses the module makes as asked but that a user likely did not mean: a warning each on
+// stderr, the exit status unchanged; --quiet drops them.
+TEST(CsrCommand, OddAccessesAreWarnedOf) {
+  struct Case {
+    const char* offset;
+    const char* size;
+    const char* warnings;
+  };
+  const Case cases[] = {
+      {"0x100", "32", ""},
+      {"0xffc", "32", ""},
+      {"0x101", "32", "earlyio csr: warning: offset 0x101 is not aligned to the 4-byte access\n"},
+      {"0xffe", "16", ""},
+      {"0xff8", "64", ""},
+      {"0xffd", "8", ""},
+      {"0xfff", "64",
+       "earlyio csr: warning: offset 0xfff is not aligned to the 8-byte access\n"
+       "earlyio csr: warning: the 8-byte access at offset 0xfff crosses the 4 KB page into the "
+       "next function's (its last byte is at offset 0x1006)\n"},
+      {"0xffc", "64",
+       "earlyio csr: warning: offset 0xffc is not aligned to the 8-byte access\n"
+       "earlyio csr: warning: the 8-byte access at offset 0xffc crosses the 4 KB page into the "
+       "next function's (its last byte is at offset 0x1003)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.offset) + " " + c.size);
+    CsrOptions o = Request("CHA0", "3", "1", "0", c.offset);
+    o.size = c.size;
+    CommandRun r = Csr(o);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, c.warnings);
+    o.quiet = true;
+    CommandRun quiet = Csr(o);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(quiet.out, r.out);
+  }
+}
+
+// A batch's fatal stops: each on stderr with its line, then a count line; with bad lines too,
+// both counts and the status of a bad line (2).
+TEST(CsrCommand, BatchFatalStopsAreOnStderrAndCounted) {
+  // Two instances past the CHA count (the same request twice would be answered by the cache).
+  const std::string stop = R"({"box": "CHA0", "instance": 28, "fb": 1, "socket": 0, "offset": 0})";
+  const std::string stop29 =
+      R"({"box": "CHA0", "instance": 29, "fb": 1, "socket": 0, "offset": 0})";
+  const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 0})";
+  CommandRun fatal = Csr(Batch(), good + "\n" + stop + "\n" + stop29 + "\n");
+  EXPECT_EQ(fatal.status, 3);
+  EXPECT_EQ(fatal.err,
+            "earlyio csr: line 2: fatal stop: Invalid CHA Box Instance Number 28.\n"
+            "earlyio csr: line 3: fatal stop: Invalid CHA Box Instance Number 29.\n"
+            "earlyio csr: 2 of 3 lines ended in fatal stops\n");
+  EXPECT_EQ(Lines(fatal.out).size(), 3u);
+
+  CommandRun both = Csr(Batch(), stop + "\n{}\n" + good + "\n");
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.err,
+            "earlyio csr: line 1: fatal stop: Invalid CHA Box Instance Number 28.\n"
+            "earlyio csr: 1 of 3 lines not understood\n"
+            "earlyio csr: 1 of 3 lines ended in fatal stops\n");
+}
+
+// A byte-order mark before the first line is skipped, as in board and topology files.
+TEST(CsrCommand, ABatchMayStartWithAByteOrderMark) {
+  CommandRun r = Csr(Batch(),
+                     "\xEF\xBB\xBF"
+                     R"({"csr_offset": "0x00014104", "location": "0x00000003"})"
+                     "\n\xEF\xBB\xBF{}\n");
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[0])["address_hex"], "0x81043104");
+  EXPECT_EQ(lines[1].rfind("{\"error\": \"line 2: ", 0), 0u)
+      << "only the first line's mark is skipped: " << lines[1];
 }
 
 }  // namespace

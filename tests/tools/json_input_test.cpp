@@ -65,8 +65,8 @@ TEST(JsonInput, KeysGivenTwiceAreErrorsNamingTheKey) {
             "f.json: cpu.cf8: given twice");
   EXPECT_EQ(ErrorOf(kBoard, R"({"lpc": {}, "superio": {}, "lpc": {}})"),
             "f.json: lpc: given twice");
-  EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x24": 1, "36": 2}})"),
-            "f.json: superio.36: register 0x24 given twice (also as 0x24)");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x24": 1, "0X24": 2}})"),
+            "f.json: superio.0x24: register 0x24 given twice (also as 0X24)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x2a": 1, "0x2A": 2}})"),
             "f.json: superio.0x2a: register 0x2a given twice (also as 0x2A)");
 }
@@ -75,7 +75,7 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   const std::string long_text(1000, 'z');
   const std::string shown = std::string(40, 'z') + "...";
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + long_text + "\"}"),
-            "f.json: cpu_type: '" + shown + "' is not a number");
+            "f.json: cpu_type: '" + shown + "' is not a number (line 1, column 14)");
   EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"), "f.json: " + shown + ": unknown key");
   EXPECT_EQ(ErrorOf(kBoard, "{\"cpu\": {\"" + long_text + "\": 1}}"),
             "f.json: cpu." + shown + ": unknown key");
@@ -93,7 +93,8 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   list += "]";
   EXPECT_EQ(
       ErrorOf(kTopology, "{\"cache_enable\": " + list + "}"),
-      "f.json: cache_enable: [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1... is not true or false");
+      "f.json: cache_enable: [1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1... is not true or false "
+      "(line 1, column 18)");
 }
 
 TEST(JsonInput, BrokenJsonSaysWhereInTheToolsWords) {
@@ -124,9 +125,9 @@ TEST(JsonInput, NumbersWithAnExponentSignAreNotWholeNumbers) {
 
 TEST(JsonInput, TheFirstFaultInTheFileIsReported) {
   EXPECT_EQ(ErrorOf(kTopology, R"({"pcie_base": true, "cpu_type": "x", "cache_enable": 1})"),
-            "f.json: pcie_base: true is not a number");
+            "f.json: pcie_base: true is not a number (line 1, column 15)");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": "x", "cache_enable": 1})"),
-            "f.json: cpu_type: 'x' is not a number");
+            "f.json: cpu_type: 'x' is not a number (line 1, column 14)");
 }
 
 // The parser takes a raw NUL for the end of the text: without a check, what follows it would be
@@ -148,7 +149,7 @@ TEST(JsonInput, ControlCharactersInKeysAndValuesAreShownEscaped) {
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type\u0000x": 1})"),
             "f.json: cpu_type\\u0000x: unknown key");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": "1\u0000"})"),
-            "f.json: cpu_type: '1\\u0000' is not a number");
+            "f.json: cpu_type: '1\\u0000' is not a number (line 1, column 14)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8\u001b[2J\u007f": 1}})"),
             "f.json: cpu.cf8\\u001b[2J\\u007f: unknown key");
 }

@@ -68,5 +68,40 @@ TEST(ParseNumber, TakesDecimalAndHexAndNamesEachRefusal) {
                InputError);
 }
 
+// Register offsets, addresses and register values: 0x, or a digit that reads the same in hex
+// and decimal; a bare number that reads two ways is refused with both readings.
+TEST(ParseNumber, AHexValueTakesNoBareNumberThatReadsTwoWays) {
+  const NumberCase cases[] = {
+      {"0x104", 0xFFF, 0x104, ""},
+      {"0", 0xFFF, 0, ""},
+      {"9", 0xFFF, 9, ""},
+      {"10", 0xFFF, 0, "what: '10' reads two ways, 0x10 or decimal 10 (0xa): write it with 0x"},
+      {"104", 0xFFF, 0,
+       "what: '104' reads two ways, 0x104 or decimal 104 (0x68): write it with 0x"},
+      {"0104", 0xFFF, 0,
+       "what: '0104' reads two ways, 0x104 or decimal 104 (0x68): write it with 0x"},
+      {"81043104", 0xFFFFFFFF, 0,
+       "what: '81043104' reads two ways, 0x81043104 or decimal 81043104 (0x4d49ea0): write it "
+       "with 0x"},
+      {"1f", 0xFFF, 0, "what: '1f' is not a number: write hex with 0x (0x1f)"},
+      {"0x1000", 0xFFF, 0, "what: 0x1000 is out of range (at most 4095)"},
+  };
+  for (const NumberCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    if (*c.message == '\0') {
+      EXPECT_EQ(ParseNumber(c.text, c.max, "what", NumberKind::kHexValue), c.value);
+      continue;
+    }
+    try {
+      ParseNumber(c.text, c.max, "what", NumberKind::kHexValue);
+      ADD_FAILURE() << "taken";
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  // A count reads the same digits as decimal.
+  EXPECT_EQ(ParseNumber("104", 0xFFF, "what"), 104u);
+}
+
 }  // namespace
 }  // namespace earlyio

@@ -2,6 +2,7 @@
 // block, the PCD segment table or the built-in table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "support/tool_run.h"
@@ -27,6 +28,13 @@ PcieOptions Request(const char* segment, const char* offset, bool no_host = fals
   o.topology = topology;
   o.json = true;
   return o;
+}
+
+// The JSON answer for an address: the number and its hex form.
+std::string Answer(uint32_t address) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08x", address);
+  return "{\"address\": " + std::to_string(address) + ", \"address_hex\": \"" + hex + "\"}";
 }
 
 // Host block segments 0 and 1; a PCD table whose entry 1 has no base and entry 2 has one.
@@ -60,7 +68,7 @@ TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
   for (const Case& c : cases) {
     CommandRun r = Pcie(c.options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"address\": " + std::to_string(c.address) + "}\n")
+    EXPECT_EQ(r.out, Answer(c.address) + "\n")
         << "segment " << *c.options.segment << " offset " << *c.options.offset
         << (c.options.no_host ? " no host" : "");
   }
@@ -103,17 +111,15 @@ TEST(PcieCommand, BatchAnswersLineForLine) {
                       "{\"segment\": 0, \"offset\": 0, \"bus\": 0}\n"
                       "{\"segment\": 0, \"offset\": 4}");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out,
-            "{\"address\": 2416935040}\n"
-            "{\"address\": 2148499584}\n"
-            "{\"address\": 2147483664}\n"
-            "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
-            "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
-            "4294967295)\"}\n"
-            "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
-            "{\"error\": \"line 7: missing offset\"}\n"
-            "{\"error\": \"line 8: bus: unknown key\"}\n"
-            "{\"address\": 2147483652}\n");
+  EXPECT_EQ(r.out, Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
+                       "\n"
+                       "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
+                       "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
+                       "4294967295)\"}\n"
+                       "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
+                       "{\"error\": \"line 7: missing offset\"}\n"
+                       "{\"error\": \"line 8: bus: unknown key\"}\n" +
+                       Answer(2147483652) + "\n");
   EXPECT_EQ(r.err, "earlyio pcie: 5 of 9 lines not understood\n");
 }
 
@@ -139,10 +145,101 @@ TEST(PcieCommand, BadValuesAndProgramStatuses) {
   }
   test::ProgramRun ok = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --json");
   EXPECT_EQ(ok.status, 0);
-  EXPECT_EQ(ok.out, "{\"address\": 2416935040}\n");
+  EXPECT_EQ(ok.out, Answer(2416935040) + "\n");
   test::ProgramRun bad = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --host");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
+}
+
+// BB:DD.F+REG and SSSS:BB:DD.F+REG name a configuration offset, as lspci and setpci write them
+// (every part hex); a bare number that reads two ways is refused.
+TEST(PcieCommand, TheOffsetAsALocation) {
+  PcieOptions no_segment = Request("0", "0001:00:1f.0+80");
+  no_segment.segment.reset();
+  struct Case {
+    PcieOptions options;
+    const char* answer;  // an address, or the error
+  };
+  const Case cases[] = {
+      {Request("1", "00:1f.0+80"), "0x900f8080"},
+      {Request("1", "00:1f.0+0x80"), "0x900f8080"},
+      {Request("0", "ff:1f.7+fff"), "0x8fffffff"},
+      {Request("1", "00:1f.0"), "0x900f8000"},
+      {no_segment, "0x900f8080"},
+      {Request("1", "0001:00:1f.0+80"), "0x900f8080"},
+      {Request("0", "0001:00:1f.0+80"),
+       "earlyio pcie: the location's segment 1 is not --segment 0\n"},
+      {Request("0", "00:20.0+80"),
+       "earlyio pcie: --offset: '00:20.0+80': device 0x20 is above 0x1f\n"},
+      {Request("0", "00:1f.0+1000"),
+       "earlyio pcie: --offset: '00:1f.0+1000': register 0x1000 is above 0xfff\n"},
+      {Request("0", "1:2"),
+       "earlyio pcie: --offset: '1:2' is not a location [SSSS:]BB:DD.F[+REG] (hex, as lspci "
+       "writes it)\n"},
+      {Request("0", "80"),
+       "earlyio pcie: --offset: '80' reads two ways, 0x80 or decimal 80 (0x50): write it with "
+       "0x\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.options.offset);
+    CommandRun r = Pcie(c.options);
+    if (c.answer[0] == '0') {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.out, Answer(static_cast<uint32_t>(std::stoul(c.answer, nullptr, 16))) + "\n");
+    } else {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, c.answer);
+    }
+  }
+  PcieOptions o;
+  o.batch = std::string(1, '-');
+  CommandRun batch = Pcie(o,
+                          "{\"offset\": \"0001:00:1f.0+80\"}\n"
+                          "{\"segment\": 0, \"offset\": \"00:1f.0+80\"}\n"
+                          "{\"segment\": 0, \"offset\": \"0001:00:1f.0+80\"}\n"
+                          "{\"segment\": 0, \"offset\": \"80\"}\n");
+  EXPECT_EQ(batch.out, Answer(0x900F8080) + "\n" + Answer(0x800F8080) +
+                           "\n"
+                           "{\"error\": \"line 3: the location's segment 1 is not segment 0\"}\n"
+                           "{\"error\": \"line 4: offset: '80' reads two ways, 0x80 or decimal "
+                           "80 (0x50): write it with 0x\"}\n");
+}
+
+// The base-from line names an entry that the source does not have as missing (the module
+// checks the bound and falls back to the PCI Express base).
+TEST(PcieCommand, TheBaseFromLineNamesAMissingEntry) {
+  std::string table = test::WriteTempFile("pcie_missing.json", kTableTopology);
+  struct Case {
+    PcieOptions options;
+    const char* source;
+  };
+  const Case cases[] = {
+      {Request("5", "0", true, table),
+       "the PCI Express base (PCD token 9), a fallback: the PCD segment table (token 10) has no "
+       "entry 5 (it has 3 entries)"},
+      {Request("1", "0", true, table),
+       "the PCI Express base (PCD token 9), a fallback: the PCD segment table (token 10), entry "
+       "1 is 0"},
+      {Request("2", "0", true, table), "the PCD segment table (token 10), entry 2"},
+      {Request("65535", "0"),
+       "the PCI Express base (PCD token 9), a fallback: the host block has no segment 65535 (it "
+       "holds segments 0 and 1)"},
+      {Request("8", "0", true),
+       "the PCI Express base (PCD token 9), a fallback: the module's built-in segment table has "
+       "no entry 8 (it has 8 entries)"},
+      {Request("7", "0", true),
+       "the PCI Express base (PCD token 9), a fallback: the module's built-in segment table, "
+       "entry 7 is 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(*c.options.segment);
+    PcieOptions o = c.options;
+    o.json = false;
+    CommandRun r = Pcie(o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(std::string("\nbase from  ") + c.source + "\n"), std::string::npos)
+        << r.out;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "support/tool_run.h"
 #include "tools/input/input_error.h"
 #include "tools/commands/simulated_platform.h"
+#include "tools/input/board_file.h"
 #include "tools/input/topology_file.h"
 
 namespace {
@@ -121,6 +122,50 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,
             "earlyio map: /nonexistent/topology.json: cannot be read: No such file or directory\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A refused value is named with its key and the line and column where it starts, in topology
+// and board files alike, a byte-order mark before it or not.
+TEST(TopologyFile, ARefusedValueGivesItsLineAndColumn) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"cpu_type\": 256}",
+       "topo.json: cpu_type: 256 is out of range (at most 255) (line 1, column 14)"},
+      {"{\n  \"stack_bus\": [[0, 16],\n                [1, 256]]}",
+       "topo.json: stack_bus[1][1]: 256 is out of range (at most 255) (line 3, column 21)"},
+      {"{\"segment_table\": [[0, 0], [0, \"zz\"]]}",
+       "topo.json: segment_table[1][1]: 'zz' is not a number (line 1, column 32)"},
+      {"\xEF\xBB\xBF{\"pcie_base\": \"80000000\"}",
+       "topo.json: pcie_base: '80000000' reads two ways, 0x80000000 or decimal 80000000 "
+       "(0x4c4b400): write it with 0x (line 1, column 15)"},
+      {"{\"segment_base\": [[\"0x100000000\", 0]]}",
+       "topo.json: segment_base[0][0]: 0x100000000 is out of range (at most 4294967295) (line 1, "
+       "column 20)"},
+      {"{\"segment_base\": [[1]]}",
+       "topo.json: segment_base[0]: [1] is not a [low, high] pair (line 1, column 19)"},
+  };
+  for (const Case& c : cases) {
+    try {
+      earlyio::ParseTopologyText(c.text, "topo.json");
+      ADD_FAILURE() << "accepted " << c.text;
+    } catch (const earlyio::InputError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+  try {
+    earlyio::ParseBoardText("{\"cpu\": {\"cf8\": \"0x8000000g\"}}", "board.json");
+    ADD_FAILURE() << "accepted";
+  } catch (const earlyio::InputError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "board.json: cpu.cf8: '0x8000000g' is not a number (line 1, column 17)");
+  }
 }
 
 }  // namespace

@@ -130,16 +130,23 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
   const Case cases[] = {
       {"0x12345678", 4, "no box translates to 0x12345678 without a fatal stop on this topology"},
       {"7f:1f.7", 4, "no box translates to 7f:1f.7 without a fatal stop on this topology"},
-      // 81043104 read as decimal is 0x04d49ea0; the same digits in hex name CHA0 instance 3.
-      {"81043104", 4,
-       "no box translates to 0x04d49ea0 without a fatal stop on this topology; 81043104 was "
-       "read as decimal: in hex, write 0x81043104"},
-      {"10:20.0", 2, "'10:20.0': device 0x20 is above 0x1f"},
-      {"10:08.8", 2, "'10:08.8': function 0x8 is above 0x7"},
-      {"10:08.3+0x1000", 2, "register offset (hex): 0x1000 is out of range (at most 4095)"},
-      {"10:08.3+1000", 2, "register offset (hex): 0x1000 is out of range (at most 4095)"},
-      {"10:08.3+x1", 2, "register offset (hex): '0xx1' is not a number"},
-      {"10:08", 2, "'10:08' is not a location bus:device.function[+register] (hex)"},
+      // A bare address reads two ways: refused with both.
+      {"81043104", 2,
+       "address: '81043104' reads two ways, 0x81043104 or decimal 81043104 (0x4d49ea0): write "
+       "it with 0x"},
+      {"10:20.0", 2, "location: '10:20.0': device 0x20 is above 0x1f"},
+      {"10:08.8", 2, "location: '10:08.8': function 0x8 is above 0x7"},
+      {"10:08.3+0x1000", 2, "location: '10:08.3+0x1000': register 0x1000 is above 0xfff"},
+      {"10:08.3+1000", 2, "location: '10:08.3+1000': register 0x1000 is above 0xfff"},
+      {"10:08.3+x1", 2, "location: '10:08.3+x1': the register after + is not a hex number"},
+      {"10:08", 2,
+       "location: '10:08' is not a location [SSSS:]BB:DD.F[+REG] (hex, as lspci writes it)"},
+      {"00000:10:08.3", 2,
+       "location: '00000:10:08.3' is not a location [SSSS:]BB:DD.F[+REG] (hex, as lspci "
+       "writes it)"},
+      // Socket N has segment N: segment 0x100 has no socket.
+      {"0100:10:08.3", 4,
+       "no box translates to 0100:10:08.3 without a fatal stop on this topology"},
       {"0x100000000", 2, "address: 0x100000000 is out of range (at most 4294967295)"},
   };
   for (const Case& c : cases) {
@@ -150,6 +157,11 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
     EXPECT_EQ(r.err, "earlyio whereis: " + std::string(c.expect) + "\n");
   }
   EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 1").status, 4);
+  test::ProgramRun differ = test::RunProgram("whereis 0001:10:08.3 --socket 0");
+  EXPECT_EQ(differ.status, 2);
+  EXPECT_EQ(differ.err,
+            "earlyio whereis: the location's segment 1 is not --socket 0 (socket N has segment "
+            "N)\n");
   EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 0").status, 0);
   // With --json, nothing there is still a list, on stdout, with the same status.
   std::string no_sockets = test::WriteTempFile("no_sockets.json", R"({"socket_present_map": 0})");
@@ -161,6 +173,25 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
     EXPECT_EQ(r.out, "[]\n") << args;
     EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << args << ": " << r.err;
   }
+}
+
+// lspci -D's form names the segment, and so the socket; "--" ends the options.
+TEST(WhereisCommand, TheSegmentFormAndTheEndOfOptions) {
+  test::ProgramRun plain = test::RunProgram("whereis 10:08.3");
+  test::ProgramRun segment = test::RunProgram("whereis 0000:10:08.3");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(segment.status, 0) << segment.err;
+  EXPECT_EQ(segment.out, "0000:" + plain.out);
+  // Bus 0x10 is a CHA's on socket 0 only: segment 1's socket has none there.
+  test::ProgramRun other = test::RunProgram("whereis 0001:10:08.3");
+  EXPECT_EQ(other.status, 4);
+  EXPECT_EQ(other.err,
+            "earlyio whereis: no box translates to 0001:10:08.3 without a fatal stop on this "
+            "topology\n");
+
+  test::ProgramRun ended = test::RunProgram("whereis -- 0x81043104");
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(ended.out, test::RunProgram("whereis 0x81043104").out);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 // Options whose value names a file.
 bool TakesFile(const std::string& name) {
   return name == "--board" || name == "--topology" || name == "--batch" || name == "--pe32" ||
-         name == "--file" || name == "--output";
+         name == "--file" || name == "--output" || name == "IMAGE";
 }
 
 // What an option's value is, for the help's placeholder.
@@ -70,11 +70,11 @@ void NamePlaceholders(CLI::App& app) {
   NameOptionValues(app);
 }
 
-std::string SubcommandList(const CLI::App& app) {
+std::string SubcommandList(const CLI::App& app, const char* last_joint) {
   std::vector<const CLI::App*> subs = app.get_subcommands([](const CLI::App*) { return true; });
   std::string text;
   for (size_t i = 0; i < subs.size(); ++i) {
-    text += i == 0 ? "" : (i + 1 == subs.size() ? " and " : ", ");
+    text += i == 0 ? "" : (i + 1 == subs.size() ? last_joint : ", ");
     text += subs[i]->get_name();
   }
   return text;
@@ -105,21 +105,44 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     command += " " + args[next++];
   }
   const std::string at = command + ": ";
-  // Words that are not options fill the subcommand's positionals (`whereis ADDRESS`,
-  // `image list IMAGE`), one each; any further word stands alone.
-  size_t positionals = 0;
-  for (const CLI::Option* option : sub->get_options()) {
-    positionals += option->get_positional() ? 1 : 0;
+  bool help = false;
+  for (size_t i = next; i < args.size() && args[i] != "--"; ++i) {
+    help = help || args[i] == "-h" || args[i] == "--help";
   }
+  // A subcommand that only groups others (`image`) names them when one is missing.
+  if (sub->get_require_subcommand_min() > 0 && !help) {
+    if (next == args.size() || args[next].rfind('-', 0) == 0) {
+      return at + "a subcommand is required: " + SubcommandList(*sub, " or ");
+    }
+    return at + "'" + Excerpt(args[next]) + "' is not a subcommand; the subcommands are " +
+           SubcommandList(*sub);
+  }
+  // Words that are not options fill the subcommand's positionals (`whereis ADDRESS`,
+  // `image list IMAGE`), one each; any further word stands alone. After "--" every word is one.
+  std::vector<const CLI::Option*> positionals;
+  for (const CLI::Option* option : sub->get_options()) {
+    if (option->get_positional()) {
+      positionals.push_back(option);
+    }
+  }
+  size_t filled = 0;
+  bool options_ended = false;
   std::set<std::string> seen;
   for (size_t i = next; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    if (arg == "-h" || arg == "--help") {
+    if (!options_ended && arg == "--") {
+      options_ended = true;
       continue;
     }
-    if (arg.size() < 2 || arg[0] != '-') {
-      if (positionals > 0) {
-        --positionals;
+    if (!options_ended && (arg == "-h" || arg == "--help")) {
+      continue;
+    }
+    if (options_ended || arg.size() < 2 || arg[0] != '-') {
+      if (filled < positionals.size()) {
+        if (TakesFile(positionals[filled]->get_name()) && arg.empty()) {
+          return at + positionals[filled]->get_name() + ": an empty file name";
+        }
+        ++filled;
         continue;
       }
       return at + "unexpected argument '" + Excerpt(arg) + "' (" + command +
@@ -158,7 +181,26 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
       ++i;
     }
   }
+  for (size_t p = filled; p < positionals.size() && !help; ++p) {
+    if (positionals[p]->get_required()) {
+      return at + positionals[p]->get_name() + " is required (" + command + " --help)";
+    }
+  }
   return "";
+}
+
+std::string CommandPath(const CLI::App& app) {
+  std::string path = app.get_name();
+  const CLI::App* at = &app;
+  for (;;) {
+    std::vector<const CLI::App*> parsed =
+        at->get_subcommands([](const CLI::App* sub) { return sub->parsed(); });
+    if (parsed.empty()) {
+      return path;
+    }
+    at = parsed.front();
+    path += " " + at->get_name();
+  }
 }
 
 }  // namespace earlyio

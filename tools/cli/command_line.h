@@ -10,8 +10,12 @@
 
 namespace earlyio {
 
-// The subcommands, in the order the help lists them.
-std::string SubcommandList(const CLI::App& app);
+// The subcommands, in the order the help lists them: "a, b and c" (or `last_joint` before the
+// last one).
+std::string SubcommandList(const CLI::App& app, const char* last_joint = " and ");
+
+// "earlyio csr", "earlyio image list": the subcommands the parser went into, for messages.
+std::string CommandPath(const CLI::App& app);
 
 // Names what each option takes in the help: FILE, BOX, BITS or N.
 void NamePlaceholders(CLI::App& app);

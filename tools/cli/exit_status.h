@@ -15,7 +15,7 @@ constexpr int kExitNothingThere = 4;  // nothing translates there (whereis), an 
 // "Exit status:" and one line per status.
 extern const char kExitStatusTable[];
 
-// A subcommand's help footer: `notes` (may be empty), then the table.
+// A subcommand's help footer: `notes` (may be empty), the number rule, then the table.
 std::string FooterWithExitStatus(const std::string& notes);
 
 }  // namespace earlyio

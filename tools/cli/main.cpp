@@ -14,25 +14,36 @@
 
 namespace {
 
-// `earlyio help [SUBCOMMAND]`: the help on stdout, as `earlyio [SUBCOMMAND] --help` gives it.
-// Returns the command line to parse, or an exit status after an error.
+// `earlyio help [SUBCOMMAND [SUBCOMMAND]]`: the help on stdout, as `earlyio SUBCOMMAND
+// --help` gives it. Returns the command line to parse, or an exit status after an error.
 std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
                                                         const std::vector<std::string>& args) {
-  if (args.size() > 2) {
-    std::cerr << "earlyio help: takes at most one subcommand\n";
-    return earlyio::kExitBadInput;
-  }
-  if (args.size() == 1) {
-    return std::vector<std::string>{"--help"};
-  }
-  for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) {
-    if (sub->get_name() == args[1]) {
-      return std::vector<std::string>{args[1], "--help"};
+  std::vector<std::string> line;
+  CLI::App* at = &app;
+  std::string command = "earlyio";
+  for (size_t i = 1; i < args.size(); ++i) {
+    CLI::App* sub = nullptr;
+    for (CLI::App* candidate : at->get_subcommands([](CLI::App*) { return true; })) {
+      if (candidate->get_name() == args[i]) {
+        sub = candidate;
+      }
     }
+    if (sub == nullptr) {
+      std::cerr << "earlyio help: '" << earlyio::Excerpt(args[i]) << "' is not a subcommand";
+      if (at->get_subcommands([](CLI::App*) { return true; }).empty()) {
+        std::cerr << ": " << command << " has none\n";
+      } else {
+        std::cerr << (at == &app ? "" : " of " + command) << "; the subcommands are "
+                  << earlyio::SubcommandList(*at) << "\n";
+      }
+      return earlyio::kExitBadInput;
+    }
+    line.push_back(args[i]);
+    command += " " + args[i];
+    at = sub;
   }
-  std::cerr << "earlyio help: '" << args[1] << "' is not a subcommand; the subcommands are "
-            << earlyio::SubcommandList(app) << "\n";
-  return earlyio::kExitBadInput;
+  line.push_back("--help");
+  return line;
 }
 
 int Run(int argc, char** argv) {
@@ -45,7 +56,8 @@ int Run(int argc, char** argv) {
   app.set_version_flag("--version", "earlyio " EARLYIO_VERSION, "Print the version and exit");
   app.require_subcommand(1);
   app.footer(earlyio::FooterWithExitStatus(
-      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more."));
+      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
+      "options."));
   int status = earlyio::kExitOk;
   earlyio::AddBootCommand(app, status);
   earlyio::AddCsrCommand(app, status);
@@ -76,7 +88,7 @@ int Run(int argc, char** argv) {
     if (e.get_exit_code() == 0) {
       return app.exit(e);  // help or version
     }
-    std::cerr << "earlyio: " << e.what() << "\n";
+    std::cerr << earlyio::CommandPath(app) << ": " << e.what() << "\n";
     return earlyio::kExitBadInput;
   }
   return status;

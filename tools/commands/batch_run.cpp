@@ -10,6 +10,7 @@
 #include "tools/input/batch_lines.h"
 #include "tools/input/input_error.h"
 #include "tools/input/input_file.h"
+#include "tools/report/hex_text.h"
 
 namespace earlyio {
 
@@ -58,7 +59,7 @@ void NameTheBreak(std::string_view line, std::string* error) {
 // result that holds an error) turned into the line's error.
 bool Handle(const BatchLineHandler& handler, simdjson::ondemand::parser& parser,
             std::string_view line, size_t capacity, JsonOut& json, std::string* error,
-            bool* fatal) {
+            std::string* fatal) {
   try {
     return handler(parser, line, capacity, json, error, fatal);
   } catch (const simdjson::simdjson_error&) {
@@ -83,6 +84,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   });
   std::string error;
   error.reserve(256);
+  std::string stops;
   size_t failed = 0;
   size_t fatal_lines = 0;
   std::string_view line;
@@ -96,14 +98,21 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
       err << "earlyio " << command << ": " << ReadFailure(path, source.error()) << "\n";
       return kExitBadInput;
     }
-    bool fatal = false;
+    stops.clear();
     if (result == BatchLines::kTooLong) {
       error = std::to_string(lines.too_long()) + " bytes, longer than the limit of " +
               std::to_string(kMaxBatchLine) + " bytes";
     }
     if (result == BatchLines::kLine &&
-        Handle(handler, parser, line, lines.Capacity(line), json, &error, &fatal)) {
-      fatal_lines += fatal ? 1 : 0;
+        Handle(handler, parser, line, lines.Capacity(line), json, &error, &stops)) {
+      if (!stops.empty()) {
+        ++fatal_lines;
+        for (size_t at = 0, end; at < stops.size(); at = end + 1) {
+          end = stops.find('\n', at);
+          err << "earlyio " << command << ": line " << lines.number()
+              << ": fatal stop: " << std::string_view(stops).substr(at, end - at) << "\n";
+        }
+      }
     } else {
       if (result == BatchLines::kLine) {
         NameTheBreak(line, &error);
@@ -122,9 +131,16 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   if (out.bad()) {
     return kExitWriteError;
   }
+  const char* of_lines = lines.number() == 1 ? " line" : " lines";
   if (failed > 0) {
-    err << "earlyio " << command << ": " << failed << " of " << lines.number()
-        << (lines.number() == 1 ? " line" : " lines") << " not understood\n";
+    err << "earlyio " << command << ": " << failed << " of " << lines.number() << of_lines
+        << " not understood\n";
+  }
+  if (fatal_lines > 0) {
+    err << "earlyio " << command << ": " << fatal_lines << " of " << lines.number() << of_lines
+        << " ended in fatal stops\n";
+  }
+  if (failed > 0) {
     return kExitBadInput;
   }
   return fatal_lines > 0 ? kExitFatalStop : kExitOk;
@@ -158,7 +174,7 @@ void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
   if (box != nullptr) {
     out.Raw("\"box\": ").String(*box).Raw(", \"box_type\": ").Uint(box_type).Raw(", ");
   }
-  out.Raw("\"address\": ").Uint(answer.address);
+  WriteAddress(out, answer.address);
   out.Raw(", \"attribute\": ").Uint(answer.attribute);
   out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
   if (!answer.cache_hit) {
@@ -181,6 +197,10 @@ void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
     out.Raw("], \"message\": ").String(stop.Message()).Char('}');
   }
   out.Raw("]}");
+}
+
+void WriteAddress(JsonOut& out, uint32_t address) {
+  out.Raw("\"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
 }
 
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,

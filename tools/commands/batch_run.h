@@ -23,14 +23,16 @@ namespace earlyio {
 // One line's work: parse `line` (with readable padding up to `capacity`), answer it into
 // `out` without the line's end, and return true; or return false with *error set, having
 // written nothing.
-// *fatal is set when the request ended in fatal stops.
+// When the request ended in fatal stops, their messages go to *fatal (empty on entry), each
+// ending in "\n".
 using BatchLineHandler =
     std::function<bool(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
-                       JsonOut& out, std::string* error, bool* fatal)>;
+                       JsonOut& out, std::string* error, std::string* fatal)>;
 
 // Runs every line of `source` (the file `path`) through `handler`, one output line per input
-// line; a line that fails becomes {"error": "line N: ..."}. Returns 2 if any line failed, else
-// 3 if any ended in fatal stops, else 0; says on `err` how many lines failed. When no further
+// line; a line that fails becomes {"error": "line N: ..."}, a fatal stop one line on `err`
+// ("line N: fatal stop: ..."). Returns 2 if any line failed, else 3 if any ended in fatal
+// stops, else 0; closes with a count line on `err` for each of the two. When no further
 // input is at hand, the answers so far are flushed, so that a pipe is answered line by line.
 // A read error stops the batch with one line on `err` naming the file and the reason (2); a
 // failed write to `out` stops it silently (1), for the caller to report.
@@ -47,6 +49,9 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
                     const std::vector<sim::FatalRecord>& fatal_stops,
                     const std::string* box = nullptr, uint32_t box_type = 0);
+
+// "address": N, "address_hex": "0x........": how every JSON answer gives an address.
+void WriteAddress(JsonOut& out, uint32_t address);
 
 // The document's object: checks that the line holds one JSON object and nothing after it.
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,

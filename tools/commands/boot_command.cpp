@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/board.h"
+#include "startup/board_tables.h"
 #include "startup/entry.h"
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
@@ -121,6 +122,7 @@ ordered_json TraceJson(const std::vector<sim::Access>& trace) {
       item["port"] = a.address;
     } else if (a.op == sim::Op::Load || a.op == sim::Op::Store) {
       item["address"] = a.address;
+      item["address_hex"] = Hex(a.address, 8);
     }
     if (a.width != 0) {
       item["width"] = a.width;
@@ -131,6 +133,79 @@ ordered_json TraceJson(const std::vector<sim::Access>& trace) {
     list.push_back(item);
   }
   return list;
+}
+
+// A window of the board table that no bridge register decodes after the entry, and why. The
+// entry goes on past a window it cannot open, as it should; the report says so.
+struct MissingWindow {
+  PortSpan ports;
+  std::string reason;
+};
+
+bool Decodes(const BridgeState& s, uint32_t port) {
+  auto within = [port](const std::vector<PortSpan>& spans) {
+    for (const PortSpan& span : spans) {
+      if (port >= span.first && port <= span.last) {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const EnableBitText& window : DecodeIoEnable(s.io_enable, s.io_decode)) {
+    if (within(window.ports)) {
+      return true;
+    }
+  }
+  for (uint32_t value : s.gen_range) {
+    GenRangeText range = DecodeGenRange(value);
+    if (range.enabled && within(range.ports)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A request the bridge serves with a generic range: a kind of "other" device at a base that
+// no fixed window of LPC_IO_DECODE/LPC_IO_ENABLE has.
+bool IsGenericRequest(const LpcDecodeRequest& request) {
+  if (request.DeviceKind != LPC_DEVICE_OTHER) {
+    return false;
+  }
+  for (uint16_t base : LPC_WINDOW_BASES) {
+    if (base == request.Base) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<MissingWindow> WindowsNotOpened(const BridgeState& before, const BridgeState& after) {
+  std::vector<MissingWindow> missing;
+  for (const LpcDecodeRequest& request : LpcDecodeRequestTable) {
+    const bool generic = IsGenericRequest(request);
+    PortSpan ports{request.Base, generic ? request.Base + LPC_GEN_RANGE_LENGTH - 1u : request.Base};
+    bool open = true;
+    for (uint32_t port = ports.first; port <= ports.last; ++port) {
+      open = open && Decodes(after, port);
+    }
+    if (open) {
+      continue;
+    }
+    std::string reason = "no bridge register decodes it after the entry";
+    std::vector<PortSpan> taken;
+    for (uint32_t value : before.gen_range) {
+      GenRangeText range = DecodeGenRange(value);
+      if (range.enabled && !range.ports.empty()) {
+        taken.push_back(range.ports.front());
+      }
+    }
+    if (generic && taken.size() == std::size(before.gen_range)) {
+      reason = "all four generic ranges (LPC_GEN_RANGE0-3) were already enabled, for ports " +
+               PortSpansText(taken, 4);
+    }
+    missing.push_back({ports, reason});
+  }
+  return missing;
 }
 
 struct BootRun {
@@ -203,13 +278,19 @@ ordered_json FieldsJson(const BridgeState& s) {
 void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostream& out) {
   ordered_json doc;
   doc["status"] = run.status;
+  doc["not_opened"] = ordered_json::array();
+  for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
+    doc["not_opened"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
+  }
   ordered_json mirrors, mirror_stores;
   mirror_stores["gen_range"] = ordered_json::array();
   for (const BridgeRow& row : kBridgeRows) {
     const LpcBridgeRegister& info = *BridgeRegisterAt(row.address);
     const sim::MirrorRegister& mirror = row.mirror(board);
-    ordered_json detail = {
-        {"address", info.Mirror}, {"width", info.Width}, {"stores", mirror.stores}};
+    ordered_json detail = {{"address", info.Mirror},
+                           {"address_hex", Hex(info.Mirror, 8)},
+                           {"width", info.Width},
+                           {"stores", mirror.stores}};
     if (row.listed) {
       mirrors[row.key].push_back(MirrorJson(mirror));
       mirror_stores[row.key].push_back(detail);
@@ -259,7 +340,11 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   auto ldn = [&](uint8_t reg) { return sio.LdnRegister(SIO_DEVICE_KBC, reg); };
   char line[160];
   out << "EarlyIoInitEntry returned " << Hex(run.status, 8) << (run.status == 0 ? " (success)" : "")
-      << "\n\n";
+      << "\n";
+  for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
+    out << "  not opened: ports " << PortSpansText({w.ports}, 4) << ": " << w.reason << "\n";
+  }
+  out << "\n";
 
   out << "LPC bridge 00:1f.0         before      after       mirror\n";
   for (const BridgeRow& row : kBridgeRows) {

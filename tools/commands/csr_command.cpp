@@ -28,7 +28,7 @@ constexpr uint64_t kWordMax = 0xFFFFFFFF;
 
 constexpr const char* kBoxHelp =
     "a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
-constexpr const char* kSizeHelp = "8, 16, 32 or 64 (or the size code 0 to 3)";
+constexpr const char* kSizeHelp = "a width in bits (8, 16, 32 or 64)";
 
 // Keys of a batch line, by fields or raw.
 enum CsrKey : uint32_t {
@@ -47,12 +47,21 @@ enum CsrKey : uint32_t {
 struct KeyLimit {
   std::string_view name;
   uint64_t max;
+  NumberKind kind;
 };
 
+constexpr NumberKind kCount = NumberKind::kCount;
+constexpr NumberKind kHexValue = NumberKind::kHexValue;
 constexpr KeyLimit kKeys[KEY_COUNT] = {
-    {"box", kByteMax},          {"instance", kByteMax},   {"fb", kByteMax},
-    {"socket", kByteMax},       {"offset", kRegisterMax}, {"size", UINT64_MAX},
-    {"reserved", kReservedMax}, {"csr_offset", kWordMax}, {"location", kWordMax},
+    {"box", kByteMax, kCount},
+    {"instance", kByteMax, kCount},
+    {"fb", kByteMax, kCount},
+    {"socket", kByteMax, kCount},
+    {"offset", kRegisterMax, kHexValue},
+    {"size", UINT64_MAX, kCount},
+    {"reserved", kReservedMax, kHexValue},
+    {"csr_offset", kWordMax, kHexValue},
+    {"location", kWordMax, kHexValue},
 };
 
 constexpr uint32_t Bit(CsrKey key) {
@@ -64,16 +73,11 @@ constexpr uint32_t kFieldRequired =
     Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) | Bit(KEY_OFFSET);
 constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
 constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
+constexpr uint64_t kDefaultSizeBits = 32;
 
-// The CSR record's size field: the code 0 to 3, or 8, 16, 32 or 64 bits.
+// The CSR record's size field from a width of 8, 16, 32 or 64 bits.
 bool SizeCode(uint64_t size, uint32_t* code) {
   switch (size) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-      *code = static_cast<uint32_t>(size);
-      return true;
     case 8:
       *code = 0;
       return true;
@@ -89,6 +93,24 @@ bool SizeCode(uint64_t size, uint32_t* code) {
     default:
       return false;
   }
+}
+
+// Why a size is not taken; a number a user may have meant in bytes or as the record's size
+// code gets both readings.
+std::string SizeRefusal(std::string_view name, uint64_t size) {
+  static constexpr const char* kBytes[] = {"", "8", "16", "", "32"};
+  static constexpr const char* kCodes[] = {"8", "16", "32", "64"};
+  std::string text = std::string(name) + ": " + std::to_string(size) + " is not " + kSizeHelp;
+  std::string readings;
+  if (size < std::size(kBytes) && *kBytes[size] != '\0') {
+    readings = std::to_string(size) + (size == 1 ? " byte" : " bytes") + " is " +
+               std::string(kBytes[size]);
+  }
+  if (size < std::size(kCodes)) {
+    readings += (readings.empty() ? "" : ", ") + std::string("the size code ") +
+                std::to_string(size) + " is " + kCodes[size];
+  }
+  return readings.empty() ? text : text + ": " + readings;
 }
 
 int FindKey(std::string_view key) {
@@ -141,7 +163,7 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     return false;
   }
   uint64_t values[KEY_COUNT] = {};
-  values[KEY_SIZE] = kDefaultSizeCode;
+  values[KEY_SIZE] = kDefaultSizeBits;
   uint32_t seen = 0;
   for (auto field : object) {
     std::string_view key;
@@ -159,9 +181,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
       return false;
     }
     seen |= 1u << k;
-    bool ok = k == KEY_BOX
-                  ? ReadBoxField(field.value(), &values[k], error)
-                  : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k], error);
+    bool ok = k == KEY_BOX ? ReadBoxField(field.value(), &values[k], error)
+                           : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k],
+                                             error, kKeys[k].kind);
     if (!ok) {
       return false;
     }
@@ -190,7 +212,7 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
   }
   uint32_t size_code;
   if (!SizeCode(values[KEY_SIZE], &size_code)) {
-    *error = "size: " + std::to_string(values[KEY_SIZE]) + " is not " + kSizeHelp;
+    *error = SizeRefusal("size", values[KEY_SIZE]);
     return false;
   }
   *csr_offset =
@@ -203,11 +225,12 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
 }
 
 // A command-line value; `name` is the option.
-uint32_t OptionNumber(const std::optional<std::string>& text, const char* name, uint64_t max) {
+uint32_t OptionNumber(const std::optional<std::string>& text, const char* name, uint64_t max,
+                      NumberKind kind = NumberKind::kCount) {
   if (!text) {
     throw InputError(std::string(name) + " is required (or --batch FILE)");
   }
-  return static_cast<uint32_t>(ParseNumber(*text, max, name));
+  return static_cast<uint32_t>(ParseNumber(*text, max, name, kind));
 }
 
 struct CsrRequest {
@@ -227,15 +250,15 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   r.instance = OptionNumber(o.instance, "--instance", kByteMax);
   r.fb = OptionNumber(o.fb, "--fb", kByteMax);
   r.socket = OptionNumber(o.socket, "--socket", kByteMax);
-  r.offset = OptionNumber(o.offset, "--offset", kRegisterMax);
+  r.offset = OptionNumber(o.offset, "--offset", kRegisterMax, kHexValue);
   r.size_code = kDefaultSizeCode;
   if (o.size) {
     uint64_t size = ParseNumber(*o.size, UINT64_MAX, "--size");
     if (!SizeCode(size, &r.size_code)) {
-      throw InputError("--size: " + Excerpt(*o.size) + " is not " + kSizeHelp);
+      throw InputError(SizeRefusal("--size", size));
     }
   }
-  r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax) : 0;
+  r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax, kHexValue) : 0;
   return r;
 }
 
@@ -273,6 +296,20 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
   }
 }
 
+// The access is legal for the module, which makes it as asked; a user likely meant another.
+void WarnOfOddAccess(const CsrRequest& r, std::ostream& err) {
+  const uint32_t bytes = 1u << r.size_code;
+  if (r.offset % bytes != 0) {
+    err << "earlyio csr: warning: offset " << Hex(r.offset, 3) << " is not aligned to the " << bytes
+        << "-byte access\n";
+  }
+  if (r.offset + bytes > 0x1000) {
+    err << "earlyio csr: warning: the " << bytes << "-byte access at offset " << Hex(r.offset, 3)
+        << " crosses the 4 KB page into the next function's (its last byte is at offset "
+        << Hex(r.offset + bytes - 1, 4) << ")\n";
+  }
+}
+
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   CsrRequest r;
   Topology topology;
@@ -282,6 +319,9 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   } catch (const InputError& e) {
     err << "earlyio csr: " << e.what() << "\n";
     return kExitBadInput;
+  }
+  if (!options.quiet) {
+    WarnOfOddAccess(r, err);
   }
   SimulatedPlatform platform(topology);
   uint32_t csr_offset =
@@ -318,20 +358,23 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
-  return RunBatchFile(options.batch, in, out, err, "csr",
-                      [&platform](simdjson::ondemand::parser& parser, std::string_view line,
-                                  size_t capacity, JsonOut& json, std::string* error, bool* fatal) {
-                        uint32_t csr_offset, location;
-                        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
-                          return false;
-                        }
-                        platform.ClearRecords();
-                        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
-                        const auto& stops = platform.board().fatal_stops;
-                        WriteCsrAnswer(json, answer, stops);
-                        *fatal = !stops.empty();
-                        return true;
-                      });
+  return RunBatchFile(
+      options.batch, in, out, err, "csr",
+      [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
+                  JsonOut& json, std::string* error, std::string* fatal) {
+        uint32_t csr_offset, location;
+        if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
+          return false;
+        }
+        platform.ClearRecords();
+        CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
+        const auto& stops = platform.board().fatal_stops;
+        WriteCsrAnswer(json, answer, stops);
+        for (const sim::FatalRecord& stop : stops) {
+          fatal->append(stop.Message()).push_back('\n');
+        }
+        return true;
+      });
 }
 
 // The options of one request, in the order help lists them.
@@ -346,9 +389,8 @@ constexpr RequestOption kRequestOptions[] = {
     {"--instance", &CsrOptions::instance, "Box instance, 0 to 255"},
     {"--fb", &CsrOptions::fb, "Functional block, 0 to 255"},
     {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)"},
-    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff"},
-    {"--size", &CsrOptions::size,
-     "Access size in bits: 8, 16, 32 or 64 (default 32; the size codes 0 to 3 are accepted too)"},
+    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)"},
+    {"--size", &CsrOptions::size, "Access width in bits: 8, 16, 32 or 64 (default 32)"},
     {"--reserved", &CsrOptions::reserved,
      "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
 };
@@ -369,9 +411,9 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
     return kExitBadInput;
   }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
-      options.size || options.reserved || options.json) {
-    err << "earlyio csr: --batch takes its requests from the file; give no request options "
-           "and no --json with it\n";
+      options.size || options.reserved || options.json || options.quiet) {
+    err << "earlyio csr: --batch takes its requests from the file; give no request options, "
+           "no --json and no --quiet with it\n";
     return kExitBadInput;
   }
   return RunCsrBatch(options, out, err, in);
@@ -392,20 +434,25 @@ void AddCsrCommand(CLI::App& app, int& status) {
                               row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
   }
   csr->add_option("--topology", options->topology, kTopologyHelp);
-  csr->add_option("--batch", options->batch,
-                  "JSON-lines file ('-' for standard input): one request a line, "
-                  "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
-                  "\"0x104\", \"size\": 2, \"reserved\": 0} (size and reserved optional) or "
-                  "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
-                  "line out per line in, {\"address\", \"attribute\", \"cache_hit\", \"bus\", "
-                  "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
-                  "{\"error\"}. The lines share one host block, so the cache carries over. "
-                  "Exit status 2 if a line was not understood, else 3 if a request ended in "
-                  "fatal stops");
+  csr->add_option(
+      "--batch", options->batch,
+      "JSON-lines file ('-' for standard input): one request a line, "
+      "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
+      "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
+      "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
+      "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
+      "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
+      "{\"error\"}. The lines share one host block, so the cache carries over. "
+      "Exit status 2 if a line was not understood, else 3 if a request ended in "
+      "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
+  csr->add_flag("--quiet", options->quiet,
+                "No warnings for a misaligned access or one that crosses the 4 KB page");
   csr->footer(FooterWithExitStatus(
-      "A batch exits with 2 when a line was not understood, else 3 when a request ended in "
-      "fatal stops (their messages on stderr)."));
+      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
+      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
+      "a "
+      "request ended in fatal stops."));
   csr->callback([options, values, opts, &status] {
     for (size_t i = 0; i < opts.size(); ++i) {
       if (opts[i]->count() > 0) {

@@ -15,6 +15,7 @@ struct CsrOptions {
   std::string topology;  // empty: the built-in default topology
   std::string batch;     // a JSON-lines file, "-" for standard input; empty: one request
   bool json = false;
+  bool quiet = false;  // no warnings for odd accesses
 };
 
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err,

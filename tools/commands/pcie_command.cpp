@@ -1,3 +1,5 @@
+#include "regaccess/host_block.h"
+#include "regaccess/segment_table.h"
 #include "tools/cli/exit_status.h"
 #include "tools/input/number.h"
 #include "tools/report/hex_text.h"
@@ -9,6 +11,7 @@
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
 #include "tools/commands/commands.h"
+#include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
 #include "tools/commands/simulated_platform.h"
@@ -28,6 +31,48 @@ struct PcieRequest {
   bool host = true;
 };
 
+std::string SegmentsDiffer(uint32_t location, uint32_t given, const char* name) {
+  return std::string("the location's segment ") + std::to_string(location) + " is not " + name +
+         " " + std::to_string(given);
+}
+
+// A configuration offset: a number (0x, the number rule) or a location [SSSS:]BB:DD.F[+REG],
+// whose segment goes to *segment.
+uint32_t ParseOffsetText(std::string_view text, std::string_view what,
+                         std::optional<uint32_t>* segment) {
+  if (IsLocationText(text)) {
+    ConfigLocation loc = ParseConfigLocation(text, what);
+    *segment = loc.segment;
+    return loc.Offset();
+  }
+  return static_cast<uint32_t>(ParseNumber(text, kOffsetMax, what, NumberKind::kHexValue));
+}
+
+// A batch line's offset: a JSON number, or text as on the command line.
+bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
+                     std::optional<uint32_t>* segment, std::string* error) {
+  simdjson::ondemand::json_type type;
+  std::string_view text;
+  if (value.type().get(type) != simdjson::SUCCESS ||
+      type != simdjson::ondemand::json_type::string) {
+    return ReadNumberField(value, "offset", kOffsetMax, offset, error, NumberKind::kHexValue);
+  }
+  if (value.get_string().get(text) != simdjson::SUCCESS) {
+    *error = "offset: malformed string";
+    return false;
+  }
+  if (!IsLocationText(text)) {
+    return ReadNumberText(text, "offset", kOffsetMax, offset, error, NumberKind::kHexValue);
+  }
+  try {
+    *offset = ParseOffsetText(text, "offset", segment);
+    return true;
+  } catch (const InputError& e) {
+    *error = e.what();
+    return false;
+  }
+}
+
 bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                    PcieRequest* request, std::string* error) {
   simdjson::ondemand::document doc;
@@ -36,6 +81,7 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     return false;
   }
   bool have_segment = false, have_offset = false, have_host = false;
+  std::optional<uint32_t> location_segment;
   for (auto field : object) {
     std::string_view key;
     if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
@@ -51,7 +97,7 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
       request->segment = static_cast<uint16_t>(n);
     } else if (key == "offset") {
       seen = &have_offset;
-      ok = ReadNumberField(field.value(), key, kOffsetMax, &n, error);
+      ok = ReadOffsetField(field.value(), &n, &location_segment, error);
       request->offset = static_cast<uint32_t>(n);
     } else if (key == "host") {
       seen = &have_host;
@@ -72,6 +118,14 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
   if (!LineEnds(doc, error)) {
     return false;
   }
+  if (location_segment) {
+    if (have_segment && request->segment != *location_segment) {
+      *error = SegmentsDiffer(*location_segment, request->segment, "segment");
+      return false;
+    }
+    request->segment = static_cast<uint16_t>(*location_segment);
+    have_segment = true;
+  }
   if (!have_segment || !have_offset) {
     *error =
         std::string("missing") + (have_segment ? "" : " segment") + (have_offset ? "" : " offset");
@@ -81,22 +135,36 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
 }
 
 // Where the module took the segment's base from, read off the PEI model's record of the PCD
-// calls it made: token 10 read for the segment table, token 9 when the base it found was 0.
+// calls it made: token 10 read for the segment table, token 9 when the base it found was 0. A
+// segment past what the source holds (the module checks the bound) is named as missing.
 std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim::PeiModel& pei) {
+  const std::string segment = std::to_string(r.segment);
+  size_t entries;
   std::string source;
+  std::string missing;
   if (r.host) {
-    source = "the host block's segment " + std::to_string(r.segment) + " base";
+    entries = HOST_SEGMENT_COUNT;
+    source = "the host block's segment " + segment + " base";
+    missing = "the host block has no segment " + segment + " (it holds segments 0 and 1)";
   } else if (topology.segment_table && !topology.segment_table->empty()) {
-    source = "the PCD segment table (token 10), entry " + std::to_string(r.segment);
+    entries = topology.segment_table->size();
+    source = "the PCD segment table (token 10), entry " + segment;
+    missing = "the PCD segment table (token 10) has no entry " + segment + " (it has " +
+              std::to_string(entries) + (entries == 1 ? " entry)" : " entries)");
   } else {
-    source = "the module's built-in segment table, entry " + std::to_string(r.segment);
+    entries = BUILTIN_SEGMENT_COUNT;
+    source = "the module's built-in segment table, entry " + segment;
+    missing = "the module's built-in segment table has no entry " + segment + " (it has " +
+              std::to_string(entries) + " entries)";
   }
+  const bool there = r.segment < entries;
   for (uint32_t token : pei.get64_tokens) {
     if (token == 9) {
-      return "the PCI Express base (PCD token 9), a fallback: " + source + " is 0";
+      return "the PCI Express base (PCD token 9), a fallback: " +
+             (there ? source + " is 0" : missing);
     }
   }
-  return source;
+  return there ? source : missing;
 }
 
 void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
@@ -114,12 +182,21 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
   PcieRequest r;
   Topology topology;
   try {
-    if (!options.segment || !options.offset) {
-      throw InputError(std::string(options.segment ? "--offset" : "--segment") +
-                       " is required (or --batch FILE)");
+    if (!options.offset) {
+      throw InputError("--offset is required (or --batch FILE)");
     }
-    r.segment = static_cast<uint16_t>(ParseNumber(*options.segment, kSegmentMax, "--segment"));
-    r.offset = static_cast<uint32_t>(ParseNumber(*options.offset, kOffsetMax, "--offset"));
+    std::optional<uint32_t> location_segment;
+    r.offset = ParseOffsetText(*options.offset, "--offset", &location_segment);
+    if (options.segment) {
+      r.segment = static_cast<uint16_t>(ParseNumber(*options.segment, kSegmentMax, "--segment"));
+      if (location_segment && *location_segment != r.segment) {
+        throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
+      }
+    } else if (location_segment) {
+      r.segment = static_cast<uint16_t>(*location_segment);
+    } else {
+      throw InputError("--segment is required (or an --offset SSSS:BB:DD.F+REG, or --batch FILE)");
+    }
     r.host = !options.no_host;
     topology = TopologyFor(options.topology, err, "pcie");
   } catch (const InputError& e) {
@@ -130,7 +207,9 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
   uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
   if (options.json) {
     JsonOut json(out);
-    json.Raw("{\"address\": ").Uint(address).Char('}');
+    json.Char('{');
+    WriteAddress(json, address);
+    json.Char('}');
     json.EndLine();
   } else {
     PrintPcieText(r, address, BaseSource(r, topology, platform.board().pei), out);
@@ -164,13 +243,14 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
   return RunBatchFile(
       options.batch, in, out, err, "pcie",
       [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
-                  JsonOut& json, std::string* error, bool* /*fatal*/) {
+                  JsonOut& json, std::string* error, std::string* /*fatal*/) {
         PcieRequest r;
         if (!ParsePcieLine(parser, line, capacity, &r, error)) {
           return false;
         }
         platform.ClearRecords();
-        json.Raw("{\"address\": ").Uint(platform.PcieAddressOf(r.offset, r.segment, r.host));
+        json.Char('{');
+        WriteAddress(json, platform.PcieAddressOf(r.offset, r.segment, r.host));
         json.Char('}');
         return true;
       });
@@ -184,11 +264,14 @@ void AddPcieCommand(CLI::App& app, int& status) {
       "The flat address of a register in PCI Express configuration space (segment and "
       "bus/device/function/register offset), with the module's own PcieGetAddress on the "
       "simulated board");
-  CLI::Option* segment = pcie->add_option("--segment", (*values)[0], "Segment, 0 to 0xffff");
+  CLI::Option* segment = pcie->add_option(
+      "--segment", (*values)[0],
+      "Segment, 0 to 65535 (or 0xffff); may be left out when --offset names it as SSSS:");
   CLI::Option* offset = pcie->add_option(
       "--offset", (*values)[1],
-      "Configuration offset, bus << 20 | device << 15 | function << 12 | register, up to "
-      "0xffffffff (bits 31:28 are ignored)");
+      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
+      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
+      "0x, up to 0xffffffff (bits 31:28 are ignored)");
   pcie->add_flag("--no-host", options->no_host,
                  "The record names no host block: the base comes from the PCD segment table "
                  "when its Length is not 0, else from the module's built-in table");
@@ -196,7 +279,8 @@ void AddPcieCommand(CLI::App& app, int& status) {
   pcie->add_option("--batch", options->batch,
                    "JSON-lines file ('-' for standard input): one request a line, "
                    "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (host "
-                   "optional, default true); one line out per line in, {\"address\": N} or "
+                   "optional, default true; the offset also as \"00:1f.0+80\"); one line out per "
+                   "line in, {\"address\": N, \"address_hex\": \"0x...\"} or "
                    "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
                    "line was not understood");
   pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");

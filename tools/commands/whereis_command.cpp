@@ -5,11 +5,12 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
+#include <cstdio>
 
 #include "tools/report/box_names.h"
 #include "tools/commands/commands.h"
 #include "tools/report/hex_text.h"
+#include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
 #include "tools/commands/simulated_platform.h"
@@ -56,20 +57,14 @@ const std::vector<MapEntry>& MapFor(const Topology& t, std::optional<uint8_t> so
 }
 
 std::string QueryText(const WhereisQuery& q) {
-  return q.flat ? Hex(q.address, 8) : Location(q.bus, q.device, q.function);
-}
-
-// For a flat address written without 0x: how it was read, and what the same digits give in hex.
-std::string DecimalHint(const WhereisQuery& q) {
-  if (!q.flat || !q.decimal) {
-    return "";
+  if (q.flat) {
+    return Hex(q.address, 8);
   }
-  std::string hint = "; " + q.text + " was read as decimal";
-  if (q.text.size() <= 8 &&
-      q.text.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
-    hint += ": in hex, write 0x" + q.text;
+  char segment[8] = "";
+  if (q.segment) {
+    std::snprintf(segment, sizeof segment, "%04x:", *q.segment);
   }
-  return hint;
+  return segment + Location(q.bus, q.device, q.function);
 }
 
 void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
@@ -92,37 +87,19 @@ void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostre
 }  // namespace
 
 WhereisQuery ParseWhereisQuery(const std::string& text) {
-  static const std::regex location(
-      R"(^([0-9a-fA-F]{1,2}):([0-9a-fA-F]{1,2})\.([0-9a-fA-F]{1,2})(\+(.*))?$)");
-  std::smatch m;
   WhereisQuery q;
-  if (std::regex_match(text, m, location)) {
+  if (IsLocationText(text)) {
+    ConfigLocation loc = ParseConfigLocation(text, "location");
     q.flat = false;
-    q.bus = static_cast<uint32_t>(std::stoul(m[1], nullptr, 16));
-    q.device = static_cast<uint32_t>(std::stoul(m[2], nullptr, 16));
-    q.function = static_cast<uint32_t>(std::stoul(m[3], nullptr, 16));
-    if (q.device > 0x1F) {
-      throw InputError("'" + Excerpt(text) + "': device " + Hex(q.device, 2) + " is above 0x1f");
-    }
-    if (q.function > 7) {
-      throw InputError("'" + Excerpt(text) + "': function " + Hex(q.function, 1) + " is above 0x7");
-    }
-    if (m[5].matched) {
-      // The register is hex, with or without 0x, as setpci and lspci write it.
-      std::string reg = m[5];
-      bool prefixed = reg.size() > 2 && reg[0] == '0' && (reg[1] == 'x' || reg[1] == 'X');
-      q.offset = static_cast<uint32_t>(
-          ParseNumber(prefixed ? reg : "0x" + reg, 0xFFF, "register offset (hex)"));
-    }
+    q.bus = loc.bus;
+    q.device = loc.device;
+    q.function = loc.function;
+    q.offset = loc.reg.value_or(0);
+    q.segment = loc.segment;
     return q;
   }
-  if (text.find(':') != std::string::npos) {
-    throw InputError("'" + Excerpt(text) +
-                     "' is not a location bus:device.function[+register] (hex)");
-  }
-  q.address = static_cast<uint32_t>(ParseNumber(text, 0xFFFFFFFF, "address"));
-  q.decimal = text.size() < 2 || (text[1] != 'x' && text[1] != 'X');
-  q.text = text;
+  q.address =
+      static_cast<uint32_t>(ParseNumber(text, 0xFFFFFFFF, "address", NumberKind::kHexValue));
   return q;
 }
 
@@ -151,6 +128,14 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     if (options.socket) {
       socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
     }
+    // A location's segment is its socket's: the module gives socket N segment N.
+    if (query.segment && socket && *socket != *query.segment) {
+      throw InputError("the location's segment " + std::to_string(*query.segment) +
+                       " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
+    }
+    if (query.segment && *query.segment <= 0xFF) {
+      socket = static_cast<uint8_t>(*query.segment);
+    }
     topology = TopologyFor(options.topology, err, "whereis");
   } catch (const InputError& e) {
     err << "earlyio whereis: " << e.what() << "\n";
@@ -158,7 +143,9 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
   }
   // A flat address is looked for only on the sockets whose segment can hold it.
   std::vector<MapEntry> map;
-  if (socket || !query.flat) {
+  if (query.segment && *query.segment > 0xFF) {
+    // No socket has that segment: nothing there.
+  } else if (socket || !query.flat) {
     map = MapFor(topology, socket);
   } else {
     for (uint8_t s : SocketsReaching(topology, query.address)) {
@@ -173,7 +160,7 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
       PrintJson(found, offset, out);
     }
     err << "earlyio whereis: no box translates to " << QueryText(query)
-        << " without a fatal stop on this topology" << DecimalHint(query) << "\n";
+        << " without a fatal stop on this topology\n";
     return kExitNothingThere;
   }
   if (options.json) {
@@ -194,8 +181,8 @@ void AddWhereisCommand(CLI::App& app, int& status) {
       "or a bus:device.function, with the register offset: the reverse of csr");
   whereis
       ->add_option("target", options->target,
-                   "A flat address (0x81043104) or a location bus:device.function in hex, "
-                   "optionally with +register (10:08.3+0x104)")
+                   "A flat address (0x81043104) or a location [SSSS:]BB:DD.F in hex as lspci "
+                   "writes it, optionally with +REG (10:08.3+104 is register 0x104)")
       ->required();
   whereis->add_option("--topology", options->topology, kTopologyHelp);
   CLI::Option* socket_option = whereis->add_option(

@@ -19,12 +19,12 @@ struct WhereisQuery {
   bool flat = true;
   uint32_t address = 0;
   uint32_t bus = 0, device = 0, function = 0, offset = 0;
-  bool decimal = false;  // a flat address written without 0x
-  std::string text;      // the flat address as written
+  std::optional<uint32_t> segment;  // a location's SSSS: (the socket of that segment)
 };
 
-// "0x81043104" (or decimal) or "10:08.3" or "10:08.3+104" (bus, device, function and register in
-// hex as lspci and setpci write them, the register's 0x optional); throws InputError.
+// "0x81043104" or "10:08.3", "0000:10:08.3" or "10:08.3+104" (segment, bus, device, function
+// and register in hex as lspci and setpci write them, the register's 0x optional); throws
+// InputError. A flat address follows the number rule: a bare one from 10 up is refused.
 WhereisQuery ParseWhereisQuery(const std::string& text);
 
 // The map entries the query reaches, in map order, and the register offset within the page.

@@ -25,8 +25,31 @@ std::string_view TrimmedToken(std::string_view token) {
 
 }  // namespace
 
+bool ReadNumberText(std::string_view text, std::string_view name, uint64_t max, uint64_t* out,
+                    std::string* error, NumberKind kind) {
+  uint64_t n = 0;
+  switch (ParseTextNumber(text, &n, kind)) {
+    case TextNumber::kOk:
+      if (n <= max) {
+        *out = n;
+        return true;
+      }
+      [[fallthrough]];
+    case TextNumber::kTooLarge:
+      *error = OutOfRange(name, Quoted(text), max);
+      return false;
+    case TextNumber::kAmbiguous:
+      *error = Ambiguous(name, text, n);
+      return false;
+    case TextNumber::kNotNumber:
+      break;
+  }
+  *error = NotANumberText(name, Quoted(text), text, max, kind);
+  return false;
+}
+
 bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uint64_t max,
-                     uint64_t* out, std::string* error) {
+                     uint64_t* out, std::string* error, NumberKind kind) {
   simdjson::ondemand::json_type type;
   if (value.type().get(type) != simdjson::SUCCESS) {
     *error = std::string(name) + ": malformed value";
@@ -55,23 +78,7 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
       *error = std::string(name) + ": malformed string";
       return false;
     }
-    uint64_t n = 0;
-    switch (ParseTextNumber(text, &n)) {
-      case TextNumber::kOk:
-        if (n <= max) {
-          *out = n;
-          return true;
-        }
-        [[fallthrough]];
-      case TextNumber::kTooLarge:
-        *error = OutOfRange(name, Quoted(text), max);
-        return false;
-      case TextNumber::kNotNumber:
-        break;
-    }
-    *error = LooksNumeric(text) ? NotAWholeNumber(name, Quoted(text), max)
-                                : NotANumber(name, Quoted(text));
-    return false;
+    return ReadNumberText(text, name, max, out, error, kind);
   }
   if (type == simdjson::ondemand::json_type::array) {
     *error = NotANumber(name, "a list");

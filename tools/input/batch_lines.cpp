@@ -72,6 +72,16 @@ size_t BatchLines::Capacity(std::string_view line) const {
   return static_cast<size_t>(buffer_.data() + buffer_.size() - line.data());
 }
 
+// A UTF-8 byte-order mark before the first line is dropped, as the board and topology files'
+// reader drops it.
+std::string_view BatchLines::FirstLineOpened(std::string_view line) const {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (number_ == 1 && line.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    line.remove_prefix(kByteOrderMark.size());
+  }
+  return line;
+}
+
 // Moves the unread tail to the front and reads more after it.
 bool BatchLines::Fill() {
   if (eof_ || failed_) {
@@ -111,7 +121,7 @@ BatchLines::Result BatchLines::Next(std::string_view* line) {
       if (length > 0 && start[length - 1] == '\r') {
         --length;
       }
-      *line = std::string_view(start, length);
+      *line = FirstLineOpened(std::string_view(start, length));
       return kLine;
     }
     if (skipping_ || end_ - begin_ == block_) {
@@ -139,8 +149,8 @@ BatchLines::Result BatchLines::Next(std::string_view* line) {
       if (last[length - 1] == '\r') {
         --length;
       }
-      *line = std::string_view(last, length);
       ++number_;
+      *line = FirstLineOpened(std::string_view(last, length));
       return kLine;
     }
   }

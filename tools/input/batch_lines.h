@@ -53,6 +53,8 @@ class BatchLines {
   size_t too_long() const { return skipped_; }
 
  private:
+  // The line without a byte-order mark when it is the first.
+  std::string_view FirstLineOpened(std::string_view line) const;
   // Reads more after the unread tail; false at the end or on an error.
   bool Fill();
 

@@ -14,9 +14,9 @@ namespace {
 
 using nlohmann::json;
 
-// A key's value within `max` (at most 32 bits).
+// A register value within `max` (at most 32 bits): 0x or one digit when a string.
 uint32_t Number(const json& value, uint32_t max, const std::string& where) {
-  return static_cast<uint32_t>(JsonNumber(value, max, where));
+  return static_cast<uint32_t>(JsonNumber(value, max, where, NumberKind::kHexValue));
 }
 
 void CheckKeys(const json& object, std::initializer_list<const char*> keys,
@@ -35,9 +35,7 @@ void CheckKeys(const json& object, std::initializer_list<const char*> keys,
   }
 }
 
-}  // namespace
-
-BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
+BoardSetup ReadBoard(const std::string& text, const std::string& path) {
   json doc = ParseJsonFile(text, path);
   BoardSetup setup;
   const std::string at = InputName(path) + ":";
@@ -88,12 +86,15 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
     std::map<uint32_t, std::string> given;  // register: the key that set it
     for (const auto& [key, value] : sio.items()) {
       const std::string name = Excerpt(key);
-      uint32_t reg = 0;
-      try {
-        reg = static_cast<uint32_t>(ParseNumber(key, 0x2F, at + " superio"));
-      } catch (const InputError&) {
+      uint64_t index = 0;
+      TextNumber read = ParseTextNumber(key, &index, NumberKind::kHexValue);
+      if (read == TextNumber::kAmbiguous) {
+        throw InputError(Ambiguous(at + " superio." + name, key, index));
+      }
+      if (read != TextNumber::kOk || index > 0x2F) {
         throw InputError(at + " superio." + name + ": unknown key (a global register 0x00-0x2f)");
       }
+      const uint32_t reg = static_cast<uint32_t>(index);
       if (reg == 0x07) {
         throw InputError(at + " superio." + name + ": the logical device select is not settable");
       }
@@ -107,6 +108,16 @@ BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
     }
   }
   return setup;
+}
+
+}  // namespace
+
+BoardSetup ParseBoardText(const std::string& text, const std::string& path) {
+  try {
+    return ReadBoard(text, path);
+  } catch (const InputError& e) {
+    throw InputError(WithValuePosition(e.what(), text, InputName(path)));
+  }
 }
 
 BoardSetup LoadBoardFile(const std::string& path) {

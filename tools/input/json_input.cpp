@@ -2,7 +2,10 @@
 #include "tools/input/json_input.h"
 
 #include <set>
+#include <string_view>
 #include <vector>
+
+#include <simdjson.h>
 
 #include "tools/input/input_error.h"
 #include "tools/input/input_file.h"
@@ -16,7 +19,9 @@ using nlohmann::json;
 // "line L, column C" of the byte at `offset`.
 std::string Position(const std::string& text, size_t offset) {
   size_t line = 1, column = 1;
-  for (size_t i = 0; i < offset && i < text.size(); ++i) {
+  // A byte-order mark takes no column.
+  const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  for (size_t i = start; i < offset && i < text.size(); ++i) {
     if (text[i] == '\n') {
       ++line;
       column = 1;
@@ -109,11 +114,96 @@ json ParseJsonFile(const std::string& text, const std::string& path,
   }
 }
 
+namespace {
+
+// The byte offset of the value at `path` (keys joined by '.', list indexes as [i]), or npos.
+size_t ValueOffset(const std::string& text, std::string_view path) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  const size_t skipped = text.compare(0, kByteOrderMark.size(), kByteOrderMark) == 0 ? 3 : 0;
+  simdjson::padded_string padded(text.data() + skipped, text.size() - skipped);
+  simdjson::ondemand::parser parser;
+  simdjson::ondemand::document doc;
+  simdjson::ondemand::value value;
+  if (parser.iterate(padded).get(doc) != simdjson::SUCCESS ||
+      doc.get_value().get(value) != simdjson::SUCCESS) {
+    return std::string::npos;
+  }
+  while (!path.empty()) {
+    if (path[0] == '[') {
+      size_t close = path.find(']');
+      uint64_t index = 0;
+      if (close == std::string_view::npos ||
+          ParseTextNumber(path.substr(1, close - 1), &index) != TextNumber::kOk) {
+        return std::string::npos;
+      }
+      path.remove_prefix(close + 1);
+      simdjson::ondemand::array array;
+      if (value.get_array().get(array) != simdjson::SUCCESS) {
+        return std::string::npos;
+      }
+      bool found = false;
+      for (auto element : array) {
+        if (index-- == 0) {
+          found = element.get(value) == simdjson::SUCCESS;
+          break;
+        }
+      }
+      if (!found) {
+        return std::string::npos;
+      }
+      continue;
+    }
+    if (path[0] == '.') {
+      path.remove_prefix(1);
+    }
+    size_t end = path.find_first_of(".[");
+    std::string_view key = path.substr(0, end);
+    path.remove_prefix(key.size());
+    simdjson::ondemand::object object;
+    if (value.get_object().get(object) != simdjson::SUCCESS ||
+        object.find_field_unordered(key).get(value) != simdjson::SUCCESS) {
+      return std::string::npos;
+    }
+  }
+  // The value's first token, '[' or '{' for a list or an object.
+  std::string_view token;
+  token = value.raw_json_token();
+  return skipped + static_cast<size_t>(token.data() - padded.data());
+}
+
+}  // namespace
+
+std::string WithValuePosition(const std::string& message, const std::string& text,
+                              const std::string& name) {
+  const std::string head = name + ": ";
+  // A key given twice or unknown is named by the key alone.
+  if (message.compare(0, head.size(), head) != 0 ||
+      message.find(": unknown key") != std::string::npos ||
+      message.find(" given twice") != std::string::npos) {
+    return message;
+  }
+  size_t end = message.find(": ", head.size());
+  if (end == std::string::npos) {
+    return message;
+  }
+  std::string_view path(message.data() + head.size(), end - head.size());
+  size_t offset;
+  try {
+    offset = ValueOffset(text, path);
+  } catch (const simdjson::simdjson_error&) {
+    return message;
+  }
+  if (offset == std::string::npos) {
+    return message;
+  }
+  return message + " (" + Position(text, offset) + ")";
+}
+
 std::string Shown(const json& value) {
   return Excerpt(value.dump());
 }
 
-uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where) {
+uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where, NumberKind kind) {
   if (value.is_number_unsigned()) {
     uint64_t n = value.get<uint64_t>();
     if (n > max) {
@@ -131,7 +221,7 @@ uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where) {
     throw InputError(NotAWholeNumber(where, Shown(value), max));
   }
   if (value.is_string()) {
-    return ParseNumber(value.get<std::string>(), max, where);
+    return ParseNumber(value.get<std::string>(), max, where, kind);
   }
   throw InputError(where + ": " + Shown(value) + " is not a number");
 }

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/input/number.h"
+
 namespace earlyio {
 
 // Board and topology files nest three levels; deeper input is refused before it is parsed.
@@ -20,11 +22,19 @@ constexpr int kMaxJsonDepth = 8;
 nlohmann::json ParseJsonFile(const std::string& text, const std::string& path,
                              std::vector<std::string>* top_keys = nullptr);
 
+// An InputError from reading a file's values ("FILE: cpu.cf8: ...", "FILE: segment_base[1][0]:
+// ..."), with the line and column of the value its key path names added at the end; messages
+// about keys (unknown, given twice) and others come back as they are. `text` is the file's text,
+// `name` as InputName gives it.
+std::string WithValuePosition(const std::string& message, const std::string& text,
+                              const std::string& name);
+
 // A value as messages show it: its JSON text, cut to an excerpt.
 std::string Shown(const nlohmann::json& value);
 
 // A value given as a JSON number or a decimal/"0x" string, within `max`; `where` names the file
 // and the key in the InputError.
-uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string& where);
+uint64_t JsonNumber(const nlohmann::json& value, uint64_t max, const std::string& where,
+                    NumberKind kind = NumberKind::kCount);
 
 }  // namespace earlyio

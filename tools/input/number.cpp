@@ -1,27 +1,33 @@
 #include "tools/input/number.h"
 
+#include <cstdio>
+
 #include "tools/input/input_error.h"
 
 namespace earlyio {
 
-TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
-  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (hex) {
-    text.remove_prefix(2);
-  }
+const char kNumberRule[] =
+    "Numbers: 0x marks hex, a bare number is decimal. Register offsets, addresses and register "
+    "values take 0x (or one digit 0-9): a bare 104 there reads two ways and is refused. In "
+    "BB:DD.F+REG and SSSS:BB:DD.F every part is hex without 0x (the register may have it), as "
+    "lspci and setpci write them. JSON numbers are decimal.";
+
+namespace {
+
+// Digits in `base` (10 or 16) only; kTooLarge past 2^64 - 1.
+TextNumber ParseDigits(std::string_view text, uint64_t base, uint64_t* value) {
   if (text.empty()) {
     return TextNumber::kNotNumber;
   }
-  uint64_t base = hex ? 16 : 10;
   uint64_t n = 0;
   bool too_large = false;
   for (char c : text) {
     uint64_t digit;
     if (c >= '0' && c <= '9') {
       digit = static_cast<uint64_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
+    } else if (base == 16 && c >= 'a' && c <= 'f') {
       digit = static_cast<uint64_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
+    } else if (base == 16 && c >= 'A' && c <= 'F') {
       digit = static_cast<uint64_t>(c - 'A' + 10);
     } else {
       return TextNumber::kNotNumber;
@@ -35,10 +41,28 @@ TextNumber ParseTextNumber(std::string_view text, uint64_t* value) {
   return too_large ? TextNumber::kTooLarge : TextNumber::kOk;
 }
 
-uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what) {
+}  // namespace
+
+TextNumber ParseHexDigits(std::string_view text, uint64_t* value) {
+  return ParseDigits(text, 16, value);
+}
+
+TextNumber ParseTextNumber(std::string_view text, uint64_t* value, NumberKind kind) {
+  bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  if (hex) {
+    text.remove_prefix(2);
+  }
+  TextNumber result = ParseDigits(text, hex ? 16 : 10, value);
+  if (result == TextNumber::kOk && kind == NumberKind::kHexValue && !hex && *value >= 10) {
+    return TextNumber::kAmbiguous;
+  }
+  return result;
+}
+
+uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what, NumberKind kind) {
   uint64_t value = 0;
   const std::string shown = Excerpt(text);
-  switch (ParseTextNumber(text, &value)) {
+  switch (ParseTextNumber(text, &value, kind)) {
     case TextNumber::kOk:
       if (value <= max) {
         return value;
@@ -46,13 +70,37 @@ uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what)
       [[fallthrough]];
     case TextNumber::kTooLarge:
       throw InputError(OutOfRange(what, shown, max));
+    case TextNumber::kAmbiguous:
+      throw InputError(Ambiguous(what, text, value));
     case TextNumber::kNotNumber:
       break;
   }
+  throw InputError(NotANumberText(what, "'" + shown + "'", text, max, kind));
+}
+
+std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal) {
+  std::string digits(text.substr(text.find_first_not_of('0') == std::string_view::npos
+                                     ? text.size() - 1
+                                     : text.find_first_not_of('0')));
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(decimal));
+  std::string message(name);
+  message += ": '" + Excerpt(text) + "' reads two ways, 0x" + Excerpt(digits) + " or decimal " +
+             digits + " (" + hex + "): write it with 0x";
+  return message;
+}
+
+std::string NotANumberText(std::string_view name, std::string_view quoted, std::string_view text,
+                           uint64_t max, NumberKind kind) {
   if (LooksNumeric(text)) {
-    throw InputError(NotAWholeNumber(what, "'" + shown + "'", max));
+    return NotAWholeNumber(name, quoted, max);
   }
-  throw InputError(NotANumber(what, "'" + shown + "'"));
+  std::string message = NotANumber(name, quoted);
+  if (kind == NumberKind::kHexValue && !text.empty() && text.size() <= 16 &&
+      text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
+    message += ": write hex with 0x (0x" + std::string(text) + ")";
+  }
+  return message;
 }
 
 bool LooksNumeric(std::string_view text) {

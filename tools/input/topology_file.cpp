@@ -32,8 +32,10 @@ BasePair Pair(const json& value, const std::string& where) {
   if (!value.is_array() || value.size() != 2) {
     throw InputError(where + ": " + Shown(value) + " is not a [low, high] pair");
   }
-  return BasePair{static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0))),
-                  static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1)))};
+  constexpr NumberKind kAddress = NumberKind::kHexValue;
+  return BasePair{
+      static_cast<uint32_t>(JsonNumber(value[0], 0xFFFFFFFF, Index(where, 0), kAddress)),
+      static_cast<uint32_t>(JsonNumber(value[1], 0xFFFFFFFF, Index(where, 1), kAddress))};
 }
 
 }  // namespace
@@ -53,7 +55,9 @@ Topology DefaultTopology() {
   return t;
 }
 
-Topology ParseTopologyText(const std::string& text, const std::string& path) {
+namespace {
+
+Topology ReadTopology(const std::string& text, const std::string& path) {
   std::vector<std::string> keys;
   json doc = ParseJsonFile(text, path, &keys);
   const std::string at = InputName(path) + ": ";
@@ -70,9 +74,11 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
     } else if (key == "instance_group_size") {
       t.instance_group_size = static_cast<uint8_t>(JsonNumber(value, 0xFF, where));
     } else if (key == "socket_present_map") {
-      t.socket_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
+      t.socket_present_map =
+          static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where, NumberKind::kHexValue));
     } else if (key == "fpga_present_map") {
-      t.fpga_present_map = static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where));
+      t.fpga_present_map =
+          static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where, NumberKind::kHexValue));
     } else if (key == "stack_bus") {
       const json& rows = List(value, t.stack_bus.size(), where, "rows");
       for (size_t s = 0; s < rows.size(); ++s) {
@@ -93,7 +99,7 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
       }
       t.cache_enable = value.get<bool>();
     } else if (key == "pcie_base") {
-      t.pcie_base = JsonNumber(value, UINT64_MAX, where);
+      t.pcie_base = JsonNumber(value, UINT64_MAX, where, NumberKind::kHexValue);
     } else if (key == "segment_table") {
       if (value.is_null()) {
         t.segment_table.reset();
@@ -109,6 +115,16 @@ Topology ParseTopologyText(const std::string& text, const std::string& path) {
     }
   }
   return t;
+}
+
+}  // namespace
+
+Topology ParseTopologyText(const std::string& text, const std::string& path) {
+  try {
+    return ReadTopology(text, path);
+  } catch (const InputError& e) {
+    throw InputError(WithValuePosition(e.what(), text, InputName(path)));
+  }
 }
 
 namespace {

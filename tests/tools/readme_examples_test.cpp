@@ -1,0 +1,139 @@
+// The README's examples are the one copy of each: this test reads them out of README.md and
+// runs them against the built program, so an example cannot drift from what the tool does.
+//
+// An example is a fenced block whose first line starts with "$ ". Each "$ " line is a shell
+// command run in a fresh folder where build/earlyio is the program; the lines after it, up to
+// the next "$ " line or the block's end, are what it writes: standard output, then standard
+// error. A line "..." (indented or not) stands for any number of lines; a last line
+// "[exit status N]" gives the status, which is otherwise 0. "$ cat FILE" and the lines after it
+// give a file that the commands after it read.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/tool_run.h"
+
+namespace {
+
+struct Example {
+  size_t line;  // of the "$ " line in README.md
+  std::string command;
+  std::vector<std::string> expected;
+  int status = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool IsEllipsis(const std::string& line) {
+  size_t start = line.find_first_not_of(' ');
+  return start != std::string::npos && line.compare(start, std::string::npos, "...") == 0;
+}
+
+std::vector<Example> ReadExamples(const std::string& readme) {
+  std::vector<Example> examples;
+  std::vector<std::string> lines = Lines(readme);
+  static const std::regex status_line(R"(^\[exit status (\d+)\]$)");
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("```", 0) != 0 || i + 1 >= lines.size() ||
+        lines[i + 1].rfind("$ ", 0) != 0) {
+      continue;
+    }
+    for (++i; i < lines.size() && lines[i].rfind("```", 0) != 0; ++i) {
+      if (lines[i].rfind("$ ", 0) == 0) {
+        examples.push_back({i + 1, lines[i].substr(2), {}, 0});
+      } else {
+        examples.back().expected.push_back(lines[i]);
+      }
+    }
+  }
+  for (Example& e : examples) {
+    while (!e.expected.empty() && e.expected.back().empty()) {
+      e.expected.pop_back();
+    }
+    std::smatch m;
+    if (!e.expected.empty() && std::regex_match(e.expected.back(), m, status_line)) {
+      e.status = std::stoi(m[1]);
+      e.expected.pop_back();
+    }
+  }
+  return examples;
+}
+
+// True when `actual` matches `expected`, a "..." line taking any number of lines.
+bool Matches(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+  // at[a]: expected[e..] matches actual[a..], filled from the last expected line back.
+  std::vector<char> at(actual.size() + 1, 0);
+  at[actual.size()] = 1;
+  for (size_t e = expected.size(); e-- > 0;) {
+    std::vector<char> here(actual.size() + 1, 0);
+    for (size_t a = actual.size() + 1; a-- > 0;) {
+      if (IsEllipsis(expected[e])) {
+        here[a] = at[a] || (a < actual.size() && here[a + 1]);
+      } else {
+        here[a] = a < actual.size() && expected[e] == actual[a] && at[a + 1];
+      }
+    }
+    at.swap(here);
+  }
+  return at[0] != 0;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += line + "\n";
+  }
+  return text;
+}
+
+TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
+  std::ifstream in(EARLYIO_README);
+  ASSERT_TRUE(in) << EARLYIO_README;
+  std::stringstream text;
+  text << in.rdbuf();
+  std::vector<Example> examples = ReadExamples(text.str());
+  ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
+
+  const std::string folder = ::testing::TempDir() + "readme_" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/build'").c_str()), 0);
+  ASSERT_EQ(symlink(EARLYIO_BINARY, (folder + "/build/earlyio").c_str()), 0);
+  for (size_t i = 0; i < examples.size(); ++i) {
+    const Example& e = examples[i];
+    SCOPED_TRACE("README.md line " + std::to_string(e.line) + ": $ " + e.command);
+    static const std::regex cat(R"(^cat ([A-Za-z0-9_.-]+)$)");
+    std::smatch m;
+    if (std::regex_match(e.command, m, cat)) {
+      std::ofstream(folder + "/" + m[1].str(), std::ios::binary) << Joined(e.expected);
+      continue;
+    }
+    const std::string out = folder + "/.out", err = folder + "/.err";
+    const std::string run =
+        "cd '" + folder + "' && (" + e.command + ") >'" + out + "' 2>'" + err + "'";
+    int status = std::system(run.c_str());
+    std::vector<std::string> actual = Lines(test::ReadFile(out));
+    for (const std::string& line : Lines(test::ReadFile(err))) {
+      actual.push_back(line);
+    }
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, e.status);
+    EXPECT_TRUE(Matches(e.expected, actual)) << "README says:\n"
+                                             << Joined(e.expected) << "the program wrote:\n"
+                                             << Joined(actual);
+  }
+}
+
+}  // namespace
