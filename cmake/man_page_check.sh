@@ -26,14 +26,19 @@ check_options() {
 }
 check_options
 for sub in $(subcommands); do
-  echo "$text" | grep -q "^  earlyio $sub" || missing="$missing earlyio $sub;"
+  echo "$text" | grep -q "^ *earlyio $sub\$" || missing="$missing earlyio $sub;"
   check_options "$sub"
   for subsub in $(subcommands "$sub"); do
-    echo "$text" | grep -q "^  earlyio $sub $subsub" || missing="$missing earlyio $sub $subsub;"
+    echo "$text" | grep -q "^ *earlyio $sub $subsub\$" || missing="$missing earlyio $sub $subsub;"
     check_options "$sub" "$subsub"
   done
 done
 [ -z "$missing" ] || fail "the help lists what the page does not name:$missing"
-echo "$text" | grep -q "^ *[0-4] *done" || echo "$text" | grep -q "^ *0 *$" ||
-  fail "no exit status table"
+# The exit status table: each status of the help's table is on the page, with its meaning.
+"$earlyio" --help | sed -n '/^Exit status:/,$p' | sed -n 's/^\([0-9]\) \(.*\)/\1 \2/p' |
+  while read -r status meaning; do
+    first=$(echo "$meaning" | cut -d' ' -f1-3)
+    echo "$text" | grep -q "^ *$status  *$first" ||
+      fail "exit status $status ($meaning) is not on the page"
+  done
 echo "earlyio(1): no warning; every subcommand and option of the help is on the page"

@@ -11,6 +11,9 @@ namespace earlyio::docs {
 
 namespace {
 
+// The widest example line: the page's text width at 80 columns, less the indentation.
+constexpr size_t kExampleWidth = 70;
+
 // The code point of the UTF-8 sequence at `text[i]`, and its length in `length`; a byte that
 // starts no valid sequence stands for itself.
 unsigned CodePoint(const std::string& text, size_t i, size_t& length) {
@@ -152,12 +155,23 @@ std::string ExamplesSection(CLI::App& app, const std::string& firmware_dir) {
     if (!problem.empty()) {
       throw std::runtime_error("an example the command line refuses: " + problem);
     }
-    std::string line = "earlyio";
+    // Lines of at most kExampleWidth characters, continued with a backslash as a shell
+    // reads them.
+    std::vector<std::string> lines{"earlyio"};
     for (const std::string& arg : example.args) {
-      line += " " + arg;
+      if (lines.back().size() + 1 + arg.size() + 2 > kExampleWidth) {
+        lines.back() += " \\";
+        lines.push_back("    ");
+      } else {
+        lines.back() += " ";
+      }
+      lines.back() += arg;
     }
-    out +=
-        ".PP\n" + TextLine(example.text) + "\n.PP\n.RS 4\n.EX\n" + TextLine(line) + "\n.EE\n.RE\n";
+    out += ".PP\n" + TextLine(example.text) + "\n.PP\n.RS 4\n.EX\n";
+    for (const std::string& line : lines) {
+      out += RoffText(line) + "\n";
+    }
+    out += ".EE\n.RE\n";
   }
   return out;
 }
@@ -233,6 +247,8 @@ std::string ManPage(CLI::App& app, const ManPageFacts& facts) {
   out += ".\\\" earlyio(1), written at build time from the program's command line.\n";
   out += ".TH EARLYIO 1 " + facts.date + " \"earlyio " + RoffText(facts.version) +
          "\" \"User Commands\"\n";
+  // Left-aligned and unhyphenated, so that option names and values stay whole.
+  out += ".ad l\n.nh\n";
   out += ".SH NAME\n" + RoffText(app.get_name()) + " \\- " + RoffText(first) + "\n";
   out += ".SH SYNOPSIS\n";
   bool first_line = true;
