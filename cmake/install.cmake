@@ -43,3 +43,12 @@ if(NOT EARLYIO_SANITIZE)
                        ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/install-check ${EARLYIO_FW_CC}
                        ${EARLYIO_FW_LINK} ${EARLYIO_OVMF32_CODE})
 endif()
+
+# Tests that CTest leaves out in this build (CTestCustom.cmake), such as a package build's.
+set(EARLYIO_TESTS_IGNORED "" CACHE STRING "Tests that CTest leaves out in this build")
+if(EARLYIO_TESTS_IGNORED)
+  file(WRITE ${CMAKE_BINARY_DIR}/CTestCustom.cmake
+       "set(CTEST_CUSTOM_TESTS_IGNORE ${EARLYIO_TESTS_IGNORED})\n")
+else()
+  file(REMOVE ${CMAKE_BINARY_DIR}/CTestCustom.cmake)
+endif()
