@@ -38,7 +38,8 @@ pc="pkg-config --define-variable=prefix=$root/usr earlyio-regaccess"
 export PKG_CONFIG_PATH="$root/usr/share/pkgconfig" PKG_CONFIG_LIBDIR=/nonexistent
 cflags=$($pc --cflags) || fail "pkg-config finds no earlyio-regaccess"
 libs=$($pc --libs)
-case "$cflags $libs" in
+# The DESTDIR lies in the build tree; any other path into either tree is one too many.
+case "$(echo "$cflags $libs" | sed "s|$root/usr||g")" in
   *"$source"* | *"$build"*) fail "pkg-config names the source or build tree: $cflags $libs" ;;
 esac
 peim=$work/peim
