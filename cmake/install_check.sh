@@ -55,7 +55,7 @@ for c in "$peim"/*.c; do
 done
 # shellcheck disable=SC2086
 "$lld_link" /nologo /machine:x86 /subsystem:efi_boot_service_driver /driver /nodefaultlib \
-  /opt:ref,icf /filealign:32 /align:32 /timestamp:0 /entry:TestPeimEntry \
+  /opt:ref,icf /filealign:32 /align:32 /timestamp:0 /tsaware:no /safeseh:no /entry:TestPeimEntry \
   /out:"$peim/EarlyIoTestPeim.efi" $objects $libs || fail "the test PEIM does not link"
 [ -s "$peim/EarlyIoTestPeim.efi" ] || fail "no test PEIM written"
 echo "installed: earlyio boot, image list on the installed .ffs, test PEIM built from the installed header and library"
