@@ -86,6 +86,7 @@ bench: build
 # writes them, into $(BUILD_DEB).
 BUILD_DEB := build-deb
 PACKAGE_TOOLS := dpkg-dev debhelper lintian
+DPKG_BUILDPACKAGE_FLAGS ?= -us -uc -b
 package:
 	@missing=$$(for p in $(PACKAGE_TOOLS); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
@@ -98,7 +99,7 @@ package:
 	    $(PACKAGE_TOOLS) && \
 	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get build-dep -y -qq ./; \
 	fi
-	dpkg-buildpackage -us -uc -b
+	dpkg-buildpackage $(DPKG_BUILDPACKAGE_FLAGS)
 	@changes=../$$(dpkg-parsechangelog -S Source)_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes; \
 	rm -rf $(BUILD_DEB) && mkdir -p $(BUILD_DEB) && \
 	for f in $$(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' $$changes); do \
