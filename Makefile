@@ -4,7 +4,7 @@
 PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
             libsimdjson-dev qemu-system-x86 valgrind ovmf-ia32 liblzma-dev uefitool-cli \
-            g++-mingw-w64-i686 ccache
+            g++-mingw-w64-i686 ccache man-db pkgconf
 BUILD := build
 BUILD_SAN := build-sanitize
 BUILD_FUZZ := build-fuzz
@@ -15,7 +15,7 @@ FUZZ_TEST_SECONDS ?= 20
 FUZZ_TARGETS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean fuzz fuzz-build bench
+.PHONY: all deps configure build run test clean fuzz fuzz-build bench package
 
 all: build
 
@@ -79,5 +79,34 @@ bench: build
 	  echo; echo "$$b"; "$$b" || exit 1; \
 	done
 
+# The Debian packages (debian/): the build dependencies that are missing are installed, then
+# dpkg-buildpackage builds and tests (DEB_BUILD_OPTIONS=nocheck skips the tests) as Debian
+# would, and lintian checks the result, failing on any error or warning. The .deb files, the
+# .buildinfo and the .changes are moved from the parent folder, where dpkg-buildpackage
+# writes them, into $(BUILD_DEB).
+BUILD_DEB := build-deb
+PACKAGE_TOOLS := dpkg-dev debhelper lintian
+DPKG_BUILDPACKAGE_FLAGS ?= -us -uc -b
+package:
+	@missing=$$(for p in $(PACKAGE_TOOLS); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	done); \
+	if [ "$$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi; \
+	if [ -n "$$missing" ] || ! dpkg-checkbuilddeps >/dev/null 2>&1; then \
+	  echo "installing the packaging tools and build dependencies"; \
+	  $$SUDO apt-get update -qq && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq --no-install-recommends \
+	    $(PACKAGE_TOOLS) && \
+	  DEBIAN_FRONTEND=noninteractive $$SUDO apt-get build-dep -y -qq ./; \
+	fi
+	dpkg-buildpackage $(DPKG_BUILDPACKAGE_FLAGS)
+	@changes=../$$(dpkg-parsechangelog -S Source)_$$(dpkg-parsechangelog -S Version)_$$(dpkg-architecture -qDEB_HOST_ARCH).changes; \
+	rm -rf $(BUILD_DEB) && mkdir -p $(BUILD_DEB) && \
+	for f in $$(sed -n '/^Files:/,/^[^ ]/s/^ [0-9a-f]\{32\} [0-9]* [^ ]* [^ ]* //p' $$changes); do \
+	  mv ../$$f $(BUILD_DEB)/ || exit 1; \
+	done && mv $$changes $(BUILD_DEB)/ && ls -l $(BUILD_DEB)
+	lintian --fail-on error,warning $(BUILD_DEB)/*.changes
+	@echo "lintian: no error and no warning"
+
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB)

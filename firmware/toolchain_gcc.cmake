@@ -3,6 +3,11 @@
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(EARLYIO_FIRMWARE_TOOLCHAIN gcc)
+# The firmware's flags are its own: a host build's CFLAGS, CXXFLAGS and LDFLAGS (a
+# distribution's hardening and debug information) are for host code, and would change the images.
+foreach(flags CFLAGS CXXFLAGS ASMFLAGS LDFLAGS)
+  unset(ENV{${flags}})
+endforeach()
 
 find_program(CMAKE_C_COMPILER NAMES i686-w64-mingw32-gcc REQUIRED)
 find_program(CMAKE_CXX_COMPILER NAMES i686-w64-mingw32-g++ REQUIRED)

@@ -5,6 +5,7 @@
 #include <new>
 #include <variant>
 
+#include "tools/cli/application.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/checked_output.h"
 #include "tools/cli/command_line.h"
@@ -47,25 +48,9 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
 }
 
 int Run(int argc, char** argv) {
-  CLI::App app{
-      "earlyio: the early I/O firmware module on a simulated server board.\n"
-      "Runs the module's own code over a behavioural model of the board and reports what the "
-      "hardware would see."};
-  app.name("earlyio");
-  app.formatter(std::make_shared<earlyio::WrappingFormatter>());
-  app.set_version_flag("--version", "earlyio " EARLYIO_VERSION, "Print the version and exit");
-  app.require_subcommand(1);
-  app.footer(earlyio::FooterWithExitStatus(
-      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
-      "options."));
+  CLI::App app;
   int status = earlyio::kExitOk;
-  earlyio::AddBootCommand(app, status);
-  earlyio::AddCsrCommand(app, status);
-  earlyio::AddPcieCommand(app, status);
-  earlyio::AddMapCommand(app, status);
-  earlyio::AddWhereisCommand(app, status);
-  earlyio::AddImageCommand(app, status);
-  earlyio::NamePlaceholders(app);
+  earlyio::BuildApplication(app, status, EARLYIO_VERSION);
 
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "help") {

@@ -1,0 +1,40 @@
+#!/bin/bash
+# Loads the generated bash completion and asks it what bash would ask at each <TAB>.
+#   bash_completion_check.sh COMPLETION WORK
+completion=$1 work=$2
+# shellcheck disable=SC1090
+source "$completion" || { echo "the completion does not load"; exit 1; }
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+touch board.json boot.fd
+
+failed=0
+# expect "WORDS OFFERED" earlyio word... current-word: the words in any order.
+expect() {
+  local want=$1
+  shift
+  COMP_WORDS=("$@")
+  COMP_CWORD=$(($# - 1))
+  COMPREPLY=()
+  _earlyio 2>/dev/null
+  local got
+  got=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ *$//')
+  want=$(printf '%s\n' $want | sort | tr '\n' ' ' | sed 's/ *$//')
+  if [ "$got" != "$want" ]; then
+    echo "$* <TAB>: offered '$got', expected '$want'"
+    failed=1
+  fi
+}
+
+expect "image" earlyio i
+expect "list insert ffs" earlyio image ""
+expect "--batch --box" earlyio csr --b
+expect "--board" earlyio boot --bo
+expect "board.json boot.fd" earlyio boot --board b
+expect "board.json" earlyio csr --topology boa
+expect "board.json boot.fd" earlyio image list b
+expect "board.json boot.fd" earlyio image insert x.fd --file b
+expect "" earlyio csr --instance ""
+expect "--trace" earlyio boot --board boot --tr
+expect "image" earlyio help im
+expect "--apriori" earlyio image insert --ap
+exit $failed

@@ -1,0 +1,44 @@
+#!/bin/sh
+# earlyio(1) renders without a single warning (groff -ww, and man as lintian runs it), and it
+# names every subcommand and every option that the program's own help lists.
+#   man_page_check.sh PAGE EARLYIO
+set -eu
+page=$1 earlyio=$2
+fail() { echo "man_page_check: $*" >&2; exit 1; }
+export LC_ALL=C.UTF-8 MANWIDTH=80
+warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "groff fails on the page: $warnings"
+[ -z "$warnings" ] || fail "groff warns:
+$warnings"
+text=$(man --warnings -E UTF-8 -l "$page" 2>"$page.warnings") || fail "man -l fails on the page"
+[ ! -s "$page.warnings" ] || fail "man warns:
+$(cat "$page.warnings")"
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" EXAMPLES FILES; do
+  echo "$text" | grep -qx "$section" || fail "no $section section"
+done
+
+# The subcommands each help lists (its "Subcommands:" block), and each one's options.
+subcommands() { "$earlyio" "$@" --help | sed -n '/^[A-Za-z]*ubcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z0-9-]*\).*/\1/p'; }
+missing=
+check_options() {
+  for option in $("$earlyio" "$@" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do
+    echo "$text" | grep -q -- "$option" || missing="$missing $* $option;"
+  done
+}
+check_options
+for sub in $(subcommands); do
+  echo "$text" | grep -q "^ *earlyio $sub\$" || missing="$missing earlyio $sub;"
+  check_options "$sub"
+  for subsub in $(subcommands "$sub"); do
+    echo "$text" | grep -q "^ *earlyio $sub $subsub\$" || missing="$missing earlyio $sub $subsub;"
+    check_options "$sub" "$subsub"
+  done
+done
+[ -z "$missing" ] || fail "the help lists what the page does not name:$missing"
+# The exit status table: each status of the help's table is on the page, with its meaning.
+"$earlyio" --help | sed -n '/^Exit status:/,$p' | sed -n 's/^\([0-9]\) \(.*\)/\1 \2/p' |
+  while read -r status meaning; do
+    first=$(echo "$meaning" | cut -d' ' -f1-3)
+    echo "$text" | grep -q "^ *$status  *$first" ||
+      fail "exit status $status ($meaning) is not on the page"
+  done
+echo "earlyio(1): no warning; every subcommand and option of the help is on the page"

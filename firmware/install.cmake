@@ -1,0 +1,17 @@
+# The i686 files that `cmake --install` puts into EARLYIO_INSTALL_FIRMWAREDIR: the images and
+# FFS files (component firmware) and the register-access libraries (component development).
+# Another flavour is one more entry in one of these lists.
+set(EARLYIO_FIRMWARE_INSTALL_FILES)
+set(EARLYIO_LIBRARY_INSTALL_FILES)
+if(EARLYIO_HAVE_CLANG_FIRMWARE)
+  list(APPEND EARLYIO_FIRMWARE_INSTALL_FILES ${FW_EFI} ${FW_FFS} ${FW_DEBUG_EFI}
+       ${FW_OUT}/EarlyIoInitDebug.ffs)
+  list(APPEND EARLYIO_LIBRARY_INSTALL_FILES ${FW_REGACCESS_LIB})
+endif()
+if(EARLYIO_HAVE_GCC_FIRMWARE)
+  list(APPEND EARLYIO_FIRMWARE_INSTALL_FILES ${FW_GCC_EFI} ${FW_GCC_FFS})
+endif()
+install(FILES ${EARLYIO_FIRMWARE_INSTALL_FILES} DESTINATION ${EARLYIO_INSTALL_FIRMWAREDIR}
+        COMPONENT firmware)
+install(FILES ${EARLYIO_LIBRARY_INSTALL_FILES} DESTINATION ${EARLYIO_INSTALL_FIRMWAREDIR}
+        COMPONENT development)

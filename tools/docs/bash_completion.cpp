@@ -1,0 +1,119 @@
+#include "tools/docs/bash_completion.h"
+
+#include "tools/docs/command_tree.h"
+
+namespace earlyio::docs {
+
+namespace {
+
+std::string Join(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) {
+    out += (out.empty() ? "" : " ") + word;
+  }
+  return out;
+}
+
+// `case` patterns: "path word" for each word, quoted, joined by |.
+std::string Patterns(const std::string& path, const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& word : words) {
+    out += (out.empty() ? "" : "|") + ("\"" + path + " " + word + "\"");
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string BashCompletion(const CLI::App& app) {
+  const std::vector<Command> tree = CommandTree(app);
+  // Per command: its subcommands, its options, the options whose value is a file, the
+  // options that take some other value, and whether its arguments are files.
+  std::string descend;
+  std::string file_values;
+  std::string other_values;
+  std::string offers;
+  for (const Command& command : tree) {
+    std::vector<std::string> subcommands;
+    for (const CLI::App* sub : command.subcommands) {
+      subcommands.push_back(sub->get_name());
+      descend += "      \"" + command.path + " " + sub->get_name() + "\") path=\"" + command.path +
+                 " " + sub->get_name() + "\" ;;\n";
+    }
+    std::vector<std::string> options;
+    std::vector<std::string> files;
+    std::vector<std::string> values;
+    for (const CLI::Option* option : command.options) {
+      for (const std::string& name : OptionNames(*option)) {
+        options.push_back(name);
+        if (option->get_expected_max() > 0) {
+          (TakesFile(*option) ? files : values).push_back(name);
+        }
+      }
+    }
+    if (!files.empty()) {
+      file_values += (file_values.empty() ? "" : "|") + Patterns(command.path, files);
+    }
+    if (!values.empty()) {
+      other_values += (other_values.empty() ? "" : "|") + Patterns(command.path, values);
+    }
+    bool file_arguments = false;
+    for (const CLI::Option* positional : command.positionals) {
+      file_arguments = file_arguments || TakesFile(*positional);
+    }
+    offers += "    \"" + command.path + "\")\n";
+    offers += "      subcommands=\"" + Join(subcommands) + "\"\n";
+    offers += "      options=\"" + Join(options) + "\"\n";
+    offers += std::string("      files=") + (file_arguments ? "1" : "") + " ;;\n";
+  }
+  std::string top_subcommands;
+  for (const CLI::App* sub : tree.front().subcommands) {
+    top_subcommands += (top_subcommands.empty() ? "" : " ") + sub->get_name();
+  }
+  const std::string name = app.get_name();
+  // `earlyio help SUBCOMMAND` names a subcommand.
+  descend += "      \"" + name + " help\") path=\"" + name + " help\" ;;\n";
+  offers += "    \"" + name + " help\")\n      subcommands=\"" + top_subcommands +
+            "\"\n      options=\n      files= ;;\n";
+
+  std::string out;
+  out += "# bash completion for " + name + "(1), written at build time from its command line.\n";
+  out += "_" + name + "()\n{\n";
+  out += "  local cur=${COMP_WORDS[COMP_CWORD]} prev= path=" + name + " i word\n";
+  out += "  local subcommands= options= files=\n";
+  out += "  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
+  out += "  # The command named so far; an option's value is skipped.\n";
+  out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n";
+  out += "    word=${COMP_WORDS[i]}\n";
+  if (!file_values.empty() || !other_values.empty()) {
+    std::string both =
+        file_values + (file_values.empty() || other_values.empty() ? "" : "|") + other_values;
+    out += "    case \"$path $word\" in\n      " + both + ") ((i++)); continue ;;\n    esac\n";
+  }
+  out += "    case \"$path $word\" in\n" + descend + "    esac\n";
+  out += "  done\n";
+  out += "  case \"$path $prev\" in\n";
+  if (!file_values.empty()) {
+    out += "    " + file_values + ")\n";
+    out += "      compopt -o filenames 2>/dev/null\n";
+    out += "      COMPREPLY=($(compgen -f -- \"$cur\"))\n      return ;;\n";
+  }
+  if (!other_values.empty()) {
+    out += "    " + other_values + ")\n      COMPREPLY=()\n      return ;;\n";
+  }
+  out += "  esac\n";
+  out += "  case \"$path\" in\n" + offers + "  esac\n";
+  out += "  if [[ $cur == -* ]]; then\n";
+  out += "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n";
+  out += "  elif [[ -n $subcommands ]]; then\n";
+  out += "    COMPREPLY=($(compgen -W \"$subcommands\" -- \"$cur\"))\n";
+  out += "  elif [[ -n $files ]]; then\n";
+  out += "    compopt -o filenames 2>/dev/null\n";
+  out += "    COMPREPLY=($(compgen -f -- \"$cur\"))\n";
+  out += "  else\n    COMPREPLY=()\n  fi\n";
+  out += "}\n";
+  out += "complete -F _" + name + " " + name + "\n";
+  return out;
+}
+
+}  // namespace earlyio::docs

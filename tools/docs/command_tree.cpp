@@ -1,0 +1,74 @@
+#include "tools/docs/command_tree.h"
+
+#include "tools/cli/exit_status.h"
+
+namespace earlyio::docs {
+
+namespace {
+
+void Walk(const CLI::App& app, const std::string& path, std::vector<Command>& out) {
+  Command command{path, &app, {}, {}, {}};
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    command.subcommands.push_back(sub);
+  }
+  for (const CLI::Option* option : app.get_options()) {
+    if (option->get_group().empty()) {
+      continue;  // hidden
+    }
+    (option->get_positional() && option->get_lnames().empty() && option->get_snames().empty()
+         ? command.positionals
+         : command.options)
+        .push_back(option);
+  }
+  out.push_back(command);
+  for (const CLI::App* sub : command.subcommands) {
+    Walk(*sub, path + " " + sub->get_name(), out);
+  }
+}
+
+}  // namespace
+
+std::vector<Command> CommandTree(const CLI::App& app) {
+  std::vector<Command> out;
+  Walk(app, app.get_name(), out);
+  return out;
+}
+
+std::string ValueName(const CLI::Option& option) {
+  if (option.get_expected_max() == 0) {
+    return "";
+  }
+  if (option.get_positional() && option.get_lnames().empty()) {
+    return option.get_name(true);
+  }
+  return option.get_type_name();
+}
+
+bool TakesFile(const CLI::Option& option) {
+  const std::string value = ValueName(option);
+  return value == "FILE" || value == "IMAGE";
+}
+
+std::vector<std::string> OptionNames(const CLI::Option& option) {
+  std::vector<std::string> names;
+  for (const std::string& name : option.get_lnames()) {
+    names.push_back("--" + name);
+  }
+  for (const std::string& name : option.get_snames()) {
+    names.push_back("-" + name);
+  }
+  return names;
+}
+
+std::string FooterNotes(const std::string& footer) {
+  const std::string table = kExitStatusTable;
+  const std::string heading = table.substr(0, table.find('\n') + 1);
+  size_t at = footer.find(heading);
+  std::string notes = at == std::string::npos ? footer : footer.substr(0, at);
+  while (!notes.empty() && (notes.back() == '\n' || notes.back() == ' ')) {
+    notes.pop_back();
+  }
+  return notes;
+}
+
+}  // namespace earlyio::docs

@@ -1,0 +1,290 @@
+#include "tools/docs/man_page.h"
+
+#include <sstream>
+#include <stdexcept>
+
+#include "tools/cli/command_line.h"
+#include "tools/cli/exit_status.h"
+#include "tools/docs/command_tree.h"
+
+namespace earlyio::docs {
+
+namespace {
+
+// The widest example line: the page's text width at 80 columns, less the indentation.
+constexpr size_t kExampleWidth = 70;
+
+// The code point of the UTF-8 sequence at `text[i]`, and its length in `length`; a byte that
+// starts no valid sequence stands for itself.
+unsigned CodePoint(const std::string& text, size_t i, size_t& length) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned first = byte(i);
+  size_t extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+  if (extra == 0 || i + extra >= text.size()) {
+    length = 1;
+    return first;
+  }
+  unsigned value = first & (0x3F >> extra);
+  for (size_t k = 1; k <= extra; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) {
+      length = 1;
+      return first;
+    }
+    value = value << 6 | (byte(i + k) & 0x3F);
+  }
+  length = extra + 1;
+  return value;
+}
+
+// A line of roff text, filled by the formatter; `line` holds no line break.
+std::string TextLine(const std::string& line) {
+  std::string escaped = RoffText(line);
+  size_t start = escaped.find_first_not_of(' ');
+  return start == std::string::npos ? "" : escaped.substr(start);
+}
+
+// Text whose own line breaks are kept (`.br` between lines), empty lines as paragraphs.
+std::string Paragraphs(const std::string& text) {
+  std::string out;
+  std::istringstream lines(text);
+  std::string line;
+  bool previous_text = false;
+  while (std::getline(lines, line)) {
+    std::string roff = TextLine(line);
+    if (roff.empty()) {
+      out += ".PP\n";
+      previous_text = false;
+      continue;
+    }
+    if (previous_text) {
+      out += ".br\n";
+    }
+    out += roff + "\n";
+    previous_text = true;
+  }
+  return out;
+}
+
+std::string Bold(const std::string& text) {
+  return "\\fB" + RoffText(text) + "\\fR";
+}
+
+std::string Italic(const std::string& text) {
+  return "\\fI" + RoffText(text) + "\\fR";
+}
+
+// "--board FILE", "-o, --output FILE" with fonts.
+std::string OptionHead(const CLI::Option& option) {
+  std::string head;
+  for (const std::string& name : OptionNames(option)) {
+    head += (head.empty() ? "" : ", ") + Bold(name);
+  }
+  const std::string value = ValueName(option);
+  if (!value.empty()) {
+    head += " " + Italic(value);
+    if (option.get_expected_max() > 1) {
+      head += " ...";
+    }
+  }
+  return head;
+}
+
+// One command's synopsis: required options and positionals plain, others in brackets.
+std::string Synopsis(const Command& command) {
+  std::string line = Bold(command.path);
+  if (!command.subcommands.empty()) {
+    return line + " " + Italic("SUBCOMMAND") + " ...";
+  }
+  for (const CLI::Option* option : command.options) {
+    if (option->get_name() == "--help") {
+      continue;
+    }
+    std::string words = Bold(OptionNames(*option).front());
+    const std::string value = ValueName(*option);
+    if (!value.empty()) {
+      words += " " + Italic(value) + (option->get_expected_max() > 1 ? " ..." : "");
+    }
+    line += option->get_required() ? " " + words : " [" + words + "]";
+  }
+  for (const CLI::Option* positional : command.positionals) {
+    const std::string name = Italic(ValueName(*positional));
+    line += positional->get_required() ? " " + name : " [" + name + "]";
+  }
+  return line;
+}
+
+std::string CommandSection(const Command& command) {
+  std::string out = ".SS \"" + RoffText(command.path) + "\"\n";
+  out += Synopsis(command) + "\n.PP\n";
+  out += Paragraphs(command.app->get_description());
+  for (const CLI::Option* positional : command.positionals) {
+    out +=
+        ".TP\n" + Italic(ValueName(*positional)) + "\n" + Paragraphs(positional->get_description());
+  }
+  for (const CLI::Option* option : command.options) {
+    out += ".TP\n" + OptionHead(*option) + "\n" + Paragraphs(option->get_description());
+  }
+  const std::string notes = FooterNotes(command.app->get_footer());
+  if (!notes.empty()) {
+    out += ".PP\n" + Paragraphs(notes);
+  }
+  return out;
+}
+
+// The exit status table: "N meaning" lines after its heading.
+std::string ExitStatusSection() {
+  std::string out = ".SH \"EXIT STATUS\"\n";
+  std::istringstream lines(kExitStatusTable);
+  std::string line;
+  std::getline(lines, line);  // the heading
+  while (std::getline(lines, line)) {
+    size_t space = line.find(' ');
+    if (space == std::string::npos) {
+      out += Paragraphs(line);
+      continue;
+    }
+    out += ".TP\n" + Bold(line.substr(0, space)) + "\n" + TextLine(line.substr(space + 1)) + "\n";
+  }
+  return out;
+}
+
+std::string ExamplesSection(CLI::App& app, const std::string& firmware_dir) {
+  std::string out = ".SH EXAMPLES\n";
+  for (const Example& example : Examples(firmware_dir)) {
+    std::string problem = CommandLineProblem(app, example.args);
+    if (!problem.empty()) {
+      throw std::runtime_error("an example the command line refuses: " + problem);
+    }
+    // Lines of at most kExampleWidth characters, continued with a backslash as a shell
+    // reads them.
+    std::vector<std::string> lines{"earlyio"};
+    for (const std::string& arg : example.args) {
+      if (lines.back().size() + 1 + arg.size() + 2 > kExampleWidth) {
+        lines.back() += " \\";
+        lines.push_back("    ");
+      } else {
+        lines.back() += " ";
+      }
+      lines.back() += arg;
+    }
+    out += ".PP\n" + TextLine(example.text) + "\n.PP\n.RS 4\n.EX\n";
+    for (const std::string& line : lines) {
+      out += RoffText(line) + "\n";
+    }
+    out += ".EE\n.RE\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string RoffText(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 1;
+    unsigned c = CodePoint(text, i, length);
+    if (c == '\\') {
+      out += "\\e";
+    } else if (c == '-') {
+      out += "\\-";
+    } else if (c == '\t') {
+      out += ' ';
+    } else if (c >= 0x80 || c < 0x20) {
+      char code[16];
+      snprintf(code, sizeof code, "\\[u%04X]", c);
+      out += code;
+    } else {
+      out += static_cast<char>(c);
+    }
+    i += length;
+  }
+  // A line that starts with . or ' would be read as a request.
+  if (!out.empty() && (out[0] == '.' || out[0] == '\'')) {
+    out.insert(0, "\\&");
+  }
+  return out;
+}
+
+std::vector<Example> Examples(const std::string& firmware_dir) {
+  const std::string ovmf = "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd";
+  return {
+      {{"boot"},
+       "Run the module's entry point on the simulated board and show the LPC bridge and Super "
+       "I/O registers it set:"},
+      {{"boot", "--trace", "--board", "board.json"},
+       "The same from a board's own initial state, with every access in order:"},
+      {{"csr", "--box", "CHA0", "--instance", "3", "--fb", "1", "--socket", "0", "--offset",
+        "0x104"},
+       "Where a CPU CSR lives in PCI Express configuration space:"},
+      {{"pcie", "--segment", "1", "--offset", "0x000f8080"},
+       "The flat address of a PCI Express configuration register:"},
+      {{"map", "--socket", "0", "--box", "TYPE7"}, "Every instance of one box type on socket 0:"},
+      {{"whereis", "20:0a.4+0x40"}, "Which boxes a function's register belongs to:"},
+      {{"csr", "--batch", "requests.jsonl"}, "Many requests at once, one JSON line each:"},
+      {{"image", "insert", ovmf, "--volume", "6938079B-B503-4E3D-9D24-B28337A25806", "--file",
+        firmware_dir + "/EarlyIoInit.ffs", "--apriori", "-o", "OVMF32_CODE_EarlyIoInit.fd"},
+       "Put the module into OVMF32's PEI volume and name it in the PEI apriori file:"},
+      {{"image", "list", "OVMF32_CODE_EarlyIoInit.fd"}, "List that image's volumes and files:"},
+  };
+}
+
+std::string ManPage(CLI::App& app, const ManPageFacts& facts) {
+  std::vector<Command> tree = CommandTree(app);
+  const Command& top = tree.front();
+  // "earlyio: what it is.\nMore." -> NAME "earlyio \- what it is", DESCRIPTION "More."
+  std::string description = app.get_description();
+  std::string first = description.substr(0, description.find('\n'));
+  std::string rest = first.size() < description.size() ? description.substr(first.size() + 1) : "";
+  const std::string prefix = app.get_name() + ": ";
+  if (first.rfind(prefix, 0) == 0) {
+    first.erase(0, prefix.size());
+  }
+  if (!first.empty() && first.back() == '.') {
+    first.pop_back();
+  }
+
+  std::string out;
+  out += ".\\\" earlyio(1), written at build time from the program's command line.\n";
+  out += ".TH EARLYIO 1 " + facts.date + " \"earlyio " + RoffText(facts.version) +
+         "\" \"User Commands\"\n";
+  // Left-aligned and unhyphenated, so that option names and values stay whole.
+  out += ".ad l\n.nh\n";
+  out += ".SH NAME\n" + RoffText(app.get_name()) + " \\- " + RoffText(first) + "\n";
+  out += ".SH SYNOPSIS\n";
+  bool first_line = true;
+  for (const Command& command : tree) {
+    if (!command.subcommands.empty()) {
+      continue;
+    }
+    out += std::string(first_line ? "" : ".br\n") + Synopsis(command) + "\n";
+    first_line = false;
+  }
+  out += ".br\n" + Bold("earlyio help") + " [" + Italic("SUBCOMMAND") + "]\n";
+  out += ".br\n" + Bold("earlyio --version") + "\n";
+  out += ".SH DESCRIPTION\n" + Paragraphs(rest);
+  const std::string notes = FooterNotes(app.get_footer());
+  if (!notes.empty()) {
+    out += ".PP\n" + Paragraphs(notes);
+  }
+  out += ".SH OPTIONS\n";
+  for (const CLI::Option* option : top.options) {
+    out += ".TP\n" + OptionHead(*option) + "\n" + Paragraphs(option->get_description());
+  }
+  out += ".SH COMMANDS\n";
+  for (size_t i = 1; i < tree.size(); ++i) {
+    out += CommandSection(tree[i]);
+  }
+  out += ExitStatusSection();
+  out += ExamplesSection(app, facts.firmware_dir);
+  out += ".SH FILES\n.TP\n" + Italic(facts.firmware_dir) + "\n" +
+         TextLine(
+             "The module's i686 images (EarlyIoInit.efi and its flavours), their FFS files "
+             "to put into a flash image, and the register-access library "
+             "earlyio_regaccess.lib with its pkg-config file earlyio-regaccess.pc; the "
+             "library's header is <earlyio/register_access.h>.") +
+         "\n";
+  out += ".SH \"SEE ALSO\"\n" + Bold("pkg-config") + "(1), " + Bold("qemu-system-i386") + "(1)\n";
+  return out;
+}
+
+}  // namespace earlyio::docs

@@ -1,0 +1,36 @@
+// earlyio(1), written in roff from the program's own command line: every subcommand and
+// option with its help text, the exit status table, and examples that the command line is
+// checked to accept.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace earlyio::docs {
+
+struct ManPageFacts {
+  std::string version;       // "0.1.0"
+  std::string date;          // "2026-12-14", from SOURCE_DATE_EPOCH
+  std::string firmware_dir;  // where the i686 images and the library are installed
+};
+
+// One example of the EXAMPLES section: the command line (words after `earlyio`) and what it
+// does.
+struct Example {
+  std::vector<std::string> args;
+  std::string text;
+};
+
+std::vector<Example> Examples(const std::string& firmware_dir);
+
+// The page; an example that the command line refuses throws std::runtime_error with the
+// parser's message.
+std::string ManPage(CLI::App& app, const ManPageFacts& facts);
+
+// `text` as roff text: backslashes, hyphens and characters outside ASCII escaped, and no
+// line starting with a control character.
+std::string RoffText(const std::string& text);
+
+}  // namespace earlyio::docs
