@@ -11,10 +11,10 @@ install(FILES ${EARLYIO_BASH_COMPLETION} DESTINATION ${CMAKE_INSTALL_DATADIR}/ba
         RENAME earlyio COMPONENT tool)
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/earlyio DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-        COMPONENT development FILES_MATCHING PATTERN "*.h")
+        COMPONENT development FILES_MATCHING PATTERN "*.h" PATTERN "*.def")
 # pkg-config, not a CMake package: the library is linked by firmware builds, cross builds for
-# i686 with their own tools (make, EDK II, CMake with a toolchain file), and every one of them
-# can ask pkg-config. The header is added with -idirafter, so that the compiler's own
+# i686 with their own tools (make, a firmware framework's own build, CMake with a toolchain
+# file), and every one of them can ask pkg-config. The header is added with -idirafter, so that the compiler's own
 # freestanding <stdint.h> and <stddef.h> come before anything in the host's include folder.
 # The file names no host folder, so it goes to the architecture-independent pkgconfig folder.
 # Written at install time, so that it names the prefix that `cmake --install --prefix` gives.
