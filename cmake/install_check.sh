@@ -16,7 +16,9 @@ for f in usr/bin/earlyio usr/share/man/man1/earlyio.1 usr/share/bash-completion/
          usr/include/earlyio/register_access.h usr/share/pkgconfig/earlyio-regaccess.pc \
          usr/lib/earlyio/ia32/EarlyIoInit.efi usr/lib/earlyio/ia32/EarlyIoInit.ffs \
          usr/lib/earlyio/ia32/EarlyIoInitGcc.efi usr/lib/earlyio/ia32/EarlyIoInitGcc.ffs \
-         usr/lib/earlyio/ia32/EarlyIoInitDebug.efi usr/lib/earlyio/ia32/earlyio_regaccess.lib; do
+         usr/lib/earlyio/ia32/EarlyIoInitDebug.efi usr/lib/earlyio/ia32/earlyio_regaccess.lib \
+         usr/lib/earlyio/ia32/earlyio_regaccess_debug.lib usr/lib/earlyio/ia32/libearlyio_regaccess.a \
+         usr/lib/earlyio/ia32/libearlyio_regaccess_debug.a usr/include/earlyio/box_types.def; do
   [ -f "$root/$f" ] || fail "not installed: /$f"
 done
 

@@ -17,8 +17,9 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   app.formatter(std::make_shared<WrappingFormatter>());
   app.set_version_flag("--version", "earlyio " + version, "Print the version and exit");
   app.require_subcommand(1);
-  app.footer(
-      FooterWithExitStatus("'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more."));
+  app.footer(FooterWithExitStatus(
+      "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
+      "options."));
   AddBootCommand(app, status);
   AddCsrCommand(app, status);
   AddPcieCommand(app, status);
