@@ -296,6 +296,18 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
     if (end > gap) {
       ByteView bytes = image.subspan(gap, end - gap);
       tree.padding.push_back({gap, end - gap, AllBytes(bytes, 0xFF) || AllBytes(bytes, 0x00), {}});
+      if (!tree.padding.back().empty) {
+        // A volume header whose signature is broken: the file system GUID of FFS stands where
+        // a volume's would.
+        const Guid ffs2 = KnownGuid(fv::kFfs2Guid), ffs3 = KnownGuid(fv::kFfs3Guid);
+        for (uint64_t v = gap; v + fv::kSignature + 4 <= end; v += ffs::kFileAlignment) {
+          Guid file_system = Guid::At(image, v + fv::kFileSystemGuid);
+          if ((file_system == ffs2 || file_system == ffs3) && !HasVolumeSignature(image, v)) {
+            unreadable.emplace_back(v, "no firmware volume signature (_FVH) where the header of "
+                                       "an FFS volume stands");
+          }
+        }
+      }
       for (const auto& [where, fault] : unreadable) {
         if (where >= gap && where < end) {
           tree.padding.back().faults.push_back("volume at " + HexText(where) + ": " + fault);
