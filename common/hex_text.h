@@ -11,8 +11,7 @@ namespace hextext {
 enum class Case { kLower, kUpper };
 
 inline std::string Hex(uint64_t value, int digits = 0, Case letter_case = Case::kLower) {
-  const char* digit_chars =
-      letter_case == Case::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+  const char* digit_chars = letter_case == Case::kUpper ? "0123456789ABCDEF" : "0123456789abcdef";
   std::string text;
   do {
     text.insert(text.begin(), digit_chars[value & 0xF]);

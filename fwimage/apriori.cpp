@@ -73,13 +73,15 @@ void AppendToApriori(MutableBytes volume, const VolumeHeader& header, const Volu
     }
     std::string counts;
     for (size_t i = 0; i < fitting.size(); ++i) {
-      counts += (i == 0 ? "" : i + 1 == fitting.size() ? " or " : ", ") +
+      counts += (i == 0                    ? ""
+                 : i + 1 == fitting.size() ? " or "
+                                           : ", ") +
                 std::to_string(fitting[i]);
     }
     size_t most = fitting.empty() ? 0 : fitting.back();
     std::string message = "the " + what + " apriori file is full: it has room for " +
-                          std::to_string(most) + " more GUID" + (most == 1 ? "" : "s") +
-                          ", not " + std::to_string(added.size());
+                          std::to_string(most) + " more GUID" + (most == 1 ? "" : "s") + ", not " +
+                          std::to_string(added.size());
     if (added.size() < most) {
       message = "the " + what + " apriori file cannot take " + std::to_string(added.size()) +
                 " more GUIDs: the bytes left after it would not hold a pad file's header (" +

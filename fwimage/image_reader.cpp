@@ -303,8 +303,9 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
         for (uint64_t v = gap; v + fv::kSignature + 4 <= end; v += ffs::kFileAlignment) {
           Guid file_system = Guid::At(image, v + fv::kFileSystemGuid);
           if ((file_system == ffs2 || file_system == ffs3) && !HasVolumeSignature(image, v)) {
-            unreadable.emplace_back(v, "no firmware volume signature (_FVH) where the header of "
-                                       "an FFS volume stands");
+            unreadable.emplace_back(v,
+                                    "no firmware volume signature (_FVH) where the header of "
+                                    "an FFS volume stands");
           }
         }
       }
@@ -335,8 +336,8 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
   }
   if (tree.volumes.empty()) {
     if (!unreadable.empty()) {
-      throw FormatError("not a flash image: volume at " + HexText(unreadable.front().first) +
-                        ": " + unreadable.front().second);
+      throw FormatError("not a flash image: volume at " + HexText(unreadable.front().first) + ": " +
+                        unreadable.front().second);
     }
     throw FormatError("not a flash image: it holds no firmware volume");
   }

@@ -23,9 +23,9 @@ struct SectionNode {
   uint64_t offset = 0;  // from the start of its stream
   uint64_t size = 0;    // header included
   uint8_t type = 0;
-  std::optional<Guid> guid;          // a GUID-defined section's definition
-  std::vector<std::string> faults;   // damage: data that does not decode, a header that is wrong
-  std::string unread;                // why its contents were not read (a codec not supported)
+  std::optional<Guid> guid;           // a GUID-defined section's definition
+  std::vector<std::string> faults;    // damage: data that does not decode, a header that is wrong
+  std::string unread;                 // why its contents were not read (a codec not supported)
   std::vector<SectionNode> sections;  // inside an encapsulation section
   int volume = -1;                    // an FV-image section's volume, in the file's `volumes`
 };
@@ -35,10 +35,10 @@ struct FileNode {
   std::string ui_name;  // UTF-8
   std::string version;  // the version section's text, UTF-8
   uint64_t lzma_sections = 0;
-  std::string apriori_kind;            // "PEI" or "DXE" for an apriori file, else empty
-  std::vector<SectionNode> sections;   // for a file that holds sections
-  std::vector<VolumeNode> volumes;     // in its FV-image sections, depth first
-  std::vector<std::string> faults;     // its sections' stream, where it cannot be walked
+  std::string apriori_kind;           // "PEI" or "DXE" for an apriori file, else empty
+  std::vector<SectionNode> sections;  // for a file that holds sections
+  std::vector<VolumeNode> volumes;    // in its FV-image sections, depth first
+  std::vector<std::string> faults;    // its sections' stream, where it cannot be walked
 };
 
 struct VolumeNode {
@@ -46,9 +46,9 @@ struct VolumeNode {
   std::string container;  // "image", "file's data" or "file's decoded LZMA section"
   VolumeHeader header;
   VolumeFiles layout;
-  std::vector<FileNode> files;  // as layout.files
-  std::vector<Guid> apriori;      // what its PEI apriori file lists, in dispatch order
-  std::vector<Guid> dxe_apriori;  // what its DXE apriori file lists, in dispatch order
+  std::vector<FileNode> files;      // as layout.files
+  std::vector<Guid> apriori;        // what its PEI apriori file lists, in dispatch order
+  std::vector<Guid> dxe_apriori;    // what its DXE apriori file lists, in dispatch order
   std::vector<std::string> faults;  // its header, its files' walk, its free space
 };
 

@@ -186,8 +186,8 @@ std::vector<std::pair<Guid, std::vector<Guid>>> AprioriLists(const VolumeNode& v
                         (kinds.front() == "PEI" ? "PEIMs" : "drivers") + ")");
     }
     Guid list = KnownGuid(*kind == "PEI" ? kPeiAprioriGuid : kDxeAprioriGuid);
-    auto found = std::find_if(lists.begin(), lists.end(),
-                              [&](const auto& l) { return l.first == list; });
+    auto found =
+        std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == list; });
     if (found == lists.end()) {
       lists.push_back({list, {}});
       found = lists.end() - 1;
@@ -304,8 +304,8 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
           p.offset = file.entry.offset;
         }
       }
-      for (const auto& [kind, list] : {std::pair{"PEI", &volume->apriori},
-                                       std::pair{"DXE", &volume->dxe_apriori}}) {
+      for (const auto& [kind, list] :
+           {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
         auto listed = std::find(list->begin(), list->end(), name);
         if (listed != list->end()) {
           p.apriori_kind = kind;

@@ -74,8 +74,8 @@ std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::str
     uint64_t count = Le32(data, at), block = Le32(data, at + 4);
     if (count == 0 && block == 0) {
       if (covered != stated_length) {
-        faults.push_back("volume block map covers " + HexText(covered) +
-                         " bytes, not its length " + HexText(stated_length));
+        faults.push_back("volume block map covers " + HexText(covered) + " bytes, not its length " +
+                         HexText(stated_length));
       }
       break;
     }

@@ -216,10 +216,10 @@ TEST(HostileImage, InsertionRefusals) {
   EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c)}, true}),
             "the PEI apriori file cannot take 3 more GUIDs: the bytes left after it would not "
             "hold a pad file's header (1, 2 or 4 would fit)");
-  EXPECT_EQ(InsertFault(image, {G(kOuter),
-                                {NewFile(a), NewFile(b), NewFile(c), NewFile(d), NewFile(e)},
-                                true}),
-            "the PEI apriori file is full: it has room for 4 more GUIDs, not 5");
+  EXPECT_EQ(
+      InsertFault(image,
+                  {G(kOuter), {NewFile(a), NewFile(b), NewFile(c), NewFile(d), NewFile(e)}, true}),
+      "the PEI apriori file is full: it has room for 4 more GUIDs, not 5");
   Bytes four = fwimage::InsertFiles(
       image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c), NewFile(d)}, true}, {});
   EXPECT_EQ(fwimage::ReadImage(four, {}).volumes[0].apriori.size(), 5u);

@@ -135,7 +135,8 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
   EXPECT_EQ(r.out,
             "volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000 of the image  size "
             "0x00001000  free 0x00000c40  FFS2, erase polarity 1\n"
-            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform (PEI apriori file)  size "
+            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform (PEI apriori "
+            "file)  size "
             "0x0000004c  checksums ok\n"
             "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x000000b0  pad  size 0x00000030  "
             "checksums ok\n"
@@ -322,7 +323,8 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   EXPECT_EQ(r.out.rfind("volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000", 0), 0u);
 
   Bytes pe = Pe32();
-  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions("-", "-"), std::string(pe.begin(), pe.end()));
+  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions("-", "-"),
+                         std::string(pe.begin(), pe.end()));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ffs_text = r.out;
   EXPECT_EQ(ffs_text.size(), 0x254u);
@@ -349,13 +351,14 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   } cases[] = {
       // The output's folder is checked before the image is read or changed.
       {{random, kVolume, {ffs}, false, "/nonexistent-dir/x.fd"},
-       "/nonexistent-dir/x.fd: cannot be written: No such file or directory", 1},
+       "/nonexistent-dir/x.fd: cannot be written: No such file or directory",
+       1},
       {{image, kVolume, {ffs}, false, ""}, "-o: an empty file name", 2},
       {{"", kVolume, {ffs}, false, "/dev/null"}, "IMAGE: an empty file name", 2},
-      {{"-", kVolume, {"-"}, false, "/dev/null"},
-       "only one input can be standard input ('-')", 2},
+      {{"-", kVolume, {"-"}, false, "/dev/null"}, "only one input can be standard input ('-')", 2},
       {{sparse, kVolume, {ffs}, false, "/dev/null"},
-       sparse + ": larger than 64 MiB, more than any flash image", 2},
+       sparse + ": larger than 64 MiB, more than any flash image",
+       2},
   };
   for (const Case& c : cases) {
     r = test::RunInProcess(earlyio::RunImageInsert, c.options);
@@ -364,7 +367,8 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   }
   std::filesystem::remove(sparse);
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = "/dev/zero"});
-  EXPECT_EQ(r.err, "earlyio image list: /dev/zero: larger than 64 MiB, more than any flash image\n");
+  EXPECT_EQ(r.err,
+            "earlyio image list: /dev/zero: larger than 64 MiB, more than any flash image\n");
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = ""});
   EXPECT_EQ(r.err, "earlyio image list: IMAGE: an empty file name\n");
   // The help names the file options' argument.
@@ -385,10 +389,10 @@ TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
                        "volume puts it\n");
   std::string good = WriteBytes("names.efi", Pe32());
   std::string image = WriteBytes("names_image.fd", SmallImage());
-  for (auto [guid, why] : {std::pair<std::string, std::string>{
-                               "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "is the pad files' name"},
-                           {"{00000000-0000-0000-0000-000000000000}",
-                            "is all zero, as erased bytes read"}}) {
+  for (auto [guid, why] :
+       {std::pair<std::string, std::string>{"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+                                            "is the pad files' name"},
+        {"{00000000-0000-0000-0000-000000000000}", "is all zero, as erased bytes read"}}) {
     earlyio::ImageFfsOptions options = FfsOptions(good, "/dev/null");
     options.guid = guid;
     std::string bare = guid[0] == '{' ? guid.substr(1, 36) : guid;
@@ -398,7 +402,8 @@ TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
     std::string named = WriteBytes("named.ffs", test::File(G(bare.c_str()), 0x01, Bytes(8, 0)));
     r = test::RunInProcess(
         earlyio::RunImageInsert,
-        earlyio::ImageInsertOptions{.image = image, .volume = kVolume, .files = {named}, .output = "/dev/null"});
+        earlyio::ImageInsertOptions{
+            .image = image, .volume = kVolume, .files = {named}, .output = "/dev/null"});
     EXPECT_EQ(r.err, "earlyio image insert: " + named + ": its name " + bare + " " + why + "\n");
   }
   // Section alignment 8 needs no data-alignment attribute (every file is 8-aligned); 16 does.
@@ -428,7 +433,8 @@ TEST(ImageCommand, JsonAndLoneFiles) {
   EXPECT_EQ(r.out, "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"output\":\"" + out +
                        "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
                        "\"offset\":232}]}\n");
-  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out, .json = true});
+  r = test::RunInProcess(earlyio::RunImageList,
+                         earlyio::ImageListOptions{.image = out, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
        {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"offset\":0,"
@@ -453,12 +459,13 @@ TEST(ImageCommand, JsonAndLoneFiles) {
             "  section at 0x00000014  PE32  size 0x00000204\n"
             "  section at 0x00000218  user interface  size 0x0000001c\n");
   std::string text = test::ReadFile(ffs);
-  text[0x18] = 0x40;  // the first section's size runs past the end
-  text[0x11] = static_cast<char>(text[0x11]);
+  text[0x18] = static_cast<char>(0xFF);  // the first section's size runs past the end
+  text[0x19] = static_cast<char>(0xFF);
   std::string broken = WriteBytes("broken.ffs", Bytes(text.begin(), text.end()));
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = broken});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0x40 runs past the end"), std::string::npos)
+  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xFFFF runs past the end (0x23C bytes left)"),
+            std::string::npos)
       << r.out;
 }
 

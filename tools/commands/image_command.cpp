@@ -72,7 +72,8 @@ void CheckOutput(const std::string& path, std::ostream& out) {
 
 void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) {
   if (path == "-") {
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
     out.flush();
     if (!out) {
       throw fwimage::WriteError("standard output: cannot be written");
@@ -250,7 +251,10 @@ void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
   for (size_t i = 0; i < sections.size(); ++i) {
     const fwimage::SectionNode& s = sections[i];
     j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset).Raw(",\"size\":").Uint(s.size);
-    j.Raw(",\"type\":").Uint(s.type).Raw(",\"type_name\":").String(fwimage::SectionTypeName(s.type));
+    j.Raw(",\"type\":")
+        .Uint(s.type)
+        .Raw(",\"type_name\":")
+        .String(fwimage::SectionTypeName(s.type));
     if (s.guid) {
       j.Raw(",\"guid\":").String(s.guid->Text());
     }
