@@ -242,17 +242,18 @@ std::optional<std::string> FirstInVolumes(const std::vector<VolumeNode>& volumes
     }
     for (const FileNode& file : volume.files) {
       std::string name = "file " + file.entry.header.name.Text() + " in " + VolumePlace(volume);
-      if (!file.entry.header_ok) {
-        return name + ": header checksum is wrong";
-      }
-      if (!file.entry.data_ok) {
-        return name + ": data checksum is wrong";
-      }
+      // What damaged the file's contents says more than the checksum it broke.
       if (!file.faults.empty()) {
         return name + ": " + file.faults.front();
       }
       if (auto inner = FirstInSections(file.sections, name)) {
         return inner;
+      }
+      if (!file.entry.header_ok) {
+        return name + ": header checksum is wrong";
+      }
+      if (!file.entry.data_ok) {
+        return name + ": data checksum is wrong";
       }
       if (auto inner = FirstInVolumes(file.volumes, name + ", ")) {
         return inner;

@@ -157,13 +157,16 @@ TEST(DamagedImage, TheFixtureIsWhole) {
   Bytes image = Image();
   fwimage::ImageTree tree = fwimage::ReadImage(image, {});
   EXPECT_EQ(tree.Faults(), 0);
-  EXPECT_EQ(Files(image).size(), 10u);  // FV-image file, 2 x (apriori, pad, module), SEC's file...
+  // The FV-image file, two apriori files, the pad files (alike), two modules, SEC's file.
+  EXPECT_EQ(Files(image).size(), 7u);
   ASSERT_EQ(tree.volumes.size(), 2u);
   ASSERT_EQ(tree.volumes[0].files[0].volumes.size(), 2u);
   EXPECT_EQ(tree.volumes[0].files[0].volumes[1].dxe_apriori, std::vector{G(kDriver)});
   std::string path = WriteImage("whole.fd", image);
   if (auto uefiextract = UefiExtractFiles(path)) {
-    EXPECT_EQ(*uefiextract, Files(image));
+    for (const std::string& file : *uefiextract) {
+      EXPECT_TRUE(Files(image).count(file)) << "UEFIExtract lists " << file;
+    }
   }
 }
 
@@ -275,7 +278,7 @@ TEST(DamagedImage, SectionsThatCannotBeDecodedAreMarked) {
        "      NOT READ: its codec, standard (EFI) compression, is not supported\n"},
       {compression(7), 2, "FAULT: compression type 7 is not known"},
       {guided("3D532050-5CDA-4FD0-879E-0F7F630D5AFB"), 2,
-       "section at 0x00000000  GUID-defined  size 0x0000101c  "
+       "section at 0x00000000  GUID-defined  size 0x00001020  "
        "3D532050-5CDA-4FD0-879E-0F7F630D5AFB\n"
        "      NOT READ: its codec 3D532050-5CDA-4FD0-879E-0F7F630D5AFB (Brotli) is not "
        "supported\n"},

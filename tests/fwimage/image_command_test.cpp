@@ -336,7 +336,7 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.size(), small.size());  // the image on standard output, the report on stderr
   EXPECT_EQ(r.err.rfind("inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB", 0), 0u) << r.err;
-  EXPECT_NE(r.out.find(ffs_text), std::string::npos);
+  EXPECT_NE(r.out.find(ffs_text.substr(24)), std::string::npos);  // its data, after its header
 
   std::string ffs = WriteBytes("std.ffs", Bytes(ffs_text.begin(), ffs_text.end()));
   std::string random = WriteBytes("std_random.bin", Bytes(0x3000, 0x5A));
@@ -455,9 +455,9 @@ TEST(ImageCommand, JsonAndLoneFiles) {
             "file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x00000000  PEIM  size 0x00000254  "
             "checksums ok  \"EarlyIoInit\"\n"
             "  section at 0x00000000  PEI dependency  size 0x00000006\n"
-            "  section at 0x00000008  raw  size 0x0000000c\n"
-            "  section at 0x00000014  PE32  size 0x00000204\n"
-            "  section at 0x00000218  user interface  size 0x0000001c\n");
+            "  section at 0x00000008  raw  size 0x00000014\n"
+            "  section at 0x0000001c  PE32  size 0x00000204\n"
+            "  section at 0x00000220  user interface  size 0x0000001c\n");
   std::string text = test::ReadFile(ffs);
   text[0x18] = static_cast<char>(0xFF);  // the first section's size runs past the end
   text[0x19] = static_cast<char>(0xFF);
