@@ -390,4 +390,54 @@ TEST(DamagedImage, AprioriNamesAndVolumeNames) {
   }
 }
 
+// A GUID-defined section that needs no processing is read through, nests no deeper than 8
+// levels, and a volume inside it takes an insertion in place. A lone FV-image file lists its
+// volumes under their sections.
+TEST(DamagedImage, SectionsReadThroughAndNested) {
+  auto plain = [](int levels) {
+    return [levels](const Bytes& stream) {
+      Bytes out = stream;
+      for (int i = 0; i < levels; ++i) {
+        Bytes body(20, 0);
+        G("0C0C0C0C-0000-0000-0000-000000000000").Store(body.data());
+        test::Put(body, 16, 0x18, 2);
+        test::Put(body, 18, 0x02, 2);  // authentication status valid, no processing
+        body.insert(body.end(), out.begin(), out.end());
+        out = test::Section(0x02, body);
+      }
+      return out;
+    };
+  };
+  // The file's sections are level 0; 7 wrappers put the volumes at level 8, 8 put them past it.
+  fwimage::ImageTree tree = fwimage::ReadImage(Image(FvFile(plain(7))), {});
+  EXPECT_EQ(tree.Faults(), 0);
+  EXPECT_EQ(tree.volumes[0].files[0].volumes.size(), 2u);
+  tree = fwimage::ReadImage(Image(FvFile(plain(8))), {});
+  EXPECT_EQ(tree.volumes[0].files[0].volumes.size(), 0u);
+  EXPECT_NE(fwimage::FirstDamage(tree).value_or("").find("volumes nest deeper than 8 levels"),
+            std::string::npos)
+      << fwimage::FirstDamage(tree).value_or("");
+
+  Bytes image = Image(FvFile(plain(1)));
+  Bytes result = fwimage::InsertFiles(
+      image, {G(kPei), {Module("0E000000-0000-0000-0000-00000000000A", 0x06, "N")}, false}, {});
+  fwimage::ImageTree after = fwimage::ReadImage(result, {});
+  EXPECT_EQ(after.Faults(), 0);
+  ASSERT_EQ(after.volumes[0].files[0].volumes.size(), 2u);
+  EXPECT_EQ(after.volumes[0].files[0].volumes[0].files.size(), 4u);
+
+  std::string path = WriteImage("fv.ffs", FvFile(Bare));
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n  section at 0x00000000  FV image  size 0x00000804\n"
+                       "    volume 0B000000-0000-0000-0000-000000000000  at 0x00000004 of the "
+                       "file's data"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n      file 0E000000-0000-0000-0000-000000000001  at 0x000000d0  PEIM"),
+            std::string::npos)
+      << r.out;
+}
+
 }  // namespace

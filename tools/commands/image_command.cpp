@@ -391,19 +391,27 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
   std::string name = InputName(options.image);
   try {
     Bytes image = ReadInput("IMAGE", options.image, in);
-    try {
-      tree = fwimage::ReadImage(image, fwimage::Limits{});
-    } catch (const FormatError& e) {
-      // Not a flash image: a lone FFS file is listed as one, its header giving its length.
-      std::optional<fwimage::FileHeader> header;
+    // A lone FFS file: no volume at its start, and a file header whose size is the input's
+    // length and whose checksum holds (the volumes an FV-image file holds are its own).
+    std::optional<fwimage::FileHeader> header;
+    if (!fwimage::HasVolumeSignature(image, 0)) {
       try {
         header = fwimage::ReadFileHeader(image);
       } catch (const FormatError&) {
       }
-      if (!header || header->size != image.size() || image.size() < fwimage::ffs::kHeaderSize) {
-        throw FormatError(name + ": " + e.what());
-      }
+    }
+    bool whole_file = header && header->size == image.size();
+    if (whole_file && fwimage::HeaderChecksumOk(image, *header)) {
       lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);
+    } else {
+      try {
+        tree = fwimage::ReadImage(image, fwimage::Limits{});
+      } catch (const FormatError& e) {
+        if (!whole_file) {
+          throw FormatError(name + ": " + e.what());
+        }
+        lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);  // its header is damaged
+      }
     }
   } catch (const FormatError& e) {
     return Refuse(err, "list", e.what());
