@@ -317,6 +317,17 @@ TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
         "        1  0E000000-0000-0000-0000-000000000002  \"Driver\"\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
+  r = test::RunInProcess(earlyio::RunImageList,
+                         earlyio::ImageListOptions{.image = path, .json = true});
+  for (const char* part :
+       {"\"name\":\"1B45CC0A-156A-428A-AF62-49864DA0E6E6\",\"offset\":96,\"type\":2,",
+        "\"apriori_file\":\"PEI\"", "\"apriori_file\":\"DXE\"",
+        "\"ui_name\":\"Peim\",\"version\":\"\",\"apriori\":{\"file\":\"PEI\",\"position\":1}",
+        "\"ui_name\":\"Driver\",\"version\":\"\",\"apriori\":{\"file\":\"DXE\",\"position\":1}",
+        "\"pei_apriori\":[\"0E000000-0000-0000-0000-000000000001\"],\"dxe_apriori\":[]",
+        "\"pei_apriori\":[],\"dxe_apriori\":[\"0E000000-0000-0000-0000-000000000002\"]"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
   const char* driver = "0E000000-0000-0000-0000-000000000007";
   const char* peim = "0E000000-0000-0000-0000-000000000008";
   std::string driver_ffs = WriteImage("driver.ffs", Module(driver, 0x07, "D"));
