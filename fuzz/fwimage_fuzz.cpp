@@ -105,6 +105,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<const fwimage::VolumeNode*> volumes;
   Volumes(tree.volumes, volumes);
+  if (volumes.empty()) {
+    Fail("an image read without a volume");
+  }
   const fwimage::VolumeNode* target = volumes[(mode >> 3) % volumes.size()];
   if (!target->header.name) {
     return 0;
@@ -126,8 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fprintf(stderr, "%s\n", e.what());
     Fail("the written image cannot be read back");
   }
-  if (after.bad_checksums != 0) {
-    Fail("the written image has bad checksums");
+  if (after.bad_checksums != 0 || fwimage::FirstDamage(after)) {
+    Fail("the written image has bad checksums or other damage");
   }
   std::vector<const fwimage::VolumeNode*> after_volumes;
   Volumes(after.volumes, after_volumes);

@@ -15,10 +15,10 @@ constexpr uint64_t kGuidSize = 16;
 SectionEntry ListSection(ByteView data) {
   std::vector<SectionEntry> sections = ReadSections(data);
   if (sections.empty() || sections.back().type != section::kTypeRaw) {
-    throw FormatError("the PEI apriori file does not end in a RAW section");
+    throw FormatError("the apriori file does not end in a RAW section");
   }
   if ((sections.back().size - sections.back().header_size) % kGuidSize != 0) {
-    throw FormatError("the PEI apriori file's list is not a whole number of GUIDs");
+    throw FormatError("the apriori file's list is not a whole number of GUIDs");
   }
   return sections.back();
 }
@@ -37,13 +37,13 @@ std::vector<Guid> AprioriGuids(ByteView file) {
 }
 
 void AppendToApriori(MutableBytes volume, const VolumeHeader& header, const VolumeFiles& layout,
-                     const std::vector<Guid>& names) {
-  Guid apriori_name = KnownGuid(kPeiAprioriGuid);
+                     const std::vector<Guid>& names, const Guid& apriori_name) {
+  std::string what = apriori_name == KnownGuid(kPeiAprioriGuid) ? "PEI" : "DXE";
   auto found = std::find_if(layout.files.begin(), layout.files.end(), [&](const FileEntry& f) {
     return !f.deleted && f.header.name == apriori_name;
   });
   if (found == layout.files.end()) {
-    throw FormatError(VolumeName(header) + " has no PEI apriori file");
+    throw FormatError(VolumeName(header) + " has no " + what + " apriori file");
   }
   size_t index = static_cast<size_t>(found - layout.files.begin());
   ByteView file = FileBytes(volume, *found);
@@ -60,14 +60,34 @@ void AppendToApriori(MutableBytes volume, const VolumeHeader& header, const Volu
   }
   uint64_t header_size = found->header.header_size;
   if (!RoomToResize(header, layout, index, found->header.size + added.size() * kGuidSize)) {
-    size_t room = 0;
-    while (room < added.size() &&
-           RoomToResize(header, layout, index, found->header.size + (room + 1) * kGuidSize)) {
-      ++room;
+    // The file grows into the pad file after it, which must vanish or keep its header: some
+    // counts of GUIDs fit where a smaller count does not.
+    std::vector<size_t> fitting;
+    uint64_t room_end = layout.files.size() > index + 1
+                            ? layout.files[index + 1].offset + layout.files[index + 1].header.size
+                            : header.length;
+    for (size_t n = 1; found->offset + found->header.size + n * kGuidSize <= room_end; ++n) {
+      if (RoomToResize(header, layout, index, found->header.size + n * kGuidSize)) {
+        fitting.push_back(n);
+      }
     }
-    throw FormatError("the PEI apriori file is full: it has room for " + std::to_string(room) +
-                      " more GUID" + (room == 1 ? "" : "s") + ", not " +
-                      std::to_string(added.size()));
+    std::string counts;
+    for (size_t i = 0; i < fitting.size(); ++i) {
+      counts += (i == 0                    ? ""
+                 : i + 1 == fitting.size() ? " or "
+                                           : ", ") +
+                std::to_string(fitting[i]);
+    }
+    size_t most = fitting.empty() ? 0 : fitting.back();
+    std::string message = "the " + what + " apriori file is full: it has room for " +
+                          std::to_string(most) + " more GUID" + (most == 1 ? "" : "s") + ", not " +
+                          std::to_string(added.size());
+    if (added.size() < most) {
+      message = "the " + what + " apriori file cannot take " + std::to_string(added.size()) +
+                " more GUIDs: the bytes left after it would not hold a pad file's header (" +
+                counts + " would fit)";
+    }
+    throw FormatError(message);
   }
   ByteView data = file.subspan(header_size);
   SectionEntry list = ListSection(data);
@@ -81,7 +101,7 @@ void AppendToApriori(MutableBytes volume, const VolumeHeader& header, const Volu
   Bytes new_file = BuildFile(found->header.name, found->header.type, found->header.attributes,
                              new_data, header.ffs3);
   new_file[ffs::kState] = found->header.state;
-  ResizeFile(volume, header, layout, index, new_file, "the PEI apriori file");
+  ResizeFile(volume, header, layout, index, new_file, "the " + what + " apriori file");
 }
 
 }  // namespace fwimage

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hex_text.h"
 #include "fwimage/format_error.h"
 
 namespace fwimage {
@@ -64,14 +65,18 @@ inline uint8_t Sum8(ByteView data) {
   return sum;
 }
 
+// Numbers in the library's messages: upper-case digits, at least `digits` of them.
 inline std::string HexText(uint64_t value, int digits = 0) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 0xF]);
-    value >>= 4;
-  } while (value != 0 || static_cast<int>(text.size()) < digits);
-  return "0x" + text;
+  return hextext::Hex(value, digits, hextext::Case::kUpper);
+}
+
+inline bool AllBytes(ByteView data, uint8_t value) {
+  for (uint8_t b : data) {
+    if (b != value) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace fwimage

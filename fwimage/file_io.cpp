@@ -12,8 +12,6 @@ namespace fwimage {
 
 namespace {
 
-constexpr uint64_t kMaxFileSize = 1ull << 30;
-
 [[noreturn]] void Fail(const std::string& what, const std::string& path, int error) {
   // As the tool words every file it cannot use: the file first, then why.
   std::string message =
@@ -40,9 +38,14 @@ void WriteAll(int fd, ByteView data, const std::string& path) {
   }
 }
 
+std::string TooLarge(const std::string& name, uint64_t max_size) {
+  return name + ": larger than " + std::to_string(max_size >> 20) +
+         " MiB, more than any flash image";
+}
+
 }  // namespace
 
-Bytes ReadWholeFile(const std::string& path) {
+Bytes ReadWholeFile(const std::string& path, uint64_t max_size) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     Fail("read", path, errno);
@@ -51,6 +54,10 @@ Bytes ReadWholeFile(const std::string& path) {
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     Fail("read", path, EISDIR);
+  }
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > max_size) {
+    ::close(fd);
+    throw FormatError(TooLarge(path, max_size));
   }
   Bytes data;
   uint8_t buffer[1 << 16];
@@ -67,14 +74,57 @@ Bytes ReadWholeFile(const std::string& path) {
     if (n == 0) {
       break;
     }
-    if (data.size() + static_cast<size_t>(n) > kMaxFileSize) {
+    if (data.size() + static_cast<size_t>(n) > max_size) {
       ::close(fd);
-      throw FormatError(path + ": larger than 1 GiB");
+      throw FormatError(TooLarge(path, max_size));
     }
     data.insert(data.end(), buffer, buffer + n);
   }
   ::close(fd);
   return data;
+}
+
+Bytes ReadWholeStream(std::istream& in, const std::string& name, uint64_t max_size) {
+  Bytes data;
+  char buffer[1 << 16];
+  while (in) {
+    in.read(buffer, sizeof buffer);
+    size_t n = static_cast<size_t>(in.gcount());
+    if (data.size() + n > max_size) {
+      throw FormatError(TooLarge(name, max_size));
+    }
+    data.insert(data.end(), buffer, buffer + n);
+  }
+  if (in.bad()) {
+    throw FormatError(name + ": cannot be read");
+  }
+  return data;
+}
+
+void CheckWritable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) {
+      Fail("write", path, EISDIR);
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+      Fail("write", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      return;  // a device or a pipe, written directly
+    }
+  }
+  size_t slash = path.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (::stat(folder.c_str(), &st) != 0) {
+    Fail("write", path, errno);
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    Fail("write", path, ENOTDIR);
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    Fail("write", path, errno);
+  }
 }
 
 void WriteWholeFile(const std::string& path, ByteView data) {

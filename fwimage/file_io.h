@@ -3,6 +3,7 @@
 // /dev/full or /dev/stdout) is written directly. Every write and the close are checked.
 #pragma once
 
+#include <istream>
 #include <string>
 
 #include "fwimage/bytes.h"
@@ -15,8 +16,19 @@ class WriteError : public FormatError {
   using FormatError::FormatError;
 };
 
-// Throws FormatError "PATH: cannot be read: reason" (or "PATH: larger than 1 GiB").
-Bytes ReadWholeFile(const std::string& path);
+// No flash image is larger: a larger input is refused before it is read whole.
+constexpr uint64_t kMaxImageFileSize = 64ull << 20;
+
+// Throws FormatError "PATH: cannot be read: reason" (or "PATH: larger than 64 MiB, more than
+// any flash image"), having read at most `max_size` + 1 bytes of it.
+Bytes ReadWholeFile(const std::string& path, uint64_t max_size = kMaxImageFileSize);
+// The same from a stream (standard input), named `name` in messages.
+Bytes ReadWholeStream(std::istream& in, const std::string& name,
+                      uint64_t max_size = kMaxImageFileSize);
+
+// Throws WriteError "PATH: cannot be written: reason" when `path` could not be written: its
+// folder is missing or not writable, or it is a folder. Checked before any work is done.
+void CheckWritable(const std::string& path);
 
 // Throws WriteError "PATH: cannot be written: reason", having removed its temporary file.
 void WriteWholeFile(const std::string& path, ByteView data);

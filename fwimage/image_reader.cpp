@@ -1,5 +1,7 @@
 #include "fwimage/image_reader.h"
 
+#include <algorithm>
+
 #include "fwimage/apriori.h"
 #include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
@@ -7,92 +9,258 @@
 
 namespace fwimage {
 
+const char* const kDxeAprioriGuid = "FC510EE7-FFDC-11D4-BD41-0080C73C8881";
+
 namespace {
+
+// GUID-defined sections whose codec is known by name, though only LZMA is decoded.
+struct Codec {
+  const char* guid;
+  const char* name;
+};
+constexpr Codec kCodecs[] = {
+    {"D42AE6BD-1352-4BFB-909A-CA72A6EAE889", "LZMA with the x86 branch filter"},
+    {"A31280AD-481E-41B6-95E8-127F4C984779", "Tiano compression"},
+    {"3D532050-5CDA-4FD0-879E-0F7F630D5AFB", "Brotli"},
+    {"FC1BCDB0-7D31-49AA-936A-A4600D9DD083", "CRC32"},
+};
+
+// Compression section (EFI_COMPRESSION_SECTION): u32 uncompressed length, u8 compression type.
+constexpr uint64_t kCompressionTail = 5;
+constexpr uint8_t kNotCompressed = 0;
+constexpr uint8_t kStandardCompression = 1;
 
 struct Reader {
   Limits limits;
   uint64_t decoded = 0;
-  int bad_checksums = 0;
 
-  VolumeNode Volume(ByteView data, uint64_t offset, const std::string& container, int depth);
-  void Sections(ByteView stream, const std::string& container, FileNode& file, int depth);
+  std::optional<VolumeNode> Volume(ByteView data, uint64_t offset, const std::string& container,
+                                   int depth, std::vector<std::string>& faults);
+  void File(ByteView volume, FileNode& file, int depth);
+  void Sections(ByteView stream, const std::string& container, FileNode& file, int depth,
+                std::vector<SectionNode>& out, std::vector<std::string>& faults);
+  void Encapsulated(ByteView stream, const SectionEntry& s, const std::string& container,
+                    FileNode& file, int depth, SectionNode& node);
 };
 
-std::string Where(const VolumeNode& volume) {
-  return "volume " + (volume.header.name ? volume.header.name->Text() : std::string("(unnamed)"));
-}
-
-VolumeNode Reader::Volume(ByteView data, uint64_t offset, const std::string& container, int depth) {
+std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
+                                         const std::string& container, int depth,
+                                         std::vector<std::string>& faults) {
   if (depth > limits.max_depth) {
-    throw FormatError("volumes nest deeper than " + std::to_string(limits.max_depth) + " levels");
+    faults.push_back("volumes nest deeper than " + std::to_string(limits.max_depth) + " levels");
+    return std::nullopt;
+  }
+  std::vector<std::string> header_faults;
+  std::optional<VolumeHeader> header = ReadVolumeHeader(data, header_faults);
+  if (!header) {
+    faults.insert(faults.end(), header_faults.begin(), header_faults.end());
+    return std::nullopt;
   }
   VolumeNode node;
   node.offset = offset;
   node.container = container;
-  std::string place = "volume at " + HexText(offset) + " of the " + container;
-  try {
-    node.header = ReadVolumeHeader(data);
-  } catch (const FormatError& e) {
-    throw FormatError(place + ": " + e.what());
-  }
+  node.header = *header;
+  node.faults = std::move(header_faults);
   if (!node.header.ffs) {
     return node;
   }
   ByteView volume = data.first(node.header.length);
-  try {
-    node.layout = ReadVolumeFiles(volume, node.header);
-  } catch (const FormatError& e) {
-    throw FormatError(Where(node) + ": " + e.what());
-  }
+  node.layout = ReadVolumeFiles(volume, node.header, node.faults);
+  const Guid pei_apriori = KnownGuid(kPeiAprioriGuid), dxe_apriori = KnownGuid(kDxeAprioriGuid);
   for (const FileEntry& entry : node.layout.files) {
     FileNode file;
     file.entry = entry;
-    bad_checksums += (entry.header_ok ? 0 : 1) + (entry.data_ok ? 0 : 1);
-    if (!entry.deleted && entry.header_ok && entry.header.name == KnownGuid(kPeiAprioriGuid)) {
+    if (!entry.deleted && entry.header.type == ffs::kTypeFreeform &&
+        (entry.header.name == pei_apriori || entry.header.name == dxe_apriori)) {
+      bool pei = entry.header.name == pei_apriori;
+      file.apriori_kind = pei ? "PEI" : "DXE";
       try {
-        node.apriori = AprioriGuids(FileBytes(volume, entry));
-      } catch (const FormatError&) {
-        // A list that cannot be read names nothing; the listing shows the file as it is.
+        (pei ? node.apriori : node.dxe_apriori) = AprioriGuids(FileBytes(volume, entry));
+      } catch (const FormatError& e) {
+        file.faults.push_back(std::string("apriori list: ") + e.what());
       }
     }
-    if (!entry.deleted && entry.header_ok && HoldsSections(entry.header.type)) {
-      ByteView bytes = FileBytes(volume, entry);
-      try {
-        Sections(bytes.subspan(entry.header.header_size), "file's data", file, depth);
-      } catch (const FormatError& e) {
-        throw FormatError(Where(node) + ", file " + entry.header.name.Text() + ": " + e.what());
-      }
+    if (!entry.deleted) {
+      File(volume, file, depth);
     }
     node.files.push_back(std::move(file));
   }
   return node;
 }
 
-void Reader::Sections(ByteView stream, const std::string& container, FileNode& file, int depth) {
-  if (depth > limits.max_depth) {
-    throw FormatError("sections nest deeper than " + std::to_string(limits.max_depth) + " levels");
+void Reader::File(ByteView volume, FileNode& file, int depth) {
+  const FileEntry& entry = file.entry;
+  if (!HoldsSections(entry.header.type)) {
+    return;
   }
-  for (const SectionEntry& s : ReadSections(stream)) {
+  ByteView bytes = FileBytes(volume, entry);
+  Sections(bytes.subspan(entry.header.header_size), "file's data", file, depth, file.sections,
+           file.faults);
+}
+
+void Reader::Sections(ByteView stream, const std::string& container, FileNode& file, int depth,
+                      std::vector<SectionNode>& out, std::vector<std::string>& faults) {
+  if (depth > limits.max_depth) {
+    faults.push_back("sections nest deeper than " + std::to_string(limits.max_depth) + " levels");
+    return;
+  }
+  std::string walk_fault;
+  for (const SectionEntry& s : ReadSections(stream, &walk_fault)) {
+    SectionNode node;
+    node.offset = s.offset;
+    node.size = s.size;
+    node.type = s.type;
     ByteView body = s.Body(stream);
     if (s.type == section::kTypeUserInterface && file.ui_name.empty()) {
       file.ui_name = ReadUtf16(body);
     } else if (s.type == section::kTypeVersion && file.version.empty() && body.size() > 2) {
       file.version = ReadUtf16(body.subspan(2));  // after the build number
     } else if (s.type == section::kTypeFirmwareVolumeImage) {
-      file.volumes.push_back(Volume(body, s.offset + s.header_size, container, depth + 1));
-    } else if (s.type == section::kTypeGuidDefined) {
-      GuidedSection g = ReadGuidedSection(stream, s);
-      ByteView data = s.Whole(stream).subspan(g.data_offset);
-      if (g.guid == KnownGuid(section::kLzmaGuid)) {
-        Bytes decoded_data = LzmaDecompress(data, limits.max_decoded - decoded);
-        decoded += decoded_data.size();
-        ++file.lzma_sections;
-        Sections(decoded_data, "file's decoded LZMA section", file, depth + 1);
-      } else if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
-        Sections(data, container, file, depth + 1);
+      std::optional<VolumeNode> volume =
+          Volume(body, s.offset + s.header_size, container, depth + 1, node.faults);
+      if (volume) {
+        node.volume = static_cast<int>(file.volumes.size());
+        file.volumes.push_back(std::move(*volume));
+      }
+    } else if (s.type == section::kTypeGuidDefined || s.type == section::kTypeCompression) {
+      Encapsulated(stream, s, container, file, depth, node);
+    }
+    out.push_back(std::move(node));
+  }
+  if (!walk_fault.empty()) {
+    faults.push_back(walk_fault);
+  }
+}
+
+void Reader::Encapsulated(ByteView stream, const SectionEntry& s, const std::string& container,
+                          FileNode& file, int depth, SectionNode& node) {
+  if (s.type == section::kTypeCompression) {
+    ByteView body = s.Body(stream);
+    if (body.size() < kCompressionTail) {
+      node.faults.push_back("compression section header truncated");
+      return;
+    }
+    uint64_t length = Le32(body, 0);
+    uint8_t type = body[4];
+    ByteView data = body.subspan(kCompressionTail);
+    if (type == kStandardCompression) {
+      node.unread = "its codec, standard (EFI) compression, is not supported";
+    } else if (type != kNotCompressed) {
+      node.faults.push_back("compression type " + std::to_string(type) + " is not known");
+    } else {
+      if (length != data.size()) {
+        node.faults.push_back("holds " + HexText(data.size()) + " bytes, not the " +
+                              HexText(length) + " its header gives");
+      }
+      Sections(data, container, file, depth + 1, node.sections, node.faults);
+    }
+    return;
+  }
+  GuidedSection g;
+  try {
+    g = ReadGuidedSection(stream, s);
+  } catch (const FormatError& e) {
+    node.faults.push_back(e.what());
+    return;
+  }
+  node.guid = g.guid;
+  ByteView data = s.Whole(stream).subspan(g.data_offset);
+  if (g.guid == KnownGuid(section::kLzmaGuid)) {
+    Bytes decoded_data;
+    try {
+      decoded_data = LzmaDecompress(data, limits.max_decoded - decoded);
+    } catch (const FormatError& e) {
+      node.faults.push_back(e.what());
+      return;
+    }
+    decoded += decoded_data.size();
+    ++file.lzma_sections;
+    Sections(decoded_data, "file's decoded LZMA section", file, depth + 1, node.sections,
+             node.faults);
+  } else if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
+    Sections(data, container, file, depth + 1, node.sections, node.faults);
+  } else {
+    std::string name = g.guid.Text();
+    for (const Codec& codec : kCodecs) {
+      if (g.guid == KnownGuid(codec.guid)) {
+        name += " (" + std::string(codec.name) + ")";
+      }
+    }
+    node.unread = "its codec " + name + " is not supported";
+  }
+}
+
+void CountFaults(const std::vector<SectionNode>& sections, ImageTree& tree);
+void CountFaults(const std::vector<VolumeNode>& volumes, ImageTree& tree);
+void CountFaults(const FileNode& file, ImageTree& tree) {
+  tree.bad_checksums += (file.entry.header_ok ? 0 : 1) + (file.entry.data_ok ? 0 : 1);
+  tree.damage += static_cast<int>(file.faults.size());
+  CountFaults(file.sections, tree);
+  CountFaults(file.volumes, tree);
+}
+void CountFaults(const std::vector<VolumeNode>& volumes, ImageTree& tree) {
+  for (const VolumeNode& volume : volumes) {
+    tree.damage += static_cast<int>(volume.faults.size());
+    for (const FileNode& file : volume.files) {
+      CountFaults(file, tree);
+    }
+  }
+}
+void CountFaults(const std::vector<SectionNode>& sections, ImageTree& tree) {
+  for (const SectionNode& s : sections) {
+    tree.damage += static_cast<int>(s.faults.size());
+    tree.unread += s.unread.empty() ? 0 : 1;
+    CountFaults(s.sections, tree);
+  }
+}
+
+std::string VolumePlace(const VolumeNode& volume) {
+  return volume.header.name ? "volume " + volume.header.name->Text()
+                            : "volume at " + HexText(volume.offset) + " of the " + volume.container;
+}
+
+std::optional<std::string> FirstInSections(const std::vector<SectionNode>& sections,
+                                           const std::string& where) {
+  for (const SectionNode& s : sections) {
+    std::string place = where + ": " + SectionTypeName(s.type) + " section at " + HexText(s.offset);
+    if (!s.faults.empty()) {
+      return place + ": " + s.faults.front();
+    }
+    if (auto inner = FirstInSections(s.sections, place)) {
+      return inner;
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> FirstInVolumes(const std::vector<VolumeNode>& volumes,
+                                          const std::string& where) {
+  for (const VolumeNode& volume : volumes) {
+    std::string at = where + "volume at " + HexText(volume.offset);
+    if (!volume.faults.empty()) {
+      return at + ": " + volume.faults.front();
+    }
+    for (const FileNode& file : volume.files) {
+      std::string name = "file " + file.entry.header.name.Text() + " in " + VolumePlace(volume);
+      // What damaged the file's contents says more than the checksum it broke.
+      if (!file.faults.empty()) {
+        return name + ": " + file.faults.front();
+      }
+      if (auto inner = FirstInSections(file.sections, name)) {
+        return inner;
+      }
+      if (!file.entry.header_ok) {
+        return name + ": header checksum is wrong";
+      }
+      if (!file.entry.data_ok) {
+        return name + ": data checksum is wrong";
+      }
+      if (auto inner = FirstInVolumes(file.volumes, name + ", ")) {
+        return inner;
       }
     }
   }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -123,16 +291,96 @@ std::vector<uint64_t> FindVolumes(ByteView image) {
 ImageTree ReadImage(ByteView image, const Limits& limits) {
   Reader reader{limits};
   ImageTree tree;
-  for (uint64_t at : FindVolumes(image)) {
-    tree.volumes.push_back(reader.Volume(image.subspan(at), at, "image", 0));
+  std::vector<std::pair<uint64_t, std::string>> unreadable;  // volume signatures, not volumes
+  uint64_t at = 0, gap = 0;
+  auto close_gap = [&](uint64_t end) {
+    if (end > gap) {
+      ByteView bytes = image.subspan(gap, end - gap);
+      tree.padding.push_back({gap, end - gap, AllBytes(bytes, 0xFF) || AllBytes(bytes, 0x00), {}});
+      if (!tree.padding.back().empty) {
+        // A volume header whose signature is broken: the file system GUID of FFS stands where
+        // a volume's would.
+        const Guid ffs2 = KnownGuid(fv::kFfs2Guid), ffs3 = KnownGuid(fv::kFfs3Guid);
+        for (uint64_t v = gap; v + fv::kSignature + 4 <= end; v += ffs::kFileAlignment) {
+          Guid file_system = Guid::At(image, v + fv::kFileSystemGuid);
+          if ((file_system == ffs2 || file_system == ffs3) && !HasVolumeSignature(image, v)) {
+            unreadable.emplace_back(v,
+                                    "no firmware volume signature (_FVH) where the header of "
+                                    "an FFS volume stands");
+          }
+        }
+      }
+      for (const auto& [where, fault] : unreadable) {
+        if (where >= gap && where < end) {
+          tree.padding.back().faults.push_back("volume at " + HexText(where) + ": " + fault);
+        }
+      }
+    }
+  };
+  while (at <= image.size() && image.size() - at >= fv::kSignature + 4) {
+    if (!HasVolumeSignature(image, at)) {
+      at += ffs::kFileAlignment;
+      continue;
+    }
+    std::vector<std::string> faults;
+    std::optional<VolumeNode> volume = reader.Volume(image.subspan(at), at, "image", 0, faults);
+    if (!volume) {
+      unreadable.emplace_back(at, faults.front());
+      at += ffs::kFileAlignment;
+      continue;
+    }
+    close_gap(at);
+    uint64_t length = volume->header.length;
+    tree.volumes.push_back(std::move(*volume));
+    at += std::max<uint64_t>(AlignUp(length, ffs::kFileAlignment), ffs::kFileAlignment);
+    gap = std::min<uint64_t>(at, image.size());
   }
-  tree.bad_checksums = reader.bad_checksums;
+  if (tree.volumes.empty()) {
+    if (!unreadable.empty()) {
+      throw FormatError("not a flash image: volume at " + HexText(unreadable.front().first) + ": " +
+                        unreadable.front().second);
+    }
+    throw FormatError("not a flash image: it holds no firmware volume");
+  }
+  close_gap(image.size());
+  CountFaults(tree.volumes, tree);
+  for (const Padding& p : tree.padding) {
+    tree.damage += static_cast<int>(p.faults.size());
+  }
   return tree;
 }
 
-VolumeNode ReadVolumeTree(ByteView volume, const Limits& limits) {
+FileNode ReadLoneFile(ByteView file, const Limits& limits, ImageTree& counts) {
   Reader reader{limits};
-  return reader.Volume(volume, 0, "image", 0);
+  FileNode node;
+  node.entry.header = ReadFileHeader(file);
+  ByteView bytes = file.first(node.entry.header.size);
+  node.entry.header_ok = HeaderChecksumOk(bytes, node.entry.header);
+  node.entry.data_ok = DataChecksumOk(bytes, node.entry.header);
+  if (node.entry.header.size != file.size()) {
+    node.faults.push_back("its header gives size " + HexText(node.entry.header.size) +
+                          " but it holds " + HexText(file.size()) + " bytes");
+  }
+  reader.File(bytes, node, 0);
+  CountFaults(node, counts);
+  return node;
+}
+
+std::optional<std::string> FirstDamage(const ImageTree& tree) {
+  for (const Padding& p : tree.padding) {
+    if (!p.faults.empty()) {
+      return p.faults.front();
+    }
+  }
+  return FirstInVolumes(tree.volumes, "");
+}
+
+bool AprioriDispatches(const std::string& kind, uint8_t file_type) {
+  if (kind == "PEI") {
+    return file_type == ffs::kTypePeim || file_type == ffs::kTypeCombinedPeimDriver;
+  }
+  return file_type == ffs::kTypeDriver || file_type == ffs::kTypeCombinedPeimDriver ||
+         file_type == ffs::kTypeCombinedMmDxe;
 }
 
 std::string FileTypeName(uint8_t type) {
@@ -169,6 +417,43 @@ std::string FileTypeName(uint8_t type) {
       return "MM core standalone";
     case ffs::kTypePad:
       return "pad";
+    default:
+      return HexText(type, 2);
+  }
+}
+
+std::string SectionTypeName(uint8_t type) {
+  switch (type) {
+    case section::kTypeCompression:
+      return "compression";
+    case section::kTypeGuidDefined:
+      return "GUID-defined";
+    case section::kTypeDisposable:
+      return "disposable";
+    case section::kTypePe32:
+      return "PE32";
+    case section::kTypePic:
+      return "PIC";
+    case section::kTypeTe:
+      return "TE";
+    case section::kTypeDxeDepex:
+      return "DXE dependency";
+    case section::kTypeVersion:
+      return "version";
+    case section::kTypeUserInterface:
+      return "user interface";
+    case section::kTypeCompatibility16:
+      return "compatibility16";
+    case section::kTypeFirmwareVolumeImage:
+      return "FV image";
+    case section::kTypeFreeformSubtypeGuid:
+      return "freeform subtype GUID";
+    case section::kTypeRaw:
+      return "raw";
+    case section::kTypePeiDepex:
+      return "PEI dependency";
+    case section::kTypeMmDepex:
+      return "MM dependency";
     default:
       return HexText(type, 2);
   }

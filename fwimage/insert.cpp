@@ -17,26 +17,6 @@ namespace fwimage {
 
 namespace {
 
-// The first bad checksum in a tree, as a sentence.
-std::optional<std::string> FirstBadChecksum(const std::vector<VolumeNode>& volumes) {
-  for (const VolumeNode& volume : volumes) {
-    for (const FileNode& file : volume.files) {
-      std::string where =
-          "file " + file.entry.header.name.Text() + " in " + VolumeName(volume.header);
-      if (!file.entry.header_ok) {
-        return where + ": header checksum is wrong";
-      }
-      if (!file.entry.data_ok) {
-        return where + ": data checksum is wrong";
-      }
-      if (auto inner = FirstBadChecksum(file.volumes)) {
-        return inner;
-      }
-    }
-  }
-  return std::nullopt;
-}
-
 // Every volume's place and length, depth first, to compare before and after.
 void VolumeShape(const std::vector<VolumeNode>& volumes, std::vector<uint64_t>& shape) {
   for (const VolumeNode& volume : volumes) {
@@ -66,6 +46,7 @@ const VolumeNode* FindVolume(const std::vector<VolumeNode>& volumes, const Guid&
 
 struct Editor {
   const InsertRequest& request;
+  std::vector<std::pair<Guid, std::vector<Guid>>> apriori;  // apriori file, names to add
   Limits limits;
   uint64_t decoded = 0;
 
@@ -81,12 +62,8 @@ bool Editor::Volume(MutableBytes data, int depth) {
   MutableBytes volume = data.first(header.length);
   VolumeFiles layout = ReadVolumeFiles(volume, header);
   if (header.name == request.volume) {
-    if (request.apriori) {
-      std::vector<Guid> names;
-      for (const Bytes& file : request.files) {
-        names.push_back(ReadFileHeader(file).name);
-      }
-      AppendToApriori(volume, header, layout, names);
+    for (const auto& [apriori_name, names] : apriori) {
+      AppendToApriori(volume, header, layout, names, apriori_name);
       layout = ReadVolumeFiles(volume, header);
     }
     AppendFiles(volume, header, layout, request.files);
@@ -151,8 +128,13 @@ std::optional<Bytes> Editor::Sections(ByteView stream, int depth) {
       continue;
     }
     if (!lzma) {
-      throw FormatError("the volume lies in a GUID-defined section " + g.guid.Text() +
-                        ", which this tool cannot rewrite");
+      if (inner->size() != data.size()) {
+        throw FormatError("the volume lies in a GUID-defined section " + g.guid.Text() +
+                          ", which this tool cannot resize");
+      }
+      Bytes result(stream.begin(), stream.end());
+      std::copy(inner->begin(), inner->end(), result.begin() + (s.offset + g.data_offset));
+      return result;
     }
     Bytes compressed = LzmaCompress(*inner, data);
     if (LzmaDecompress(compressed, inner->size()) != *inner) {
@@ -172,6 +154,47 @@ std::optional<Bytes> Editor::Sections(ByteView stream, int depth) {
     return result;
   }
   return std::nullopt;
+}
+
+// For --apriori: which apriori file of the volume names each file. A volume's PEI apriori file
+// takes PEIMs, its DXE apriori file drivers; a file of a type the volume's apriori file does
+// not dispatch is refused.
+std::vector<std::pair<Guid, std::vector<Guid>>> AprioriLists(const VolumeNode& volume,
+                                                             const InsertRequest& request) {
+  std::vector<std::pair<Guid, std::vector<Guid>>> lists;
+  if (!request.apriori) {
+    return lists;
+  }
+  std::vector<std::string> kinds;
+  for (const FileNode& file : volume.files) {
+    if (!file.apriori_kind.empty() &&
+        std::find(kinds.begin(), kinds.end(), file.apriori_kind) == kinds.end()) {
+      kinds.push_back(file.apriori_kind);
+    }
+  }
+  if (kinds.empty()) {
+    throw FormatError(VolumeName(volume.header) + " has no apriori file");
+  }
+  for (const Bytes& bytes : request.files) {
+    FileHeader h = ReadFileHeader(bytes);
+    auto kind = std::find_if(kinds.begin(), kinds.end(),
+                             [&](const std::string& k) { return AprioriDispatches(k, h.type); });
+    if (kind == kinds.end()) {
+      throw FormatError("file " + h.name.Text() + " is of type " + FileTypeName(h.type) +
+                        ", which the " + kinds.front() + " apriori file of " +
+                        VolumeName(volume.header) + " does not dispatch (it runs " +
+                        (kinds.front() == "PEI" ? "PEIMs" : "drivers") + ")");
+    }
+    Guid list = KnownGuid(*kind == "PEI" ? kPeiAprioriGuid : kDxeAprioriGuid);
+    auto found =
+        std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == list; });
+    if (found == lists.end()) {
+      lists.push_back({list, {}});
+      found = lists.end() - 1;
+    }
+    found->second.push_back(h.name);
+  }
+  return lists;
 }
 
 }  // namespace
@@ -195,6 +218,12 @@ void CheckFfsFile(ByteView file, const std::string& what) {
   }
   if (h.type == ffs::kTypePad) {
     throw FormatError(what + ": is a pad file");
+  }
+  if (h.name.AllBytes(0xFF)) {
+    throw FormatError(what + ": its name " + h.name.Text() + " is the pad files' name");
+  }
+  if (h.name.AllBytes(0x00)) {
+    throw FormatError(what + ": its name " + h.name.Text() + " is all zero, as erased bytes read");
   }
   if (HoldsSections(h.type)) {
     bool peim = h.type == ffs::kTypePeim || h.type == ffs::kTypeCombinedPeimDriver;
@@ -221,7 +250,7 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
     names.push_back(name);
   }
   ImageTree before = ReadImage(image, limits);
-  if (auto bad = FirstBadChecksum(before.volumes)) {
+  if (auto bad = FirstDamage(before)) {
     throw FormatError(*bad);
   }
   int count = 0;
@@ -241,7 +270,7 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
   }
 
   Bytes result(image.begin(), image.end());
-  Editor editor{request, limits};
+  Editor editor{request, AprioriLists(*target, request), limits};
   bool done = false;
   for (uint64_t at : FindVolumes(image)) {
     if (editor.Volume(MutableBytes(result).subspan(at), 0)) {
@@ -255,7 +284,7 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
 
   // Read the result back: every checksum holds and every volume is where it was.
   ImageTree after = ReadImage(result, limits);
-  if (auto bad = FirstBadChecksum(after.volumes)) {
+  if (auto bad = FirstDamage(after)) {
     throw FormatError("the written image would be damaged: " + *bad);
   }
   std::vector<uint64_t> shape_before, shape_after;
@@ -268,17 +297,22 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
     int found = 0;
     const VolumeNode* volume = FindVolume(after.volumes, request.volume, &found);
     for (const Guid& name : names) {
-      Placement p{name};
+      Placement p;
+      p.name = name;
       for (const FileNode& file : volume->files) {
         if (!file.entry.deleted && file.entry.header.name == name) {
           p.offset = file.entry.offset;
         }
       }
-      auto listed = std::find(volume->apriori.begin(), volume->apriori.end(), name);
-      p.apriori_position = listed == volume->apriori.end()
-                               ? 0
-                               : static_cast<size_t>(listed - volume->apriori.begin()) + 1;
-      p.apriori_count = volume->apriori.size();
+      for (const auto& [kind, list] :
+           {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
+        auto listed = std::find(list->begin(), list->end(), name);
+        if (listed != list->end()) {
+          p.apriori_kind = kind;
+          p.apriori_position = static_cast<size_t>(listed - list->begin()) + 1;
+          p.apriori_count = list->size();
+        }
+      }
       placed->push_back(p);
     }
   }

@@ -4,6 +4,7 @@
 // returned.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "fwimage/bytes.h"
@@ -15,13 +16,14 @@ namespace fwimage {
 struct InsertRequest {
   Guid volume;               // the volume's name, from its extended header
   std::vector<Bytes> files;  // whole FFS files, in order
-  bool apriori = false;      // also list them in the volume's PEI apriori file
+  bool apriori = false;      // also list them in the volume's apriori file (PEI or DXE)
 };
 
 // Where an inserted file went.
 struct Placement {
   Guid name;
   uint64_t offset = 0;          // from the volume's start
+  std::string apriori_kind;     // "PEI" or "DXE": the apriori file that lists it
   size_t apriori_position = 0;  // 1 for the first the apriori file lists; 0 when not listed
   size_t apriori_count = 0;     // how many the apriori file lists
 };
@@ -33,8 +35,10 @@ struct Placement {
 Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& limits,
                   std::vector<Placement>* placed = nullptr);
 
-// A valid FFS file's header, checked: its size is the file's length, both checksums hold, and
-// it is not a pad file. `what` names the file in the error.
+// What a volume accepts as a new file, checked: its size is the file's length, both checksums
+// hold, it is not a pad file, its name is neither the pad files' (all 0xFF) nor all zero, and
+// its PE32 and TE sections would load (see CheckExecutableSections). `image ffs` checks what it
+// builds with this too. `what` names the file in the error.
 void CheckFfsFile(ByteView file, const std::string& what);
 
 }  // namespace fwimage

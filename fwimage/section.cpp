@@ -4,8 +4,9 @@
 
 namespace fwimage {
 
-std::vector<SectionEntry> ReadSections(ByteView stream) {
-  std::vector<SectionEntry> sections;
+namespace {
+
+void ReadSectionsInto(ByteView stream, std::vector<SectionEntry>& sections) {
   uint64_t at = 0;
   while (true) {
     at = AlignUp(at, section::kAlignment);
@@ -37,6 +38,20 @@ std::vector<SectionEntry> ReadSections(ByteView stream) {
     }
     sections.push_back(s);
     at += s.size;
+  }
+}
+
+}  // namespace
+
+std::vector<SectionEntry> ReadSections(ByteView stream, std::string* fault) {
+  std::vector<SectionEntry> sections;
+  try {
+    ReadSectionsInto(stream, sections);
+  } catch (const FormatError& e) {
+    if (fault == nullptr) {
+      throw;
+    }
+    *fault = e.what();
   }
   return sections;
 }

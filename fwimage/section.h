@@ -25,8 +25,8 @@ struct SectionEntry {
 };
 
 // Every section of a stream. Throws when a section's size is smaller than its header or runs
-// past the stream's end.
-std::vector<SectionEntry> ReadSections(ByteView stream);
+// past the stream's end; with `fault`, stops there instead and says why in it.
+std::vector<SectionEntry> ReadSections(ByteView stream, std::string* fault = nullptr);
 
 struct GuidedSection {
   Guid guid;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "fwimage/bytes.h"
@@ -35,6 +36,11 @@ bool HasVolumeSignature(ByteView data, uint64_t at);
 // length, block map (whose blocks add up to the length), checksum, extended header. Throws with
 // the reason when one is wrong or the volume runs past the end of `data`.
 VolumeHeader ReadVolumeHeader(ByteView data);
+// The same, reading what can be read: every fault goes to `faults`, a volume that runs past the
+// end of `data` is read as far as it goes (its length cut to what is there), and there is no
+// header only when the bytes cannot be read as a volume at all (no signature, a header that
+// does not fit or gives no usable length).
+std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::string>& faults);
 
 struct FileEntry {
   uint64_t offset = 0;  // from the volume's start
@@ -47,12 +53,16 @@ struct FileEntry {
 struct VolumeFiles {
   std::vector<FileEntry> files;
   uint64_t free_start = 0;  // 8-aligned offset after the last file
+  bool unread = false;      // a file header that cannot be read stopped the walk at free_start
   uint64_t FreeSpace(const VolumeHeader& header) const { return header.length - free_start; }
 };
 
 // Walks the files of an FFS volume (`volume` holds exactly its bytes). Throws when a file's
 // size runs past the volume or bytes follow the free space; bad checksums are recorded.
 VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header);
+// The same, with the faults in `faults`: the walk stops at a file header that cannot be read.
+VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header,
+                            std::vector<std::string>& faults);
 
 // A file's bytes in its volume.
 inline ByteView FileBytes(ByteView volume, const FileEntry& file) {

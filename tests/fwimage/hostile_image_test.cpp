@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include "fwimage/apriori.h"
 #include "fwimage/format_error.h"
@@ -60,7 +61,10 @@ Bytes NewFile(const char* name) {
 std::string ReadFault(const Bytes& image, const fwimage::Limits& limits = {}) {
   try {
     fwimage::ImageTree tree = fwimage::ReadImage(image, limits);
-    return tree.bad_checksums ? "bad checksums: " + std::to_string(tree.bad_checksums) : "(read)";
+    if (std::optional<std::string> damage = fwimage::FirstDamage(tree)) {
+      return *damage;
+    }
+    return tree.unread ? "not read: " + std::to_string(tree.unread) : "(read)";
   } catch (const FormatError& e) {
     return e.what();
   }
@@ -158,7 +162,8 @@ TEST(HostileImage, FileChecksumsOffByOneStopAnInsertion) {
   for (size_t at : {kPeimAt + 0x10, kPeimAt + 0x11, kFvFileAt + 0x10}) {
     Bytes image = GoodImage();
     image[at] += 1;
-    EXPECT_EQ(ReadFault(image), "bad checksums: 1");
+    EXPECT_EQ(fwimage::ReadImage(image, {}).bad_checksums, 1);
+    EXPECT_EQ(fwimage::ReadImage(image, {}).Faults(), 1);
     std::string fault = InsertFault(image, {G(kOuter), {NewFile(kInner)}, false});
     EXPECT_NE(
         fault.find(at % 0x10 == 0 ? ": header checksum is wrong" : ": data checksum is wrong"),
@@ -204,8 +209,21 @@ TEST(HostileImage, InsertionRefusals) {
   const char* a = "00000001-0000-0000-0000-000000000000";
   const char* b = "00000002-0000-0000-0000-000000000000";
   const char* c = "00000003-0000-0000-0000-000000000000";
+  // The apriori file (0x2C bytes) grows into the 0x40-byte pad file after it, which must vanish
+  // or keep its 24-byte header: 1, 2 or 4 more GUIDs fit (16 bytes would be left by 3).
+  const char* d = "00000004-0000-0000-0000-000000000000";
+  const char* e = "00000005-0000-0000-0000-000000000000";
   EXPECT_EQ(InsertFault(image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c)}, true}),
-            "the PEI apriori file is full: it has room for 2 more GUIDs, not 3");
+            "the PEI apriori file cannot take 3 more GUIDs: the bytes left after it would not "
+            "hold a pad file's header (1, 2 or 4 would fit)");
+  EXPECT_EQ(
+      InsertFault(image,
+                  {G(kOuter), {NewFile(a), NewFile(b), NewFile(c), NewFile(d), NewFile(e)}, true}),
+      "the PEI apriori file is full: it has room for 4 more GUIDs, not 5");
+  Bytes four = fwimage::InsertFiles(
+      image, {G(kOuter), {NewFile(a), NewFile(b), NewFile(c), NewFile(d)}, true}, {});
+  EXPECT_EQ(fwimage::ReadImage(four, {}).volumes[0].apriori.size(), 5u);
+  EXPECT_EQ(fwimage::ReadImage(four, {}).Faults(), 0);
   Bytes grown = fwimage::InsertFiles(image, {G(kOuter), {NewFile(a), NewFile(b)}, true}, {});
   EXPECT_EQ(fwimage::AprioriGuids(Bytes(grown.begin() + kAprioriAt, grown.begin() + kPeimAt)),
             (std::vector<fwimage::Guid>{G("52C05B14-0B98-496C-BC3B-04B50211D680"), G(a), G(b)}));
@@ -213,7 +231,7 @@ TEST(HostileImage, InsertionRefusals) {
   EXPECT_EQ(grown[kPadAt + 32 + 0x12], 0xF0);      // the pad file, 32 bytes on, ends where it did
   EXPECT_EQ(kPadAt + 32 + test::Le24(grown, kPadAt + 32 + 0x14), kPeimAt);
   EXPECT_EQ(InsertFault(image, {G(kInner), {NewFile(a)}, true}),
-            "volume " + std::string(kInner) + " has no PEI apriori file");
+            "volume " + std::string(kInner) + " has no apriori file");
   EXPECT_EQ(
       InsertFault(image, {G(kOuter), {NewFile("0EEEEEEE-0000-0000-0000-000000000000")}, false}),
       "file 0EEEEEEE-0000-0000-0000-000000000000 is already in volume " + std::string(kOuter));
@@ -259,9 +277,13 @@ TEST(HostileImage, GrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
     fwimage::InsertRequest request{G(kOuter), {NewFile(a), NewFile(b)}, true};
     size_t room = body - 8;
     if (room >= 1 && room <= 23) {
+      // Three GUIDs fill the pad file's place exactly when room is 16.
       EXPECT_EQ(InsertFault(image, request),
-                std::string("the PEI apriori file is full: it has room for ") +
-                    (body >= 16 ? "1 more GUID" : "0 more GUIDs") + ", not 2");
+                room == 16 ? std::string("the PEI apriori file cannot take 2 more GUIDs: the "
+                                         "bytes left after it would not hold a pad file's "
+                                         "header (1 or 3 would fit)")
+                           : std::string("the PEI apriori file is full: it has room for ") +
+                                 (body >= 16 ? "1 more GUID" : "0 more GUIDs") + ", not 2");
       continue;
     }
     Bytes grown = fwimage::InsertFiles(image, request, {});

@@ -71,7 +71,8 @@ Bytes Pe32(size_t size) {
 // Figures as UEFIExtract reports them for this image.
 TEST_F(OvmfImage, LayoutAsAnIndependentReaderShowsIt) {
   fwimage::ImageTree tree = fwimage::ReadImage(image, {});
-  EXPECT_EQ(tree.bad_checksums, 0);
+  EXPECT_EQ(tree.Faults(), 0);
+  EXPECT_TRUE(tree.padding.empty());
   ASSERT_EQ(tree.volumes.size(), 2u);
   EXPECT_EQ(tree.volumes[0].header.name, G(kFvMainCompact));
   EXPECT_EQ(tree.volumes[0].offset, 0u);
@@ -176,8 +177,10 @@ TEST_F(OvmfImage, RefusalsNameTheFault) {
         "00000003-0000-0000-0000-000000000000"}) {
     three.push_back(fwimage::BuildPeimFile({G(name), "X", Pe32(0x400), {}, std::nullopt}));
   }
+  // OVMF32's apriori file takes 1, 2 or 4 more GUIDs: 3 would leave too little of the pad file.
   EXPECT_EQ(refusal(image, {G(kPeiFv), three, true}),
-            "the PEI apriori file is full: it has room for 2 more GUIDs, not 3");
+            "the PEI apriori file cannot take 3 more GUIDs: the bytes left after it would not "
+            "hold a pad file's header (1, 2 or 4 would fit)");
   EXPECT_EQ(refusal(image, {G("00000000-1111-2222-3333-444444444444"), {ours}, false}),
             "no volume named 00000000-1111-2222-3333-444444444444 in the image");
   Bytes broken = image;

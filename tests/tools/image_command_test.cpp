@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fwimage/file_io.h"
+#include "fwimage/image_reader.h"
+#include "fwimage/peim_file.h"
+#include "fwimage/section.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -131,7 +135,8 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
   EXPECT_EQ(r.out,
             "volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000 of the image  size "
             "0x00001000  free 0x00000c40  FFS2, erase polarity 1\n"
-            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform  size "
+            "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform (PEI apriori "
+            "file)  size "
             "0x0000004c  checksums ok\n"
             "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x000000b0  pad  size 0x00000030  "
             "checksums ok\n"
@@ -140,11 +145,11 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
             "c\xC3\xB8"
             "d\xC3\xA9\xF0\x9F\x98\x80\"  version "
             "\"1\xE2\x80\x93"
-            "2\xEF\xBF\xBD\"  apriori 1\n"
+            "2\xEF\xBF\xBD\"  PEI apriori 1\n"
             "  file FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF  at 0x00000128  pad  size 0x00000040  "
             "checksums ok\n"
             "  file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x00000168  PEIM  size 0x00000254  "
-            "checksums ok  \"EarlyIoInit\"  apriori 3\n"
+            "checksums ok  \"EarlyIoInit\"  PEI apriori 3\n"
             "  PEI apriori file, dispatched first in this order:\n"
             "    1  0EEEEEEE-0000-0000-0000-000000000000  \"\xC3\x9Cn\xC3\xAF"
             "c\xC3\xB8"
@@ -197,6 +202,8 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string no_relocs = executable("x_noreloc.ffs", 0x06, 0x10, {{0x98 + 136 + 4, 0}});
   std::string few_directories = executable("x_dirs.ffs", 0x06, 0x10, {{0x98 + 92, 5}});
   std::string relocs_past = executable("x_past.ffs", 0x06, 0x10, {{0x98 + 56, 0x100B}});
+  std::string many_directories = executable("x_dirs17.ffs", 0x06, 0x10, {{0x98 + 92, 17}});
+  std::string combined_no_relocs = executable("x_combined.ffs", 0x08, 0x10, {{0x98 + 136 + 4, 0}});
   std::string te_x64 = executable("x_te64.ffs", 0x06, 0x12, {{2, 0x8664}});
   std::string te_no_relocs = executable("x_tenoreloc.ffs", 0x06, 0x12, {{28, 0}});
   std::string not_te = executable("x_notte.ffs", 0x06, 0x12, {{0, 0x5A4D}});
@@ -214,9 +221,9 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, kVolume, {dup}, false, out},
        image + ": file 0EEEEEEE-0000-0000-0000-000000000000 is already in volume " + kVolume},
       {{image, kVolume, {ffs}, true, out},
-       image + ": volume " + std::string(kVolume) + " has no PEI apriori file"},
+       image + ": volume " + std::string(kVolume) + " has no apriori file"},
       {{image, "not-a-guid", {ffs}, false, out},
-       "--volume: 'not-a-guid' is not a GUID (8-4-4-4-12 hexadecimal digits)"},
+       "--volume: 'not-a-guid' is not a GUID (8-4-4-4-12 hexadecimal digits, braces optional)"},
       {{image, kVolume, {"/nonexistent.ffs"}, false, out},
        "/nonexistent.ffs: cannot be read: No such file or directory"},
       {{image, kVolume, {ffs}, false, "/dev/full"},
@@ -239,6 +246,11 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        many_sections + ": PE32 section: 4 section headers do not fit the image"},
       {{image, kVolume, {few_directories}, false, out},
        few_directories +
+           ": PE32 section: no base relocation directory: a PEIM runs where its volume puts it"},
+      {{image, kVolume, {many_directories}, false, out},
+       many_directories + ": PE32 section: 17 data directories do not fit the optional header"},
+      {{image, kVolume, {combined_no_relocs}, false, out},
+       combined_no_relocs +
            ": PE32 section: no base relocation directory: a PEIM runs where its volume puts it"},
       {{image, kVolume, {no_relocs}, false, out},
        no_relocs +
@@ -276,7 +288,8 @@ TEST(ImageCommand, FfsAndListRefusals) {
   std::string pe = WriteBytes("full.efi", Pe32());
   r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/full", {"true", "1"}));
   EXPECT_EQ(r.err,
-            "earlyio image ffs: --depex: 'true' is not a GUID (8-4-4-4-12 hexadecimal digits)\n");
+            "earlyio image ffs: --depex: 'true' is not a GUID (8-4-4-4-12 hexadecimal digits, "
+            "braces optional)\n");
   r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/full"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "earlyio image ffs: /dev/full: cannot be written: No space left on device\n");
@@ -297,6 +310,186 @@ TEST(ImageCommand, FfsAndListRefusals) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("BAD data checksum"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "earlyio image list: " + path + ": 1 bad checksum\n");
+}
+
+// `-` is standard input for every input and standard output for -o; the output is checked
+// before any work; an input larger than any flash image is refused before it is read whole.
+TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
+  Bytes small = SmallImage();
+  std::string image_text(small.begin(), small.end());
+  test::ProgramRun r = test::RunInProcess(earlyio::RunImageList,
+                                          earlyio::ImageListOptions{.image = "-"}, image_text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000", 0), 0u);
+
+  Bytes pe = Pe32();
+  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions("-", "-"),
+                         std::string(pe.begin(), pe.end()));
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string ffs_text = r.out;
+  EXPECT_EQ(ffs_text.size(), 0x254u);
+  std::string image = WriteBytes("std_image.fd", small);
+  r = test::RunInProcess(
+      earlyio::RunImageInsert,
+      earlyio::ImageInsertOptions{.image = image, .volume = kVolume, .files = {"-"}, .output = "-"},
+      ffs_text);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.size(), small.size());  // the image on standard output, the report on stderr
+  EXPECT_EQ(r.err.rfind("inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB", 0), 0u) << r.err;
+  EXPECT_NE(r.out.find(ffs_text.substr(24)), std::string::npos);  // its data, after its header
+
+  std::string ffs = WriteBytes("std.ffs", Bytes(ffs_text.begin(), ffs_text.end()));
+  std::string random = WriteBytes("std_random.bin", Bytes(0x3000, 0x5A));
+  std::string sparse = ::testing::TempDir() + std::to_string(getpid()) + "_sparse.fd";
+  std::filesystem::remove(sparse);
+  { std::ofstream(sparse).close(); }
+  std::filesystem::resize_file(sparse, (64u << 20) + 1);
+  struct Case {
+    earlyio::ImageInsertOptions options;
+    std::string message;
+    int status;
+  } cases[] = {
+      // The output's folder is checked before the image is read or changed.
+      {{random, kVolume, {ffs}, false, "/nonexistent-dir/x.fd"},
+       "/nonexistent-dir/x.fd: cannot be written: No such file or directory",
+       1},
+      {{image, kVolume, {ffs}, false, ""}, "-o: an empty file name", 2},
+      {{"", kVolume, {ffs}, false, "/dev/null"}, "IMAGE: an empty file name", 2},
+      {{"-", kVolume, {"-"}, false, "/dev/null"}, "only one input can be standard input ('-')", 2},
+      {{sparse, kVolume, {ffs}, false, "/dev/null"},
+       sparse + ": larger than 64 MiB, more than any flash image",
+       2},
+  };
+  for (const Case& c : cases) {
+    r = test::RunInProcess(earlyio::RunImageInsert, c.options);
+    EXPECT_EQ(r.status, c.status) << c.message;
+    EXPECT_EQ(r.err, "earlyio image insert: " + c.message + "\n");
+  }
+  std::filesystem::remove(sparse);
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = "/dev/zero"});
+  EXPECT_EQ(r.err,
+            "earlyio image list: /dev/zero: larger than 64 MiB, more than any flash image\n");
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = ""});
+  EXPECT_EQ(r.err, "earlyio image list: IMAGE: an empty file name\n");
+  // The help names the file options' argument.
+  r = test::RunProgram("image insert --help");
+  EXPECT_NE(test::Unwrapped(r.out).find("-o,--output FILE"), std::string::npos) << r.out;
+}
+
+// What `ffs` builds, `insert` accepts: what a volume would refuse, `ffs` refuses in the same
+// words. Names that read as free space or pad files are refused by both.
+TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
+  Bytes no_relocs = Pe32();
+  test::Put(no_relocs, 0x98 + 136 + 4, 0, 4);
+  std::string pe = WriteBytes("norel.efi", no_relocs);
+  test::ProgramRun r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/null"));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "earlyio image ffs: " + pe +
+                       ": PE32 section: no base relocation directory: a PEIM runs where its "
+                       "volume puts it\n");
+  std::string good = WriteBytes("names.efi", Pe32());
+  std::string image = WriteBytes("names_image.fd", SmallImage());
+  for (auto [guid, why] :
+       {std::pair<std::string, std::string>{"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+                                            "is the pad files' name"},
+        {"{00000000-0000-0000-0000-000000000000}", "is all zero, as erased bytes read"}}) {
+    earlyio::ImageFfsOptions options = FfsOptions(good, "/dev/null");
+    options.guid = guid;
+    std::string bare = guid[0] == '{' ? guid.substr(1, 36) : guid;
+    r = test::RunInProcess(earlyio::RunImageFfs, options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "earlyio image ffs: " + good + ": its name " + bare + " " + why + "\n");
+    std::string named = WriteBytes("named.ffs", test::File(G(bare.c_str()), 0x01, Bytes(8, 0)));
+    r = test::RunInProcess(
+        earlyio::RunImageInsert,
+        earlyio::ImageInsertOptions{
+            .image = image, .volume = kVolume, .files = {named}, .output = "/dev/null"});
+    EXPECT_EQ(r.err, "earlyio image insert: " + named + ": its name " + bare + " " + why + "\n");
+  }
+  // Section alignment 8 needs no data-alignment attribute (every file is 8-aligned); 16 does.
+  for (auto [alignment, attributes] : {std::pair{8u, 0x00}, std::pair{16u, 0x08}}) {
+    Bytes pe32(0x200, 0x90);
+    test::StampPe32Headers(pe32, alignment);
+    Bytes file = fwimage::BuildPeimFile({G(kVolume), "A", pe32, {}, std::nullopt});
+    EXPECT_EQ(file[0x13], attributes) << alignment;
+  }
+}
+
+// `--json` for list and insert; a lone FFS file listed; a braced GUID for --volume.
+TEST(ImageCommand, JsonAndLoneFiles) {
+  std::string pe = WriteBytes("json.efi", Pe32());
+  std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_json.ffs";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  std::string image = WriteBytes("json_image.fd", SmallImage());
+  std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_json_out.fd";
+  test::ProgramRun r = test::RunInProcess(
+      earlyio::RunImageInsert,
+      earlyio::ImageInsertOptions{.image = image,
+                                  .volume = "{0aaaaaaa-0000-0000-0000-000000000000}",
+                                  .files = {ffs},
+                                  .output = out,
+                                  .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"output\":\"" + out +
+                       "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
+                       "\"offset\":232}]}\n");
+  r = test::RunInProcess(earlyio::RunImageList,
+                         earlyio::ImageListOptions{.image = out, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* part :
+       {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"offset\":0,"
+        "\"container\":\"image\",\"size\":4096,",
+        "\"free\":3264,\"erase_polarity\":1,\"faults\":[],\"files\":[",
+        "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,\"type\":6,"
+        "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
+        "\"data_checksum_ok\":true,\"deleted\":false,\"ui_name\":\"EarlyIoInit\",\"version\":\"\","
+        "\"faults\":[],\"sections\":[{\"offset\":0,\"size\":6,\"type\":27,"
+        "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",
+        "\"padding\":[],\"bad_checksums\":0,\"damage\":0,\"not_read\":0}\n"}) {
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  }
+  // A lone FFS file: its header and every section; a damaged one exits with 2.
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = ffs});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB  at 0x00000000  PEIM  size 0x00000254  "
+            "checksums ok  \"EarlyIoInit\"\n"
+            "  section at 0x00000000  PEI dependency  size 0x00000006\n"
+            "  section at 0x00000008  raw  size 0x00000014\n"
+            "  section at 0x0000001c  PE32  size 0x00000204\n"
+            "  section at 0x00000220  user interface  size 0x0000001c\n");
+  std::string text = test::ReadFile(ffs);
+  text[0x18] = static_cast<char>(0xFF);  // the first section's size runs past the end
+  text[0x19] = static_cast<char>(0xFF);
+  std::string broken = WriteBytes("broken.ffs", Bytes(text.begin(), text.end()));
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = broken});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xFFFF runs past the end (0x23C bytes left)"),
+            std::string::npos)
+      << r.out;
+}
+
+// Text sections: C1 control characters are shown as C0 ones are; UTF-8 input refuses an
+// overlong 4-byte form. A file whose state marks its header invalid is skipped like a deleted
+// one, under either erase polarity.
+TEST(ImageCommand, TextAndFileStates) {
+  Bytes ui = {'a', 0, 0x85, 0, 0x9F, 0, 0x1B, 0, 0xA0, 0, 0, 0};
+  EXPECT_EQ(fwimage::ReadUtf16(ui), "a???\xC2\xA0");
+  EXPECT_THROW(fwimage::Utf16("\xF0\x8F\xBF\xBF"), fwimage::FormatError);
+  EXPECT_NO_THROW(fwimage::Utf16("\xF0\x90\x80\x80"));
+  for (bool polarity : {true, false}) {
+    Bytes file = test::File(G("00000001-0000-0000-0000-000000000000"), 0x06,
+                            test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, polarity);
+    uint8_t state = 0x07 | 0x20;  // valid, and its header invalid
+    file[0x17] = polarity ? static_cast<uint8_t>(~state) : state;
+    fwimage::ImageTree tree =
+        fwimage::ReadImage(test::Volume(G(kVolume), 0x1000, {file}, polarity), {});
+    ASSERT_EQ(tree.volumes[0].files.size(), 1u);
+    EXPECT_TRUE(tree.volumes[0].files[0].entry.deleted) << polarity;
+    file[0x17] = polarity ? static_cast<uint8_t>(~0x07) : 0x07;
+    tree = fwimage::ReadImage(test::Volume(G(kVolume), 0x1000, {file}, polarity), {});
+    EXPECT_FALSE(tree.volumes[0].files[0].entry.deleted) << polarity;
+  }
 }
 
 // Through the program itself: a bad option.

@@ -1,8 +1,9 @@
 #include "tools/cli/exit_status.h"
 #include "tools/commands/image_command.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -12,8 +13,10 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
+#include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
-#include "tools/input/input_error.h"
+#include "tools/report/hex_text.h"
+#include "tools/report/json_out.h"
 
 namespace earlyio {
 
@@ -23,18 +26,69 @@ using fwimage::Bytes;
 using fwimage::FormatError;
 using fwimage::Guid;
 
-std::string Hex(uint64_t value, int digits) {
-  char text[24];
-  std::snprintf(text, sizeof text, "0x%0*llx", digits, static_cast<unsigned long long>(value));
-  return text;
-}
-
+// A GUID option, with or without braces.
 Guid GuidOption(const std::string& text, const std::string& what) {
-  std::optional<Guid> guid = Guid::FromText(text);
+  std::string_view bare = text;
+  if (bare.size() >= 2 && bare.front() == '{' && bare.back() == '}') {
+    bare = bare.substr(1, bare.size() - 2);
+  }
+  std::optional<Guid> guid = Guid::FromText(bare);
   if (!guid) {
-    throw FormatError(what + ": '" + text + "' is not a GUID (8-4-4-4-12 hexadecimal digits)");
+    throw FormatError(what + ": '" + text +
+                      "' is not a GUID (8-4-4-4-12 hexadecimal digits, braces optional)");
   }
   return *guid;
+}
+
+std::string InputName(const std::string& path) {
+  return path == "-" ? "standard input" : path;
+}
+
+// An input file, "-" for standard input; larger than any flash image is refused before it is
+// read whole.
+Bytes ReadInput(const std::string& option, const std::string& path, std::istream& in) {
+  if (path.empty()) {
+    throw FormatError(option + ": an empty file name");
+  }
+  if (path == "-") {
+    return fwimage::ReadWholeStream(in, InputName(path));
+  }
+  return fwimage::ReadWholeFile(path);
+}
+
+// Checks -o before any work: "-" is standard output (refused on a terminal), anything else
+// must be a file that can be written.
+void CheckOutput(const std::string& path, std::ostream& out) {
+  if (path.empty()) {
+    throw FormatError("-o: an empty file name");
+  }
+  if (path == "-") {
+    if (&out == &std::cout && ::isatty(STDOUT_FILENO)) {
+      throw FormatError("-o -: standard output is a terminal; redirect it or give -o FILE");
+    }
+    return;
+  }
+  fwimage::CheckWritable(path);
+}
+
+void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) {
+  if (path == "-") {
+    out.write(reinterpret_cast<const char*>(data.data()),
+              static_cast<std::streamsize>(data.size()));
+    out.flush();
+    if (!out) {
+      throw fwimage::WriteError("standard output: cannot be written");
+    }
+    return;
+  }
+  fwimage::WriteWholeFile(path, data);
+}
+
+// Only one input at a time can be standard input.
+void OneStandardInput(const std::vector<std::string>& paths) {
+  if (std::count(paths.begin(), paths.end(), "-") > 1) {
+    throw FormatError("only one input can be standard input ('-')");
+  }
 }
 
 std::string Checksums(const fwimage::FileEntry& entry) {
@@ -47,6 +101,100 @@ std::string Checksums(const fwimage::FileEntry& entry) {
   return entry.header_ok ? "BAD data checksum" : "BAD header checksum";
 }
 
+void Faults(const std::vector<std::string>& faults, const std::string& indent, std::ostream& out) {
+  for (const std::string& fault : faults) {
+    out << indent << "FAULT: " << fault << "\n";
+  }
+}
+
+bool HasMarks(const fwimage::SectionNode& s) {
+  return !s.faults.empty() || !s.unread.empty() ||
+         std::any_of(s.sections.begin(), s.sections.end(), HasMarks);
+}
+
+void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out);
+
+// Sections: every one (`all`), or only those with a fault or left unread, and those around
+// them.
+void ListSections(const std::vector<fwimage::SectionNode>& sections, const fwimage::FileNode& file,
+                  const std::string& indent, bool all, int depth, std::ostream& out) {
+  for (const fwimage::SectionNode& s : sections) {
+    if (!all && !HasMarks(s)) {
+      continue;
+    }
+    out << indent << "section at " << Hex(s.offset, 8) << "  " << fwimage::SectionTypeName(s.type)
+        << "  size " << Hex(s.size, 8);
+    if (s.guid) {
+      out << "  " << s.guid->Text();
+    }
+    out << "\n";
+    if (!s.unread.empty()) {
+      out << indent << "  NOT READ: " << s.unread << "\n";
+    }
+    Faults(s.faults, indent + "  ", out);
+    ListSections(s.sections, file, indent + "  ", all, depth, out);
+    if (all && s.volume >= 0) {
+      ListVolume(file.volumes[static_cast<size_t>(s.volume)], depth + 2, out);
+    }
+  }
+}
+
+std::string AprioriMark(const fwimage::VolumeNode& volume, const fwimage::FileEntry& e) {
+  if (e.deleted) {
+    return "";
+  }
+  for (const auto& [kind, list] :
+       {std::pair{"PEI", &volume.apriori}, std::pair{"DXE", &volume.dxe_apriori}}) {
+    auto listed = std::find(list->begin(), list->end(), e.header.name);
+    if (listed != list->end()) {
+      return std::string("  ") + kind + " apriori " + std::to_string(listed - list->begin() + 1);
+    }
+  }
+  return "";
+}
+
+void FileLine(const fwimage::FileNode& file, const std::string& indent, std::ostream& out) {
+  const fwimage::FileEntry& e = file.entry;
+  out << indent << "file " << e.header.name.Text() << "  at " << Hex(e.offset, 8) << "  "
+      << fwimage::FileTypeName(e.header.type);
+  if (!file.apriori_kind.empty()) {
+    out << " (" << file.apriori_kind << " apriori file)";
+  }
+  out << "  size " << Hex(e.header.size, 8) << "  " << Checksums(e);
+  if (e.deleted) {
+    out << "  deleted";
+  }
+  if (file.lzma_sections > 0) {
+    out << "  LZMA";
+  }
+  if (!file.ui_name.empty()) {
+    out << "  \"" << file.ui_name << "\"";
+  }
+  if (!file.version.empty()) {
+    out << "  version \"" << file.version << "\"";
+  }
+}
+
+void AprioriOrder(const fwimage::VolumeNode& volume, const std::string& kind,
+                  const std::vector<Guid>& list, const std::string& indent, std::ostream& out) {
+  if (list.empty()) {
+    return;
+  }
+  out << indent << "  " << kind << " apriori file, dispatched first in this order:\n";
+  for (size_t i = 0; i < list.size(); ++i) {
+    out << indent << "    " << i + 1 << "  " << list[i].Text();
+    auto file = std::find_if(volume.files.begin(), volume.files.end(), [&](const auto& f) {
+      return !f.entry.deleted && f.entry.header.name == list[i];
+    });
+    if (file == volume.files.end()) {
+      out << "  (no such file in this volume)";
+    } else if (!file->ui_name.empty()) {
+      out << "  \"" << file->ui_name << "\"";
+    }
+    out << "\n";
+  }
+}
+
 void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out) {
   std::string indent(2 * depth, ' ');
   const fwimage::VolumeHeader& h = volume.header;
@@ -54,51 +202,150 @@ void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out)
       << Hex(volume.offset, 8) << " of the " << volume.container << "  size " << Hex(h.length, 8);
   if (!h.ffs) {
     out << "  file system " << h.file_system.Text() << " (not read)\n";
+    Faults(volume.faults, indent + "  ", out);
     return;
   }
   out << "  free " << Hex(volume.layout.FreeSpace(h), 8) << "  " << (h.ffs3 ? "FFS3" : "FFS2")
       << ", erase polarity " << (h.ErasePolarity() ? 1 : 0) << "\n";
+  Faults(volume.faults, indent + "  ", out);
   for (const fwimage::FileNode& file : volume.files) {
-    const fwimage::FileEntry& e = file.entry;
-    out << indent << "  file " << e.header.name.Text() << "  at " << Hex(e.offset, 8) << "  "
-        << fwimage::FileTypeName(e.header.type) << "  size " << Hex(e.header.size, 8) << "  "
-        << Checksums(e);
-    if (e.deleted) {
-      out << "  deleted";
-    }
-    if (file.lzma_sections > 0) {
-      out << "  LZMA";
-    }
-    if (!file.ui_name.empty()) {
-      out << "  \"" << file.ui_name << "\"";
-    }
-    if (!file.version.empty()) {
-      out << "  version \"" << file.version << "\"";
-    }
-    auto listed = std::find(volume.apriori.begin(), volume.apriori.end(), e.header.name);
-    if (!e.deleted && listed != volume.apriori.end()) {
-      out << "  apriori " << (listed - volume.apriori.begin()) + 1;
-    }
-    out << "\n";
+    FileLine(file, indent + "  ", out);
+    out << AprioriMark(volume, file.entry) << "\n";
+    Faults(file.faults, indent + "    ", out);
+    ListSections(file.sections, file, indent + "    ", false, depth, out);
     for (const fwimage::VolumeNode& inner : file.volumes) {
       ListVolume(inner, depth + 2, out);
     }
   }
-  if (!volume.apriori.empty()) {
-    out << indent << "  PEI apriori file, dispatched first in this order:\n";
-    for (size_t i = 0; i < volume.apriori.size(); ++i) {
-      out << indent << "    " << i + 1 << "  " << volume.apriori[i].Text();
-      auto file = std::find_if(volume.files.begin(), volume.files.end(), [&](const auto& f) {
-        return !f.entry.deleted && f.entry.header.name == volume.apriori[i];
-      });
-      if (file == volume.files.end()) {
-        out << "  (no such file in this volume)";
-      } else if (!file->ui_name.empty()) {
-        out << "  \"" << file->ui_name << "\"";
+  AprioriOrder(volume, "PEI", volume.apriori, indent, out);
+  AprioriOrder(volume, "DXE", volume.dxe_apriori, indent, out);
+}
+
+void ListPadding(const fwimage::Padding& p, std::ostream& out) {
+  out << "padding  at " << Hex(p.offset, 8) << " of the image  size " << Hex(p.size, 8) << "  "
+      << (p.empty ? "empty" : "non-empty") << "\n";
+  Faults(p.faults, "  ", out);
+}
+
+// JSON: the same tree, one object.
+void JsonFaults(JsonOut& j, const std::vector<std::string>& faults) {
+  j.Raw("\"faults\":[");
+  for (size_t i = 0; i < faults.size(); ++i) {
+    j.Raw(i ? "," : "").String(faults[i]);
+  }
+  j.Char(']');
+}
+
+void JsonGuids(JsonOut& j, const std::vector<Guid>& guids) {
+  j.Char('[');
+  for (size_t i = 0; i < guids.size(); ++i) {
+    j.Raw(i ? "," : "").String(guids[i].Text());
+  }
+  j.Char(']');
+}
+
+void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume);
+
+void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
+                  const fwimage::FileNode& file) {
+  j.Char('[');
+  for (size_t i = 0; i < sections.size(); ++i) {
+    const fwimage::SectionNode& s = sections[i];
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset).Raw(",\"size\":").Uint(s.size);
+    j.Raw(",\"type\":")
+        .Uint(s.type)
+        .Raw(",\"type_name\":")
+        .String(fwimage::SectionTypeName(s.type));
+    if (s.guid) {
+      j.Raw(",\"guid\":").String(s.guid->Text());
+    }
+    if (!s.unread.empty()) {
+      j.Raw(",\"not_read\":").String(s.unread);
+    }
+    j.Char(',');
+    JsonFaults(j, s.faults);
+    j.Raw(",\"sections\":");
+    JsonSections(j, s.sections, file);
+    if (s.volume >= 0) {
+      j.Raw(",\"volume\":");
+      JsonVolume(j, file.volumes[static_cast<size_t>(s.volume)]);
+    }
+    j.Char('}');
+  }
+  j.Char(']');
+}
+
+void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNode* volume) {
+  const fwimage::FileEntry& e = file.entry;
+  j.Raw("{\"name\":").String(e.header.name.Text()).Raw(",\"offset\":").Uint(e.offset);
+  j.Raw(",\"type\":").Uint(e.header.type).Raw(",\"type_name\":");
+  j.String(fwimage::FileTypeName(e.header.type)).Raw(",\"size\":").Uint(e.header.size);
+  j.Raw(",\"header_checksum_ok\":").Bool(e.header_ok);
+  j.Raw(",\"data_checksum_ok\":").Bool(e.data_ok).Raw(",\"deleted\":").Bool(e.deleted);
+  j.Raw(",\"ui_name\":").String(file.ui_name).Raw(",\"version\":").String(file.version);
+  if (!file.apriori_kind.empty()) {
+    j.Raw(",\"apriori_file\":").String(file.apriori_kind);
+  }
+  if (volume != nullptr && !e.deleted) {
+    for (const auto& [kind, list] :
+         {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
+      auto listed = std::find(list->begin(), list->end(), e.header.name);
+      if (listed != list->end()) {
+        j.Raw(",\"apriori\":{\"file\":").String(kind).Raw(",\"position\":");
+        j.Uint(static_cast<uint64_t>(listed - list->begin()) + 1).Char('}');
       }
-      out << "\n";
     }
   }
+  j.Char(',');
+  JsonFaults(j, file.faults);
+  j.Raw(",\"sections\":");
+  JsonSections(j, file.sections, file);
+  j.Char('}');
+}
+
+void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume) {
+  const fwimage::VolumeHeader& h = volume.header;
+  j.Raw("{\"name\":");
+  h.name ? j.String(h.name->Text()) : j.Raw("null");
+  j.Raw(",\"offset\":").Uint(volume.offset).Raw(",\"container\":").String(volume.container);
+  j.Raw(",\"size\":").Uint(h.length).Raw(",\"file_system\":").String(h.file_system.Text());
+  j.Raw(",\"read\":").Bool(h.ffs);
+  if (h.ffs) {
+    j.Raw(",\"free\":").Uint(volume.layout.FreeSpace(h));
+    j.Raw(",\"erase_polarity\":").Uint(h.ErasePolarity() ? 1 : 0);
+  }
+  j.Char(',');
+  JsonFaults(j, volume.faults);
+  j.Raw(",\"files\":[");
+  for (size_t i = 0; i < volume.files.size(); ++i) {
+    j.Raw(i ? "," : "");
+    JsonFile(j, volume.files[i], &volume);
+  }
+  j.Raw("],\"pei_apriori\":");
+  JsonGuids(j, volume.apriori);
+  j.Raw(",\"dxe_apriori\":");
+  JsonGuids(j, volume.dxe_apriori);
+  j.Char('}');
+}
+
+void JsonTree(JsonOut& j, const fwimage::ImageTree& tree) {
+  j.Raw("{\"volumes\":[");
+  for (size_t i = 0; i < tree.volumes.size(); ++i) {
+    j.Raw(i ? "," : "");
+    JsonVolume(j, tree.volumes[i]);
+  }
+  j.Raw("],\"padding\":[");
+  for (size_t i = 0; i < tree.padding.size(); ++i) {
+    const fwimage::Padding& p = tree.padding[i];
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(p.offset).Raw(",\"size\":").Uint(p.size);
+    j.Raw(",\"empty\":").Bool(p.empty).Char(',');
+    JsonFaults(j, p.faults);
+    j.Char('}');
+  }
+  j.Raw("],\"bad_checksums\":").Uint(static_cast<uint64_t>(tree.bad_checksums));
+  j.Raw(",\"damage\":").Uint(static_cast<uint64_t>(tree.damage));
+  j.Raw(",\"not_read\":").Uint(static_cast<uint64_t>(tree.unread)).Char('}');
+  j.EndLine();
 }
 
 int Refuse(std::ostream& err, const std::string& command, const std::string& message,
@@ -116,83 +363,166 @@ void CheckText(const std::string& option, const std::string& text) {
   }
 }
 
-int CannotWrite(std::ostream& err, const std::string& command, const fwimage::WriteError& e) {
-  return Refuse(err, command, e.what(), kExitWriteError);
+std::string Count(int n, const std::string& what) {
+  return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+}
+
+// What went wrong in a tree, for stderr: "1 bad checksum, 2 faults, 1 section not read".
+std::string FaultSummary(const fwimage::ImageTree& tree) {
+  std::string text;
+  for (auto [n, what] : {std::pair{tree.bad_checksums, "bad checksum"},
+                         std::pair{tree.damage, tree.bad_checksums ? "other fault" : "fault"}}) {
+    if (n > 0) {
+      text += (text.empty() ? "" : ", ") + Count(n, what);
+    }
+  }
+  if (tree.unread > 0) {
+    text += (text.empty() ? "" : ", ") + std::to_string(tree.unread) +
+            (tree.unread == 1 ? " section" : " sections") + " not read";
+  }
+  return text;
 }
 
 }  // namespace
 
-int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err) {
+int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err,
+                 std::istream& in) {
   fwimage::ImageTree tree;
+  std::optional<fwimage::FileNode> lone;
+  std::string name = InputName(options.image);
   try {
-    Bytes image = fwimage::ReadWholeFile(options.image);
-    try {
-      tree = fwimage::ReadImage(image, fwimage::Limits{});
-    } catch (const FormatError& e) {
-      throw FormatError(options.image + ": " + e.what());
+    Bytes image = ReadInput("IMAGE", options.image, in);
+    // A lone FFS file: no volume at its start, and a file header whose size is the input's
+    // length and whose checksum holds (the volumes an FV-image file holds are its own).
+    std::optional<fwimage::FileHeader> header;
+    if (!fwimage::HasVolumeSignature(image, 0)) {
+      try {
+        header = fwimage::ReadFileHeader(image);
+      } catch (const FormatError&) {
+      }
+    }
+    bool whole_file = header && header->size == image.size();
+    if (whole_file && fwimage::HeaderChecksumOk(image, *header)) {
+      lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);
+    } else {
+      try {
+        tree = fwimage::ReadImage(image, fwimage::Limits{});
+      } catch (const FormatError& e) {
+        if (!whole_file) {
+          throw FormatError(name + ": " + e.what());
+        }
+        lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);  // its header is damaged
+      }
     }
   } catch (const FormatError& e) {
     return Refuse(err, "list", e.what());
   } catch (const std::bad_alloc&) {
     return Refuse(err, "list", "out of memory");
   }
-  for (const fwimage::VolumeNode& volume : tree.volumes) {
-    ListVolume(volume, 0, out);
+  if (options.json) {
+    JsonOut j(out);
+    if (lone) {
+      j.Raw("{\"file\":");
+      JsonFile(j, *lone, nullptr);
+      j.Raw(",\"bad_checksums\":").Uint(static_cast<uint64_t>(tree.bad_checksums));
+      j.Raw(",\"damage\":").Uint(static_cast<uint64_t>(tree.damage));
+      j.Raw(",\"not_read\":").Uint(static_cast<uint64_t>(tree.unread)).Char('}');
+      j.EndLine();
+    } else {
+      JsonTree(j, tree);
+    }
+  } else if (lone) {
+    FileLine(*lone, "", out);
+    out << "\n";
+    Faults(lone->faults, "  ", out);
+    ListSections(lone->sections, *lone, "  ", true, 0, out);
+  } else {
+    size_t p = 0;
+    for (const fwimage::VolumeNode& volume : tree.volumes) {
+      for (; p < tree.padding.size() && tree.padding[p].offset < volume.offset; ++p) {
+        ListPadding(tree.padding[p], out);
+      }
+      ListVolume(volume, 0, out);
+    }
+    for (; p < tree.padding.size(); ++p) {
+      ListPadding(tree.padding[p], out);
+    }
   }
-  if (tree.bad_checksums > 0) {
-    return Refuse(err, "list",
-                  options.image + ": " + std::to_string(tree.bad_checksums) + " bad checksum" +
-                      (tree.bad_checksums == 1 ? "" : "s"));
+  if (tree.Faults() > 0) {
+    return Refuse(err, "list", name + ": " + FaultSummary(tree));
   }
   return kExitOk;
 }
 
-int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err) {
+int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err,
+                   std::istream& in) {
   std::vector<fwimage::Placement> placed;
+  Guid volume;
   try {
-    if (options.output.empty()) {
-      throw FormatError("-o OUT is required");
-    }
+    CheckOutput(options.output, out);
+    std::vector<std::string> inputs = options.files;
+    inputs.push_back(options.image);
+    OneStandardInput(inputs);
     fwimage::InsertRequest request;
-    request.volume = GuidOption(options.volume, "--volume");
+    volume = GuidOption(options.volume, "--volume");
+    request.volume = volume;
     request.apriori = options.apriori;
     for (const std::string& path : options.files) {
-      request.files.push_back(fwimage::ReadWholeFile(path));
-      fwimage::CheckFfsFile(request.files.back(), path);
+      request.files.push_back(ReadInput("--file", path, in));
+      fwimage::CheckFfsFile(request.files.back(), InputName(path));
     }
-    Bytes image = fwimage::ReadWholeFile(options.image);
+    Bytes image = ReadInput("IMAGE", options.image, in);
     Bytes result;
     try {
       result = fwimage::InsertFiles(image, request, fwimage::Limits{}, &placed);
     } catch (const FormatError& e) {
-      throw FormatError(options.image + ": " + e.what());
+      throw FormatError(InputName(options.image) + ": " + e.what());
     }
-    fwimage::WriteWholeFile(options.output, result);
+    WriteOutput(options.output, result, out);
   } catch (const fwimage::WriteError& e) {
-    return CannotWrite(err, "insert", e);
+    return Refuse(err, "insert", e.what(), kExitWriteError);
   } catch (const FormatError& e) {
     return Refuse(err, "insert", e.what());
   } catch (const std::bad_alloc&) {
     return Refuse(err, "insert", "out of memory");
   }
+  // With the image on standard output, the report goes to stderr.
+  std::ostream& report = options.output == "-" ? err : out;
+  if (options.json) {
+    JsonOut j(report);
+    j.Raw("{\"volume\":").String(volume.Text()).Raw(",\"output\":");
+    j.String(options.output == "-" ? "standard output" : options.output).Raw(",\"files\":[");
+    for (size_t i = 0; i < placed.size(); ++i) {
+      const fwimage::Placement& p = placed[i];
+      j.Raw(i ? ",{\"name\":" : "{\"name\":").String(p.name.Text());
+      j.Raw(",\"offset\":").Uint(p.offset);
+      if (p.apriori_position != 0) {
+        j.Raw(",\"apriori\":{\"file\":").String(p.apriori_kind).Raw(",\"position\":");
+        j.Uint(p.apriori_position).Raw(",\"count\":").Uint(p.apriori_count).Char('}');
+      }
+      j.Char('}');
+    }
+    j.Raw("]}");
+    j.EndLine();
+    return kExitOk;
+  }
   for (const fwimage::Placement& p : placed) {
-    out << "inserted file " << p.name.Text() << " into volume " << options.volume << " at "
-        << Hex(p.offset, 8);
+    report << "inserted file " << p.name.Text() << " into volume " << volume.Text() << " at "
+           << Hex(p.offset, 8);
     if (p.apriori_position != 0) {
-      out << ", named in the PEI apriori file (" << p.apriori_position << " of " << p.apriori_count
-          << ")\n";
+      report << ", named in the " << p.apriori_kind << " apriori file (" << p.apriori_position
+             << " of " << p.apriori_count << ")\n";
     } else {
-      out << ", not named in an apriori file\n";
+      report << ", not named in an apriori file\n";
     }
   }
   return kExitOk;
 }
 
-int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostream& err) {
+int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err,
+                std::istream& in) {
   try {
-    if (options.output.empty()) {
-      throw FormatError("-o OUT is required");
-    }
+    CheckOutput(options.output, out);
     fwimage::PeimParts parts;
     parts.name = GuidOption(options.guid, "--guid");
     if (options.name.empty()) {
@@ -212,16 +542,18 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
         parts.depex.push_back(GuidOption(text, "--depex"));
       }
     }
-    parts.pe32 = fwimage::ReadWholeFile(options.pe32);
+    parts.pe32 = ReadInput("--pe32", options.pe32, in);
     Bytes file;
     try {
       file = fwimage::BuildPeimFile(parts);
     } catch (const FormatError& e) {
-      throw FormatError(options.pe32 + ": " + e.what());
+      throw FormatError(InputName(options.pe32) + ": " + e.what());
     }
-    fwimage::WriteWholeFile(options.output, file);
+    // What a volume would refuse is refused here, in the words `insert` uses.
+    fwimage::CheckFfsFile(file, InputName(options.pe32));
+    WriteOutput(options.output, file, out);
   } catch (const fwimage::WriteError& e) {
-    return CannotWrite(err, "ffs", e);
+    return Refuse(err, "ffs", e.what(), kExitWriteError);
   } catch (const FormatError& e) {
     return Refuse(err, "ffs", e.what());
   } catch (const std::bad_alloc&) {
@@ -233,57 +565,82 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& /*out*/, std::ostr
 void AddImageCommand(CLI::App& app, int& status) {
   CLI::App* image = app.add_subcommand(
       "image",
-      "Firmware images: list a flash image, insert FFS files into one of its volumes, "
-      "build a PEIM's FFS file");
+      "Firmware images: list a flash image or an FFS file, insert FFS files into one of its "
+      "volumes, build a PEIM's FFS file");
   image->require_subcommand(1);
   image->footer(FooterWithExitStatus(""));
 
   auto list = std::make_shared<ImageListOptions>();
   CLI::App* list_cmd = image->add_subcommand(
       "list",
-      "The image's firmware volumes (name, offset, size, free space) and their files (name, "
-      "offset, type, size, checksums, UI name), going into LZMA and FV-image sections");
-  list_cmd->add_option("IMAGE", list->image, "Flash image")->required();
+      "The image's firmware volumes (name, offset, size, free space), their files (name, "
+      "offset, type, size, checksums, UI name, apriori order) and the padding between them, "
+      "going into LZMA, uncompressed and FV-image sections; every fault marked where it is. "
+      "A lone FFS file: its header, sections and faults");
+  list_cmd->add_option("IMAGE", list->image, "Flash image or FFS file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  list_cmd->add_flag("--json", list->json, "One JSON object: volumes, files, sections, faults");
   list_cmd->footer(FooterWithExitStatus(
-      "A bad checksum exits with 2 after the whole listing; an image that cannot be read "
-      "exits with 2 at once."));
-  list_cmd->callback([list, &status] { status = RunImageList(*list, std::cout, std::cerr); });
+      "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
+      "section left unread exits with 2 after the whole listing; an input that cannot be read, "
+      "or larger than 64 MiB, exits with 2 at once."));
+  list_cmd->callback(
+      [list, &status] { status = RunImageList(*list, std::cout, std::cerr, std::cin); });
 
   auto insert = std::make_shared<ImageInsertOptions>();
   CLI::App* insert_cmd = image->add_subcommand(
       "insert",
       "Write a copy of IMAGE with FFS files added at the end of a volume, also one inside an "
       "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset");
-  insert_cmd->add_option("IMAGE", insert->image, "Flash image")->required();
-  insert_cmd->add_option("--volume", insert->volume, "The volume's name GUID")->required();
-  insert_cmd->add_option("--file", insert->files, "FFS files, in order")->required();
+  insert_cmd->add_option("IMAGE", insert->image, "Flash image ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  insert_cmd->add_option("--volume", insert->volume, "The volume's name GUID (braces optional)")
+      ->required();
+  insert_cmd->add_option("--file", insert->files, "FFS files, in order ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
   insert_cmd->add_flag("--apriori", insert->apriori,
-                       "Also append the files' names to the volume's PEI apriori file");
-  insert_cmd->add_option("-o,--output", insert->output, "The new image")->required();
+                       "Also append the files' names to the volume's apriori file (PEIMs to "
+                       "the PEI one, drivers to the DXE one)");
+  insert_cmd->add_flag("--json", insert->json, "Say where the files went as one JSON object");
+  insert_cmd
+      ->add_option("-o,--output", insert->output,
+                   "The new image ('-': standard output, when it is not a terminal)")
+      ->required()
+      ->type_name("FILE");
   insert_cmd->footer(FooterWithExitStatus(""));
   insert_cmd->callback(
-      [insert, &status] { status = RunImageInsert(*insert, std::cout, std::cerr); });
+      [insert, &status] { status = RunImageInsert(*insert, std::cout, std::cerr, std::cin); });
 
   auto ffs = std::make_shared<ImageFfsOptions>();
   auto version = std::make_shared<std::string>();
   CLI::App* ffs_cmd = image->add_subcommand(
       "ffs",
       "Build a PEIM's FFS file from its PE32 image: PEI dependency section, a RAW section that "
-      "puts the image on its section alignment, PE32, user interface, optional version");
-  ffs_cmd->add_option("--pe32", ffs->pe32, "The PE32 image")->required();
-  ffs_cmd->add_option("--guid", ffs->guid, "The file's name GUID")->required();
+      "puts the image on its section alignment, PE32, user interface, optional version; "
+      "refused as `insert` would refuse it");
+  ffs_cmd->add_option("--pe32", ffs->pe32, "The PE32 image ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  ffs_cmd->add_option("--guid", ffs->guid, "The file's name GUID (braces optional)")->required();
   ffs_cmd->add_option("--name", ffs->name, "The user-interface name")->required();
   ffs_cmd->add_option("--depex", ffs->depex,
                       "'true' (default), or the PPI GUIDs the entry needs (all of them)");
   CLI::Option* version_option =
       ffs_cmd->add_option("--version", *version, "A version section's text");
-  ffs_cmd->add_option("-o,--output", ffs->output, "The FFS file")->required();
+  ffs_cmd
+      ->add_option("-o,--output", ffs->output,
+                   "The FFS file ('-': standard output, when it is not a terminal)")
+      ->required()
+      ->type_name("FILE");
   ffs_cmd->footer(FooterWithExitStatus(""));
   ffs_cmd->callback([ffs, version, version_option, &status] {
     if (version_option->count() > 0) {
       ffs->version = *version;
     }
-    status = RunImageFfs(*ffs, std::cout, std::cerr);
+    status = RunImageFfs(*ffs, std::cout, std::cerr, std::cin);
   });
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <istream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@
 namespace earlyio {
 
 struct ImageListOptions {
-  std::string image{};
+  std::string image{};  // "-": standard input
+  bool json = false;
 };
 
 struct ImageInsertOptions {
@@ -21,7 +23,8 @@ struct ImageInsertOptions {
   std::string volume{};  // its name GUID
   std::vector<std::string> files{};
   bool apriori = false;
-  std::string output{};
+  std::string output{};  // "-": standard output
+  bool json = false;
 };
 
 struct ImageFfsOptions {
@@ -33,8 +36,12 @@ struct ImageFfsOptions {
   std::string output;
 };
 
-int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err);
-int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err);
-int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err);
+// `in` is standard input, read for an input named "-"; `out` takes an output named "-".
+int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err,
+                 std::istream& in);
+int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err,
+                   std::istream& in);
+int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err,
+                std::istream& in);
 
 }  // namespace earlyio

@@ -6,14 +6,12 @@
 #include <cstdio>
 #include <string>
 
+#include "common/hex_text.h"
+
 namespace earlyio {
 
 // "0x" and `digits` lower-case hexadecimal digits, zero-padded.
-inline std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-  return text;
-}
+using hextext::Hex;
 
 // Bus, device and function as lspci writes them: "10:08.3", hexadecimal.
 inline std::string Location(uint32_t bus, uint32_t device, uint32_t function) {

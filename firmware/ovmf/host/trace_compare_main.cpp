@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hex_text.h"
 #include "qemu_trace.h"
 #include "rounds_host.h"
 
@@ -154,11 +155,7 @@ FirstReads PortReads(const std::vector<QemuAccess>& trace, Window window, uint32
   return reads;
 }
 
-std::string Hex(uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*x", digits, value);
-  return text;
-}
+using hextext::Hex;
 
 // The board file: 0xCF8 and the LPC bridge's registers as the entry's first reads show them,
 // and each Super I/O register the entry read as the data port answered (q35 decodes nothing
