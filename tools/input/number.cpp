@@ -1,7 +1,7 @@
 #include "tools/input/number.h"
 
-#include <cstdio>
 
+#include "common/hex_text.h"
 #include "tools/input/input_error.h"
 
 namespace earlyio {
@@ -82,11 +82,9 @@ std::string Ambiguous(std::string_view name, std::string_view text, uint64_t dec
   std::string digits(text.substr(text.find_first_not_of('0') == std::string_view::npos
                                      ? text.size() - 1
                                      : text.find_first_not_of('0')));
-  char hex[24];
-  std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(decimal));
   std::string message(name);
   message += ": '" + Excerpt(text) + "' reads two ways, 0x" + Excerpt(digits) + " or decimal " +
-             digits + " (" + hex + "): write it with 0x";
+             digits + " (" + hextext::Hex(decimal) + "): write it with 0x";
   return message;
 }
 
