@@ -1,6 +1,5 @@
 #include "tools/input/number.h"
 
-
 #include "common/hex_text.h"
 #include "tools/input/input_error.h"
 
