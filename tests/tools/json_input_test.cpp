@@ -85,7 +85,7 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "\": 1}"), "f.json: " + forty + ": unknown key");
   EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"), "f.json: " + forty + "...: unknown key");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + forty + "\"}"),
-            "f.json: cpu_type: '" + forty + "' is not a number");
+            "f.json: cpu_type: '" + forty + "' is not a number (line 1, column 14)");
   std::string list = "[1";
   for (int i = 0; i < 1000; ++i) {
     list += ",1";
@@ -117,9 +117,9 @@ TEST(JsonInput, NumbersWithAnExponentSignAreNotWholeNumbers) {
     std::string error = ErrorOf(kTopology, std::string(R"({"cpu_type": )") + number + "}");
     EXPECT_EQ(error.rfind("f.json: cpu_type: "), 0u) << error;
     EXPECT_NE(error.find(" must be a whole number from 0 to "), std::string::npos) << error;
-    EXPECT_EQ(
-        ErrorOf(kTopology, std::string(R"({"cpu_type": ")") + number + "\"}"),
-        std::string("f.json: cpu_type: '") + number + "' must be a whole number from 0 to 255");
+    EXPECT_EQ(ErrorOf(kTopology, std::string(R"({"cpu_type": ")") + number + "\"}"),
+              std::string("f.json: cpu_type: '") + number +
+                  "' must be a whole number from 0 to 255 (line 1, column 14)");
   }
 }
 
