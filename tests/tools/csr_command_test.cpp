@@ -18,6 +18,8 @@
 
 namespace {
 
+using test::Lines;
+
 using earlyio::CsrOptions;
 using earlyio::RunCsr;
 using nlohmann::json;
@@ -44,15 +46,6 @@ CsrOptions Batch(const std::string& topology = "") {
   o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   o.topology = topology;
   return o;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
 }
 
 TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {

@@ -23,21 +23,14 @@
 
 namespace {
 
+using test::Lines;
+
 struct Example {
   size_t line;  // of the "$ " line in README.md
   std::string command;
   std::vector<std::string> expected;
   int status = 0;
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 bool IsEllipsis(const std::string& line) {
   size_t start = line.find_first_not_of(' ');
