@@ -1,12 +1,339 @@
 #include "tools/cli/application.h"
 
+#include <array>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
 #include "tools/cli/command_line.h"
 #include "tools/cli/exit_status.h"
 #include "tools/cli/help_format.h"
-#include "tools/commands/commands.h"
+#include "tools/commands/boot_command.h"
+#include "tools/commands/csr_command.h"
 #include "tools/commands/image_command.h"
+#include "tools/commands/map_command.h"
+#include "tools/commands/pcie_command.h"
+#include "tools/commands/whereis_command.h"
+#include "tools/input/input_error.h"
+#include "tools/input/topology_option.h"
+#include "tools/report/box_names.h"
 
 namespace earlyio {
+
+namespace {
+
+// The options of one request, in the order help lists them.
+struct RequestOption {
+  const char* name;
+  std::optional<std::string> CsrOptions::*field;
+  const char* help;  // nullptr: BoxOptionHelp()
+};
+
+constexpr RequestOption kRequestOptions[] = {
+    {"--box", &CsrOptions::box, nullptr},
+    {"--instance", &CsrOptions::instance, "Box instance, 0 to 255"},
+    {"--fb", &CsrOptions::fb, "Functional block, 0 to 255"},
+    {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)"},
+    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)"},
+    {"--size", &CsrOptions::size, "Access width in bits: 8, 16, 32 or 64 (default 32)"},
+    {"--reserved", &CsrOptions::reserved,
+     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
+};
+
+// --box names every box type the parser knows, from the same table.
+std::string BoxOptionHelp() {
+  return "Box type: a number 0 to 255 or its name, any case, BOX_ optional (" + BoxNameList() + ")";
+}
+
+void AddBootCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<BootOptions>();
+  CLI::App* boot = app.add_subcommand(
+      "boot",
+      "Run EarlyIoInitEntry on the simulated board: LPC bridge decode windows with their "
+      "mirrors, then the Super I/O keyboard-controller script");
+  boot->add_option("--board", options->board_file,
+                   "JSON file with the board's initial state (default: every register 0)");
+  boot->add_flag("--trace", options->trace,
+                 "Show every port access, memory access and "
+                 "interrupt disable/enable, in order");
+  boot->add_flag("--json", options->json, "Write one JSON document instead of the report");
+  boot->footer(FooterWithExitStatus(""));
+  boot->callback([options, &status] { status = RunBoot(*options, std::cout, std::cerr); });
+}
+
+void AddCsrCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<CsrOptions>();
+  auto values = std::make_shared<std::array<std::string, std::size(kRequestOptions)>>();
+  CLI::App* csr = app.add_subcommand(
+      "csr",
+      "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
+      "into its flat address in PCI Express configuration space, with the module's own "
+      "TranslateCsrAddress on the simulated board");
+  std::array<CLI::Option*, std::size(kRequestOptions)> opts{};
+  for (size_t i = 0; i < opts.size(); ++i) {
+    const RequestOption& row = kRequestOptions[i];
+    opts[i] = csr->add_option(row.name, (*values)[i],
+                              row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
+  }
+  csr->add_option("--topology", options->topology, kTopologyHelp);
+  csr->add_option(
+      "--batch", options->batch,
+      "JSON-lines file ('-' for standard input): one request a line, "
+      "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
+      "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
+      "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
+      "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
+      "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
+      "{\"error\"}. The lines share one host block, so the cache carries over. "
+      "Exit status 2 if a line was not understood, else 3 if a request ended in "
+      "fatal stops");
+  csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
+  csr->add_flag("--quiet", options->quiet,
+                "No warnings for a misaligned access or one that crosses the 4 KB page");
+  csr->footer(FooterWithExitStatus(
+      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
+      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
+      "a "
+      "request ended in fatal stops."));
+  csr->callback([options, values, opts, &status] {
+    for (size_t i = 0; i < opts.size(); ++i) {
+      if (opts[i]->count() > 0) {
+        (*options).*kRequestOptions[i].field = (*values)[i];
+      }
+    }
+    status = RunCsr(*options, std::cout, std::cerr);
+  });
+}
+
+void AddPcieCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<PcieOptions>();
+  auto values = std::make_shared<std::array<std::string, 2>>();
+  CLI::App* pcie = app.add_subcommand(
+      "pcie",
+      "The flat address of a register in PCI Express configuration space (segment and "
+      "bus/device/function/register offset), with the module's own PcieGetAddress on the "
+      "simulated board");
+  CLI::Option* segment = pcie->add_option(
+      "--segment", (*values)[0],
+      "Segment, 0 to 65535 (or 0xffff); may be left out when --offset names it as SSSS:");
+  CLI::Option* offset = pcie->add_option(
+      "--offset", (*values)[1],
+      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
+      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
+      "0x, up to 0xffffffff (bits 31:28 are ignored)");
+  pcie->add_flag("--no-host", options->no_host,
+                 "The record names no host block: the base comes from the PCD segment table "
+                 "when its Length is not 0, else from the module's built-in table");
+  pcie->add_option("--topology", options->topology, kTopologyHelp);
+  pcie->add_option("--batch", options->batch,
+                   "JSON-lines file ('-' for standard input): one request a line, "
+                   "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (host "
+                   "optional, default true; the offset also as \"00:1f.0+80\"); one line out per "
+                   "line in, {\"address\": N, \"address_hex\": \"0x...\"} or "
+                   "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
+                   "line was not understood");
+  pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
+  pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
+  pcie->callback([options, values, segment, offset, &status] {
+    if (segment->count() > 0) {
+      options->segment = (*values)[0];
+    }
+    if (offset->count() > 0) {
+      options->offset = (*values)[1];
+    }
+    status = RunPcie(*options, std::cout, std::cerr);
+  });
+}
+
+void AddMapCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<MapOptions>();
+  auto socket = std::make_shared<std::string>();
+  CLI::App* map = app.add_subcommand(
+      "map",
+      "List every box type, instance and functional block that translates without a fatal "
+      "stop on a topology, with its bus:device.function and page address, grouped by box "
+      "type");
+  map->add_option("--topology", options->topology, kTopologyHelp);
+  CLI::Option* socket_option = map->add_option(
+      "--socket", *socket,
+      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  map->add_option("--box", options->boxes,
+                  "Only this box type (a name or number; repeat for more)");
+  map->add_flag("--json", options->json,
+                "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, "
+                "bus, device, function, segment, address, address_hex, location, refused, "
+                "shared_with");
+  map->footer(FooterWithExitStatus(
+      "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
+      "blocks 0 to 7: the function table has eight columns, and the box types that accept "
+      "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
+      "translated by the module with the cache off; one that ends in a fatal stop is left "
+      "out. The readable table puts instances and blocks that land on the same function and "
+      "page on one line. A line marked 'also' shares its function and page with the box "
+      "types named after it; one marked 'refused' was answered without a fatal stop but "
+      "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
+      "real register."));
+  map->callback([options, socket, socket_option, &status] {
+    if (socket_option->count() > 0) {
+      options->socket = *socket;
+    }
+    status = RunMap(*options, std::cout, std::cerr);
+  });
+}
+
+void AddWhereisCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<WhereisOptions>();
+  auto socket = std::make_shared<std::string>();
+  CLI::App* whereis = app.add_subcommand(
+      "whereis",
+      "List every box type, instance and functional block that translates to a flat address "
+      "or a bus:device.function, with the register offset: the reverse of csr");
+  whereis
+      ->add_option("target", options->target,
+                   "A flat address (0x81043104) or a location [SSSS:]BB:DD.F in hex as lspci "
+                   "writes it, optionally with +REG (10:08.3+104 is register 0x104)")
+      ->required();
+  whereis->add_option("--topology", options->topology, kTopologyHelp);
+  CLI::Option* socket_option = whereis->add_option(
+      "--socket", *socket,
+      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  whereis->add_flag(
+      "--json", options->json,
+      "Write a JSON list, one object per box type, instance, functional block "
+      "and socket: box (the box type's name), box_type (its number), instance, fb, socket, "
+      "offset");
+  whereis->footer(FooterWithExitStatus(
+      "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
+      "7) is translated by the module with the cache off; those that land on the address's "
+      "page, or on the location, are listed as map lists them."));
+  whereis->callback([options, socket, socket_option, &status] {
+    if (socket_option->count() > 0) {
+      options->socket = *socket;
+    }
+    status = RunWhereis(*options, std::cout, std::cerr);
+  });
+}
+
+void AddImageCommand(CLI::App& app, int& status) {
+  CLI::App* image = app.add_subcommand(
+      "image",
+      "Firmware images: list a flash image or an FFS file, insert FFS files into one of its "
+      "volumes, build a PEIM's FFS file");
+  image->require_subcommand(1);
+  image->footer(FooterWithExitStatus(""));
+
+  auto list = std::make_shared<ImageListOptions>();
+  CLI::App* list_cmd = image->add_subcommand(
+      "list",
+      "The image's firmware volumes (name, offset, size, free space), their files (name, "
+      "offset, type, size, checksums, UI name, apriori order) and the padding between them, "
+      "going into LZMA, uncompressed and FV-image sections; every fault marked where it is. "
+      "A lone FFS file: its header, sections and faults");
+  list_cmd->add_option("IMAGE", list->image, "Flash image or FFS file ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  list_cmd->add_flag("--json", list->json, "One JSON object: volumes, files, sections, faults");
+  list_cmd->footer(FooterWithExitStatus(
+      "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
+      "section left unread exits with 2 after the whole listing; an input that cannot be read, "
+      "or larger than 64 MiB, exits with 2 at once."));
+  list_cmd->callback(
+      [list, &status] { status = RunImageList(*list, std::cout, std::cerr, std::cin); });
+
+  auto insert = std::make_shared<ImageInsertOptions>();
+  CLI::App* insert_cmd = image->add_subcommand(
+      "insert",
+      "Write a copy of IMAGE with FFS files added at the end of a volume, also one inside an "
+      "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset");
+  insert_cmd->add_option("IMAGE", insert->image, "Flash image ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  insert_cmd->add_option("--volume", insert->volume, "The volume's name GUID (braces optional)")
+      ->required();
+  insert_cmd->add_option("--file", insert->files, "FFS files, in order ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  insert_cmd->add_flag("--apriori", insert->apriori,
+                       "Also append the files' names to the volume's apriori file (PEIMs to "
+                       "the PEI one, drivers to the DXE one)");
+  insert_cmd->add_flag("--json", insert->json, "Say where the files went as one JSON object");
+  insert_cmd
+      ->add_option("-o,--output", insert->output,
+                   "The new image ('-': standard output, when it is not a terminal)")
+      ->required()
+      ->type_name("FILE");
+  insert_cmd->footer(FooterWithExitStatus(""));
+  insert_cmd->callback(
+      [insert, &status] { status = RunImageInsert(*insert, std::cout, std::cerr, std::cin); });
+
+  auto ffs = std::make_shared<ImageFfsOptions>();
+  auto version = std::make_shared<std::string>();
+  CLI::App* ffs_cmd = image->add_subcommand(
+      "ffs",
+      "Build a PEIM's FFS file from its PE32 image: PEI dependency section, a RAW section that "
+      "puts the image on its section alignment, PE32, user interface, optional version; "
+      "refused as `insert` would refuse it");
+  ffs_cmd->add_option("--pe32", ffs->pe32, "The PE32 image ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  ffs_cmd->add_option("--guid", ffs->guid, "The file's name GUID (braces optional)")->required();
+  ffs_cmd->add_option("--name", ffs->name, "The user-interface name")->required();
+  ffs_cmd->add_option("--depex", ffs->depex,
+                      "'true' (default), or the PPI GUIDs the entry needs (all of them)");
+  CLI::Option* version_option =
+      ffs_cmd->add_option("--version", *version, "A version section's text");
+  ffs_cmd
+      ->add_option("-o,--output", ffs->output,
+                   "The FFS file ('-': standard output, when it is not a terminal)")
+      ->required()
+      ->type_name("FILE");
+  ffs_cmd->footer(FooterWithExitStatus(""));
+  ffs_cmd->callback([ffs, version, version_option, &status] {
+    if (version_option->count() > 0) {
+      ffs->version = *version;
+    }
+    status = RunImageFfs(*ffs, std::cout, std::cerr, std::cin);
+  });
+}
+
+// `earlyio help [SUBCOMMAND [SUBCOMMAND]]`: the help on stdout, as `earlyio SUBCOMMAND
+// --help` gives it. Returns the command line to parse, or an exit status after an error.
+std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
+                                                        const std::vector<std::string>& args) {
+  std::vector<std::string> line;
+  CLI::App* at = &app;
+  std::string command = "earlyio";
+  for (size_t i = 1; i < args.size(); ++i) {
+    CLI::App* sub = nullptr;
+    for (CLI::App* candidate : at->get_subcommands([](CLI::App*) { return true; })) {
+      if (candidate->get_name() == args[i]) {
+        sub = candidate;
+      }
+    }
+    if (sub == nullptr) {
+      std::cerr << "earlyio help: '" << Excerpt(args[i]) << "' is not a subcommand";
+      if (at->get_subcommands([](CLI::App*) { return true; }).empty()) {
+        std::cerr << ": " << command << " has none\n";
+      } else {
+        std::cerr << (at == &app ? "" : " of " + command) << "; the subcommands are "
+                  << SubcommandList(*at) << "\n";
+      }
+      return kExitBadInput;
+    }
+    line.push_back(args[i]);
+    command += " " + args[i];
+    at = sub;
+  }
+  line.push_back("--help");
+  return line;
+}
+
+}  // namespace
 
 void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   app.description(
@@ -27,6 +354,37 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   AddWhereisCommand(app, status);
   AddImageCommand(app, status);
   NamePlaceholders(app);
+}
+
+int RunCommandLine(std::vector<std::string> args, const std::string& version) {
+  CLI::App app;
+  int status = kExitOk;
+  BuildApplication(app, status, version);
+
+  if (!args.empty() && args[0] == "help") {
+    auto help = HelpCommand(app, args);
+    if (std::holds_alternative<int>(help)) {
+      return std::get<int>(help);
+    }
+    args = std::get<std::vector<std::string>>(help);
+  }
+  std::string problem = CommandLineProblem(app, args);
+  if (!problem.empty()) {
+    std::cerr << problem << "\n";
+    return kExitBadInput;
+  }
+  try {
+    // CLI11 takes the arguments last to first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) {
+      return app.exit(e);  // help or version
+    }
+    std::cerr << CommandPath(app) << ": " << e.what() << "\n";
+    return kExitBadInput;
+  }
+  return status;
 }
 
 }  // namespace earlyio

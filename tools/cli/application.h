@@ -1,15 +1,23 @@
 // The whole command line of `earlyio`: the program's description, its subcommands and their
 // options. The program parses with it; the man page and the bash completion are written from
-// it at build time, so that they say what the program takes.
+// it at build time, so that they say what the program takes. Only the files that define or walk
+// the command line include the parser's header; the subcommands' own code never does.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include <CLI/CLI.hpp>
+namespace CLI {
+class App;
+}  // namespace CLI
 
 namespace earlyio {
 
 // Fills `app` with every subcommand; a chosen subcommand stores its exit status in `status`.
 void BuildApplication(CLI::App& app, int& status, const std::string& version);
+
+// Parses `args` (the words after the program's name; `help SUB` as `SUB --help`) and runs the
+// chosen subcommand, writing on std::cout and std::cerr. Returns the exit status.
+int RunCommandLine(std::vector<std::string> args, const std::string& version);
 
 }  // namespace earlyio

@@ -13,7 +13,6 @@
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
 #include "tools/input/board_file.h"
-#include "tools/commands/commands.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
 #include "tools/report/lpc_decode_text.h"
@@ -422,22 +421,6 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
     PrintText(run, board, options.trace, out);
   }
   return kExitOk;
-}
-
-void AddBootCommand(CLI::App& app, int& status) {
-  auto options = std::make_shared<BootOptions>();
-  CLI::App* boot = app.add_subcommand(
-      "boot",
-      "Run EarlyIoInitEntry on the simulated board: LPC bridge decode windows with their "
-      "mirrors, then the Super I/O keyboard-controller script");
-  boot->add_option("--board", options->board_file,
-                   "JSON file with the board's initial state (default: every register 0)");
-  boot->add_flag("--trace", options->trace,
-                 "Show every port access, memory access and "
-                 "interrupt disable/enable, in order");
-  boot->add_flag("--json", options->json, "Write one JSON document instead of the report");
-  boot->footer(FooterWithExitStatus(""));
-  boot->callback([options, &status] { status = RunBoot(*options, std::cout, std::cerr); });
 }
 
 }  // namespace earlyio

@@ -11,7 +11,6 @@
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
 #include "tools/report/box_names.h"
-#include "tools/commands/commands.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
 #include "tools/commands/simulated_platform.h"
@@ -377,29 +376,6 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
       });
 }
 
-// The options of one request, in the order help lists them.
-struct RequestOption {
-  const char* name;
-  std::optional<std::string> CsrOptions::*field;
-  const char* help;  // nullptr: BoxOptionHelp()
-};
-
-constexpr RequestOption kRequestOptions[] = {
-    {"--box", &CsrOptions::box, nullptr},
-    {"--instance", &CsrOptions::instance, "Box instance, 0 to 255"},
-    {"--fb", &CsrOptions::fb, "Functional block, 0 to 255"},
-    {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)"},
-    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)"},
-    {"--size", &CsrOptions::size, "Access width in bits: 8, 16, 32 or 64 (default 32)"},
-    {"--reserved", &CsrOptions::reserved,
-     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
-};
-
-// --box names every box type the parser knows, from the same table.
-std::string BoxOptionHelp() {
-  return "Box type: a number 0 to 255 or its name, any case, BOX_ optional (" + BoxNameList() + ")";
-}
-
 }  // namespace
 
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
@@ -417,50 +393,6 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
     return kExitBadInput;
   }
   return RunCsrBatch(options, out, err, in);
-}
-
-void AddCsrCommand(CLI::App& app, int& status) {
-  auto options = std::make_shared<CsrOptions>();
-  auto values = std::make_shared<std::array<std::string, std::size(kRequestOptions)>>();
-  CLI::App* csr = app.add_subcommand(
-      "csr",
-      "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
-      "into its flat address in PCI Express configuration space, with the module's own "
-      "TranslateCsrAddress on the simulated board");
-  std::array<CLI::Option*, std::size(kRequestOptions)> opts{};
-  for (size_t i = 0; i < opts.size(); ++i) {
-    const RequestOption& row = kRequestOptions[i];
-    opts[i] = csr->add_option(row.name, (*values)[i],
-                              row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
-  }
-  csr->add_option("--topology", options->topology, kTopologyHelp);
-  csr->add_option(
-      "--batch", options->batch,
-      "JSON-lines file ('-' for standard input): one request a line, "
-      "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
-      "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
-      "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
-      "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
-      "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
-      "{\"error\"}. The lines share one host block, so the cache carries over. "
-      "Exit status 2 if a line was not understood, else 3 if a request ended in "
-      "fatal stops");
-  csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  csr->add_flag("--quiet", options->quiet,
-                "No warnings for a misaligned access or one that crosses the 4 KB page");
-  csr->footer(FooterWithExitStatus(
-      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
-      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
-      "a "
-      "request ended in fatal stops."));
-  csr->callback([options, values, opts, &status] {
-    for (size_t i = 0; i < opts.size(); ++i) {
-      if (opts[i]->count() > 0) {
-        (*options).*kRequestOptions[i].field = (*values)[i];
-      }
-    }
-    status = RunCsr(*options, std::cout, std::cerr);
-  });
 }
 
 }  // namespace earlyio

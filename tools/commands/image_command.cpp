@@ -9,7 +9,6 @@
 #include <new>
 
 #include "fwimage/file_io.h"
-#include "tools/commands/commands.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
@@ -560,88 +559,6 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream&
     return Refuse(err, "ffs", "out of memory");
   }
   return kExitOk;
-}
-
-void AddImageCommand(CLI::App& app, int& status) {
-  CLI::App* image = app.add_subcommand(
-      "image",
-      "Firmware images: list a flash image or an FFS file, insert FFS files into one of its "
-      "volumes, build a PEIM's FFS file");
-  image->require_subcommand(1);
-  image->footer(FooterWithExitStatus(""));
-
-  auto list = std::make_shared<ImageListOptions>();
-  CLI::App* list_cmd = image->add_subcommand(
-      "list",
-      "The image's firmware volumes (name, offset, size, free space), their files (name, "
-      "offset, type, size, checksums, UI name, apriori order) and the padding between them, "
-      "going into LZMA, uncompressed and FV-image sections; every fault marked where it is. "
-      "A lone FFS file: its header, sections and faults");
-  list_cmd->add_option("IMAGE", list->image, "Flash image or FFS file ('-': standard input)")
-      ->required()
-      ->type_name("FILE");
-  list_cmd->add_flag("--json", list->json, "One JSON object: volumes, files, sections, faults");
-  list_cmd->footer(FooterWithExitStatus(
-      "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
-      "section left unread exits with 2 after the whole listing; an input that cannot be read, "
-      "or larger than 64 MiB, exits with 2 at once."));
-  list_cmd->callback(
-      [list, &status] { status = RunImageList(*list, std::cout, std::cerr, std::cin); });
-
-  auto insert = std::make_shared<ImageInsertOptions>();
-  CLI::App* insert_cmd = image->add_subcommand(
-      "insert",
-      "Write a copy of IMAGE with FFS files added at the end of a volume, also one inside an "
-      "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset");
-  insert_cmd->add_option("IMAGE", insert->image, "Flash image ('-': standard input)")
-      ->required()
-      ->type_name("FILE");
-  insert_cmd->add_option("--volume", insert->volume, "The volume's name GUID (braces optional)")
-      ->required();
-  insert_cmd->add_option("--file", insert->files, "FFS files, in order ('-': standard input)")
-      ->required()
-      ->type_name("FILE");
-  insert_cmd->add_flag("--apriori", insert->apriori,
-                       "Also append the files' names to the volume's apriori file (PEIMs to "
-                       "the PEI one, drivers to the DXE one)");
-  insert_cmd->add_flag("--json", insert->json, "Say where the files went as one JSON object");
-  insert_cmd
-      ->add_option("-o,--output", insert->output,
-                   "The new image ('-': standard output, when it is not a terminal)")
-      ->required()
-      ->type_name("FILE");
-  insert_cmd->footer(FooterWithExitStatus(""));
-  insert_cmd->callback(
-      [insert, &status] { status = RunImageInsert(*insert, std::cout, std::cerr, std::cin); });
-
-  auto ffs = std::make_shared<ImageFfsOptions>();
-  auto version = std::make_shared<std::string>();
-  CLI::App* ffs_cmd = image->add_subcommand(
-      "ffs",
-      "Build a PEIM's FFS file from its PE32 image: PEI dependency section, a RAW section that "
-      "puts the image on its section alignment, PE32, user interface, optional version; "
-      "refused as `insert` would refuse it");
-  ffs_cmd->add_option("--pe32", ffs->pe32, "The PE32 image ('-': standard input)")
-      ->required()
-      ->type_name("FILE");
-  ffs_cmd->add_option("--guid", ffs->guid, "The file's name GUID (braces optional)")->required();
-  ffs_cmd->add_option("--name", ffs->name, "The user-interface name")->required();
-  ffs_cmd->add_option("--depex", ffs->depex,
-                      "'true' (default), or the PPI GUIDs the entry needs (all of them)");
-  CLI::Option* version_option =
-      ffs_cmd->add_option("--version", *version, "A version section's text");
-  ffs_cmd
-      ->add_option("-o,--output", ffs->output,
-                   "The FFS file ('-': standard output, when it is not a terminal)")
-      ->required()
-      ->type_name("FILE");
-  ffs_cmd->footer(FooterWithExitStatus(""));
-  ffs_cmd->callback([ffs, version, version_option, &status] {
-    if (version_option->count() > 0) {
-      ffs->version = *version;
-    }
-    status = RunImageFfs(*ffs, std::cout, std::cerr, std::cin);
-  });
 }
 
 }  // namespace earlyio

@@ -12,7 +12,6 @@
 #include "regaccess/box_lookup.h"
 #include "regaccess/host_block.h"
 #include "tools/report/box_names.h"
-#include "tools/commands/commands.h"
 #include "tools/commands/csr_command.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
@@ -310,42 +309,6 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     return kExitNothingThere;
   }
   return kExitOk;
-}
-
-void AddMapCommand(CLI::App& app, int& status) {
-  auto options = std::make_shared<MapOptions>();
-  auto socket = std::make_shared<std::string>();
-  CLI::App* map = app.add_subcommand(
-      "map",
-      "List every box type, instance and functional block that translates without a fatal "
-      "stop on a topology, with its bus:device.function and page address, grouped by box "
-      "type");
-  map->add_option("--topology", options->topology, kTopologyHelp);
-  CLI::Option* socket_option = map->add_option(
-      "--socket", *socket,
-      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
-  map->add_option("--box", options->boxes,
-                  "Only this box type (a name or number; repeat for more)");
-  map->add_flag("--json", options->json,
-                "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, "
-                "bus, device, function, segment, address, address_hex, location, refused, "
-                "shared_with");
-  map->footer(FooterWithExitStatus(
-      "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
-      "blocks 0 to 7: the function table has eight columns, and the box types that accept "
-      "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
-      "translated by the module with the cache off; one that ends in a fatal stop is left "
-      "out. The readable table puts instances and blocks that land on the same function and "
-      "page on one line. A line marked 'also' shares its function and page with the box "
-      "types named after it; one marked 'refused' was answered without a fatal stop but "
-      "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
-      "real register."));
-  map->callback([options, socket, socket_option, &status] {
-    if (socket_option->count() > 0) {
-      options->socket = *socket;
-    }
-    status = RunMap(*options, std::cout, std::cerr);
-  });
 }
 
 }  // namespace earlyio

@@ -10,7 +10,6 @@
 
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
-#include "tools/commands/commands.h"
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
@@ -254,46 +253,6 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
         json.Char('}');
         return true;
       });
-}
-
-void AddPcieCommand(CLI::App& app, int& status) {
-  auto options = std::make_shared<PcieOptions>();
-  auto values = std::make_shared<std::array<std::string, 2>>();
-  CLI::App* pcie = app.add_subcommand(
-      "pcie",
-      "The flat address of a register in PCI Express configuration space (segment and "
-      "bus/device/function/register offset), with the module's own PcieGetAddress on the "
-      "simulated board");
-  CLI::Option* segment = pcie->add_option(
-      "--segment", (*values)[0],
-      "Segment, 0 to 65535 (or 0xffff); may be left out when --offset names it as SSSS:");
-  CLI::Option* offset = pcie->add_option(
-      "--offset", (*values)[1],
-      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
-      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
-      "0x, up to 0xffffffff (bits 31:28 are ignored)");
-  pcie->add_flag("--no-host", options->no_host,
-                 "The record names no host block: the base comes from the PCD segment table "
-                 "when its Length is not 0, else from the module's built-in table");
-  pcie->add_option("--topology", options->topology, kTopologyHelp);
-  pcie->add_option("--batch", options->batch,
-                   "JSON-lines file ('-' for standard input): one request a line, "
-                   "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (host "
-                   "optional, default true; the offset also as \"00:1f.0+80\"); one line out per "
-                   "line in, {\"address\": N, \"address_hex\": \"0x...\"} or "
-                   "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
-                   "line was not understood");
-  pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
-  pcie->callback([options, values, segment, offset, &status] {
-    if (segment->count() > 0) {
-      options->segment = (*values)[0];
-    }
-    if (offset->count() > 0) {
-      options->offset = (*values)[1];
-    }
-    status = RunPcie(*options, std::cout, std::cerr);
-  });
 }
 
 }  // namespace earlyio

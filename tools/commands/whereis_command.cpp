@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "tools/report/box_names.h"
-#include "tools/commands/commands.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
@@ -170,39 +169,6 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
   out << QueryText(query) << ": register " << Hex(offset, 3) << " of\n";
   PrintMapText(found, map, out);
   return kExitOk;
-}
-
-void AddWhereisCommand(CLI::App& app, int& status) {
-  auto options = std::make_shared<WhereisOptions>();
-  auto socket = std::make_shared<std::string>();
-  CLI::App* whereis = app.add_subcommand(
-      "whereis",
-      "List every box type, instance and functional block that translates to a flat address "
-      "or a bus:device.function, with the register offset: the reverse of csr");
-  whereis
-      ->add_option("target", options->target,
-                   "A flat address (0x81043104) or a location [SSSS:]BB:DD.F in hex as lspci "
-                   "writes it, optionally with +REG (10:08.3+104 is register 0x104)")
-      ->required();
-  whereis->add_option("--topology", options->topology, kTopologyHelp);
-  CLI::Option* socket_option = whereis->add_option(
-      "--socket", *socket,
-      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
-  whereis->add_flag(
-      "--json", options->json,
-      "Write a JSON list, one object per box type, instance, functional block "
-      "and socket: box (the box type's name), box_type (its number), instance, fb, socket, "
-      "offset");
-  whereis->footer(FooterWithExitStatus(
-      "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
-      "7) is translated by the module with the cache off; those that land on the address's "
-      "page, or on the location, are listed as map lists them."));
-  whereis->callback([options, socket, socket_option, &status] {
-    if (socket_option->count() > 0) {
-      options->socket = *socket;
-    }
-    status = RunWhereis(*options, std::cout, std::cerr);
-  });
 }
 
 }  // namespace earlyio

@@ -10,6 +10,8 @@
 #include <iostream>
 #include <stdexcept>
 
+#include <CLI/CLI.hpp>
+
 #include "tools/cli/application.h"
 #include "tools/docs/bash_completion.h"
 #include "tools/docs/man_page.h"
