@@ -2,7 +2,7 @@
 #  - EARLYIO_TOOL_SOURCES: the subcommands and their readers and reports, every room the glob
 #    finds (so a moved file cannot drop out of the build);
 #  - EARLYIO_CLI_SOURCES: the files that define or walk the command line, the only ones that
-#    include CLI11 (its header costs every file that includes it seconds of compile time).
+#    include CLI11; they are compiled as one unit (tools/CMakeLists.txt).
 # The two main() files, the program's and the documentation writer's, are in neither.
 file(GLOB_RECURSE EARLYIO_TOOL_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/*.cpp)
 set(EARLYIO_CLI_SOURCES

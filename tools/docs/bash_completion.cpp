@@ -1,5 +1,8 @@
 #include "tools/docs/bash_completion.h"
 
+#include <CLI/CLI.hpp>
+
+#include "tools/cli/application.h"
 #include "tools/docs/command_tree.h"
 
 namespace earlyio::docs {
@@ -25,7 +28,10 @@ std::string Patterns(const std::string& path, const std::vector<std::string>& wo
 
 }  // namespace
 
-std::string BashCompletion(const CLI::App& app) {
+std::string BashCompletion() {
+  CLI::App app;
+  int status = 0;
+  BuildApplication(app, status, "");
   const std::vector<Command> tree = CommandTree(app);
   // Per command: its subcommands, its options, the options whose value is a file, the
   // options that take some other value, and whether its arguments are files.

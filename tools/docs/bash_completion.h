@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include <CLI/CLI.hpp>
-
 namespace earlyio::docs {
 
-std::string BashCompletion(const CLI::App& app);
+// The completion of the program's command line (BuildApplication's).
+std::string BashCompletion();
 
 }  // namespace earlyio::docs

@@ -10,9 +10,6 @@
 #include <iostream>
 #include <stdexcept>
 
-#include <CLI/CLI.hpp>
-
-#include "tools/cli/application.h"
 #include "tools/docs/bash_completion.h"
 #include "tools/docs/man_page.h"
 
@@ -56,15 +53,11 @@ int main(int argc, char** argv) {
   }
   const std::string what = argv[1];
   try {
-    CLI::App app;
-    int status = 0;
     if (what == "man" && argc == 5) {
-      earlyio::BuildApplication(app, status, argv[3]);
-      return Write(argv[2], earlyio::docs::ManPage(app, {argv[3], SourceDate(), argv[4]}));
+      return Write(argv[2], earlyio::docs::ManPage({argv[3], SourceDate(), argv[4]}));
     }
     if (what == "bash-completion" && argc == 3) {
-      earlyio::BuildApplication(app, status, "");
-      return Write(argv[2], earlyio::docs::BashCompletion(app));
+      return Write(argv[2], earlyio::docs::BashCompletion());
     }
   } catch (const std::exception& e) {
     std::cerr << "earlyio_docs: " << e.what() << "\n";

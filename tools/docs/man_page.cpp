@@ -3,6 +3,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include <CLI/CLI.hpp>
+
+#include "tools/cli/application.h"
 #include "tools/cli/command_line.h"
 #include "tools/cli/exit_status.h"
 #include "tools/docs/command_tree.h"
@@ -228,7 +231,10 @@ std::vector<Example> Examples(const std::string& firmware_dir) {
   };
 }
 
-std::string ManPage(CLI::App& app, const ManPageFacts& facts) {
+std::string ManPage(const ManPageFacts& facts) {
+  CLI::App app;
+  int status = 0;
+  BuildApplication(app, status, facts.version);
   std::vector<Command> tree = CommandTree(app);
   const Command& top = tree.front();
   // "earlyio: what it is.\nMore." -> NAME "earlyio \- what it is", DESCRIPTION "More."

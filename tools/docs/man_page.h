@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
-
 namespace earlyio::docs {
 
 struct ManPageFacts {
@@ -25,9 +23,9 @@ struct Example {
 
 std::vector<Example> Examples(const std::string& firmware_dir);
 
-// The page; an example that the command line refuses throws std::runtime_error with the
-// parser's message.
-std::string ManPage(CLI::App& app, const ManPageFacts& facts);
+// The page of the program's command line (BuildApplication's, with `facts.version`); an example
+// that the command line refuses throws std::runtime_error with the parser's message.
+std::string ManPage(const ManPageFacts& facts);
 
 // `text` as roff text: backslashes, hyphens and characters outside ASCII escaped, and no
 // line starting with a control character.
