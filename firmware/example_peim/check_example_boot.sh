@@ -10,6 +10,7 @@
 # 120). The firmware's console, where the debug library's stop writes too, is
 # OUTDIR/serial.log.
 set -u
+. "$(dirname "$0")/../ovmf/qemu_ovmf.sh"
 
 # q35's IDs, vendor 0x8086: the LPC bridge ICH9 (device 0x2918) at 00:1f.0, the host bridge
 # (device 0x29C0) at 00:00.0.
@@ -56,67 +57,43 @@ check() {
   return $status
 }
 
+stop_reported() {
+  grep -aq '^fatal stop host block: ' "$1/debugcon.log" 2>/dev/null
+}
+
 boot() {
-  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-120} ticks=0
-  mkdir -p "$out" || exit 1
-  rm -f "$out/debugcon.log" "$out/serial.log"
-  cp "$vars" "$out/vars.fd" || exit 1
-  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
-    -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
-    -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
-    -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
-  qemu_pid=$!
-  while kill -0 $qemu_pid 2>/dev/null; do
-    if grep -aq '^fatal stop host block: ' "$out/debugcon.log" 2>/dev/null; then
-      sleep 1 # COM1 gets the same report, a little later
-      break
-    fi
-    if [ $ticks -ge $((seconds * 2)) ]; then
-      echo "no fatal stop after $seconds s"
-      break
-    fi
-    sleep 0.5
-    ticks=$((ticks + 1))
-  done
-  kill $qemu_pid 2>/dev/null
-  wait $qemu_pid 2>/dev/null
-  qemu_pid=
-  echo "boot took about $((ticks / 2)) s"
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-120}
+  rm -f "$out/serial.log"
+  ovmf_start "$qemu" "$code" "$vars" "$out" -serial file:"$out/serial.log" || exit 1
+  if ovmf_wait "$seconds" stop_reported "$out"; then
+    sleep 1 # COM1 gets the same report, a little later
+  else
+    echo "no fatal stop after $seconds s"
+  fi
+  ovmf_stop
+  echo "boot took $(ovmf_ms) ms"
 }
 
 # Each change alone must make the check fail.
 refuses() {
-  local out=$1 status=0 n=0 change
-  for change in \
+  local out=$1 status=0
+  ovmf_refuses "$out" check \
     "s/^example peim (gcc): lpc bridge ids through the service .*/example peim (gcc): lpc bridge ids through the service 0xffffffff/" \
     "s/^example peim (clang): host bridge ids as a csr .*/example peim (clang): host bridge ids as a csr 0x00000000/" \
     '/^example peim (clang): done$/d' \
     's/^fatal stop: Invalid Socket Id 1\.$/fatal stop: Invalid Socket Id 0./' \
     '/^fatal stop return address: /d' \
     '$a\
-example peim (stop): done'; do
-    n=$((n + 1))
-    mkdir -p "$out/changed$n"
-    cp "$out/serial.log" "$out/changed$n/serial.log" || return 1
-    sed "$change" "$out/debugcon.log" >"$out/changed$n/debugcon.log" || return 1
-    if check "$out/changed$n" >/dev/null; then
-      echo "the check passed a report changed by '$change'"; status=1
-    fi
-  done
+example peim (stop): done' || status=1
   mkdir -p "$out/changed0"
   cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
   sed 's/fatal stop: .*//' "$out/serial.log" >"$out/changed0/serial.log" || return 1
   if check "$out/changed0" >/dev/null; then
     echo "the check passed a boot whose stop said nothing on COM1"; status=1
   fi
-  [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
+  [ $status -eq 0 ] && echo "the check refused all $((ovmf_changes + 1)) changed reports"
   return $status
 }
-
-qemu_pid=
-trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
-trap 'exit 1' INT TERM
 
 case ${1:-} in
   boot) shift; boot "$@"; check "$4" ;;

@@ -8,6 +8,7 @@
 # the serial console, or after SECONDS (default 180). The check passes when the shell was
 # reached and every line of the test PEIM's report passes, the required ones included.
 set -u
+. "$(dirname "$0")/qemu_ovmf.sh"
 
 check() {
   local out=$1 status=0 report bad line end passes
@@ -59,65 +60,37 @@ check() {
   return $status
 }
 
+shell_reached() {
+  grep -q 'Shell> ' "$1/serial.log" 2>/dev/null
+}
+
 boot() {
-  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-180} ticks=0
-  mkdir -p "$out" || exit 1
-  rm -f "$out/debugcon.log" "$out/serial.log"
-  # The variable store is written by the boot: always a fresh copy.
-  cp "$vars" "$out/vars.fd" || exit 1
-  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
-    -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
-    -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
-    -serial file:"$out/serial.log" -display none -no-reboot </dev/null 2>"$out/qemu.log" &
-  qemu_pid=$!
-  while kill -0 $qemu_pid 2>/dev/null; do
-    if grep -q 'Shell> ' "$out/serial.log" 2>/dev/null; then
-      break
-    fi
-    if [ $ticks -ge $((seconds * 2)) ]; then
-      echo "no UEFI shell after $seconds s"
-      break
-    fi
-    sleep 0.5
-    ticks=$((ticks + 1))
-  done
-  kill $qemu_pid 2>/dev/null
-  wait $qemu_pid 2>/dev/null
-  echo "boot took about $((ticks / 2)) s"
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=${5:-180}
+  rm -f "$out/serial.log"
+  ovmf_start "$qemu" "$code" "$vars" "$out" -serial file:"$out/serial.log" || exit 1
+  ovmf_wait "$seconds" shell_reached "$out" || echo "no UEFI shell after $seconds s"
+  ovmf_stop
+  echo "boot took $(ovmf_ms) ms"
 }
 
 # Each change alone must make the check fail: a check that fails, a fact the hardware showed
 # differently, a round that did not run, a boot that stopped before the shell.
 refuses() {
-  local out=$1 status=0 n=0 change
-  for change in \
+  local out=$1 status=0
+  ovmf_refuses "$out" check \
     's/^ovmf pass csr read again host bridge id: .*/ovmf FAIL csr read again host bridge id: 0xFFFFFFFF expected 0x29C08086/' \
     's/^ovmf pass lpc io enable 0x82: 0x00001405/ovmf pass lpc io enable 0x82: 0x00000005/' \
     '/^ovmf pass pcd /d' \
-    '/^ovmf end: /d'; do
-    n=$((n + 1))
-    mkdir -p "$out/changed$n"
-    cp "$out/serial.log" "$out/changed$n/serial.log" || return 1
-    sed "$change" "$out/debugcon.log" >"$out/changed$n/debugcon.log" || return 1
-    if check "$out/changed$n" >/dev/null; then
-      echo "the check passed a report changed by '$change'"; status=1
-    fi
-  done
+    '/^ovmf end: /d' || status=1
   mkdir -p "$out/changed0"
   cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
   sed 's/Shell> //' "$out/serial.log" >"$out/changed0/serial.log" || return 1
   if check "$out/changed0" >/dev/null; then
     echo "the check passed a boot that did not reach the shell"; status=1
   fi
-  [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
+  [ $status -eq 0 ] && echo "the check refused all $((ovmf_changes + 1)) changed reports"
   return $status
 }
-
-# QEMU ends with this script, however the script ends.
-qemu_pid=
-trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
-trap 'exit 1' INT TERM
 
 case ${1:-} in
   boot) shift; boot "$@"; check "$4" ;;

@@ -10,6 +10,7 @@
 # without the ACPI timer's reads, which are nearly all of it), debugcon.log, board.json (the
 # state the entry began on, from the trace) and sim.json (`earlyio boot` on that board).
 set -u
+. "$(dirname "$0")/qemu_ovmf.sh"
 
 # The entry's port accesses against `earlyio boot` on the board the trace shows, and the test
 # PEIM's memory-mapped configuration accesses against its rounds on the simulated board.
@@ -22,48 +23,24 @@ compare() {
   return $status
 }
 
+report_ended() {
+  grep -q 'ovmf end: .* failed' "$1/debugcon.log" 2>/dev/null
+}
+
 boot() {
-  local qemu=$1 code=$2 vars=$3 out=$4 seconds=$5 start end
-  mkdir -p "$out" || exit 2
-  rm -f "$out/debugcon.log" "$out/qemu_trace.log" "$out/trace.log"
-  cp "$vars" "$out/vars.fd" || exit 2
-  start=$(date +%s%N)
-  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
-    -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
-    -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
-    -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \
-    -serial null -display none -no-reboot \
-    -trace 'memory_region_ops_*' -trace 'pci_cfg_*' -D "$out/qemu_trace.log" \
-    </dev/null 2>"$out/qemu.log" &
-  qemu_pid=$!
-  while kill -0 $qemu_pid 2>/dev/null; do
-    if grep -q 'ovmf end: .* failed' "$out/debugcon.log" 2>/dev/null; then
-      sleep 0.2 # the line's last byte
-      break
-    fi
-    # Bounded by the clock, not by the polls: on a loaded machine a poll takes longer.
-    if [ $(($(date +%s%N) - start)) -ge $((seconds * 1000000000)) ]; then
-      echo "the test PEIM's report did not end within $seconds s"
-      break
-    fi
-    sleep 0.1
-  done
-  # On SIGTERM QEMU ends cleanly and writes out the rest of its trace. Now and then it does not
-  # end at all (seen beside other tests at ctest -j2): after 5 s it is killed; what the
-  # comparison needs was written long before, as the trace goes on growing after the report.
-  kill $qemu_pid 2>/dev/null
-  end=$(($(date +%s%N) + 5000000000))
-  while kill -0 $qemu_pid 2>/dev/null && [ "$(date +%s%N)" -lt $end ]; do
-    sleep 0.1
-  done
-  if kill -0 $qemu_pid 2>/dev/null; then
-    echo "QEMU did not end 5 s after SIGTERM: killed"
-    kill -9 $qemu_pid 2>/dev/null
+  local qemu=$1 code=$2 vars=$3 out=$4 seconds=$5
+  rm -f "$out/qemu_trace.log" "$out/trace.log"
+  ovmf_start "$qemu" "$code" "$vars" "$out" -serial null \
+    -trace 'memory_region_ops_*' -trace 'pci_cfg_*' -D "$out/qemu_trace.log" || exit 2
+  if ovmf_wait "$seconds" report_ended "$out"; then
+    sleep 0.2 # the line's last byte
+  else
+    echo "the test PEIM's report did not end within $seconds s"
   fi
-  wait $qemu_pid 2>/dev/null
-  qemu_pid=
-  end=$(date +%s%N)
-  echo "traced boot to the test PEIM's last line: $(((end - start) / 1000000)) ms," \
+  # If QEMU has to be killed, what the comparison needs was written long before: the trace goes
+  # on growing after the report.
+  ovmf_stop
+  echo "traced boot to the test PEIM's last line: $(ovmf_ms) ms," \
     "$(wc -c <"$out/qemu_trace.log") bytes of trace"
   grep -v "name 'acpi-tmr'" "$out/qemu_trace.log" >"$out/trace.log" || exit 2
   rm -f "$out/qemu_trace.log"
@@ -105,10 +82,6 @@ refuses() {
 }
 
 # QEMU ends with this script, however the script ends.
-qemu_pid=
-trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
-trap 'exit 1' INT TERM
-
 case ${1:-} in
   boot)
     shift
