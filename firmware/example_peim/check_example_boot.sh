@@ -76,29 +76,14 @@ boot() {
 
 # Each change alone must make the check fail.
 refuses() {
-  local out=$1 status=0
-  ovmf_refuses "$out" check \
+  ovmf_refuses "$1" check 's/fatal stop: .*//' "a boot whose stop said nothing on COM1" \
     "s/^example peim (gcc): lpc bridge ids through the service .*/example peim (gcc): lpc bridge ids through the service 0xffffffff/" \
     "s/^example peim (clang): host bridge ids as a csr .*/example peim (clang): host bridge ids as a csr 0x00000000/" \
     '/^example peim (clang): done$/d' \
     's/^fatal stop: Invalid Socket Id 1\.$/fatal stop: Invalid Socket Id 0./' \
     '/^fatal stop return address: /d' \
     '$a\
-example peim (stop): done' || status=1
-  mkdir -p "$out/changed0"
-  cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
-  sed 's/fatal stop: .*//' "$out/serial.log" >"$out/changed0/serial.log" || return 1
-  if check "$out/changed0" >/dev/null; then
-    echo "the check passed a boot whose stop said nothing on COM1"; status=1
-  fi
-  [ $status -eq 0 ] && echo "the check refused all $((ovmf_changes + 1)) changed reports"
-  return $status
+example peim (stop): done'
 }
 
-case ${1:-} in
-  boot) shift; boot "$@"; check "$4" ;;
-  check) check "$2" ;;
-  refuses) refuses "$2" ;;
-  *) echo "usage: $0 boot QEMU CODE VARS OUTDIR [SECONDS] | check OUTDIR | refuses OUTDIR" >&2
-     exit 2 ;;
-esac
+ovmf_main "$@"

@@ -76,26 +76,11 @@ boot() {
 # Each change alone must make the check fail: a check that fails, a fact the hardware showed
 # differently, a round that did not run, a boot that stopped before the shell.
 refuses() {
-  local out=$1 status=0
-  ovmf_refuses "$out" check \
+  ovmf_refuses "$1" check 's/Shell> //' "a boot that did not reach the shell" \
     's/^ovmf pass csr read again host bridge id: .*/ovmf FAIL csr read again host bridge id: 0xFFFFFFFF expected 0x29C08086/' \
     's/^ovmf pass lpc io enable 0x82: 0x00001405/ovmf pass lpc io enable 0x82: 0x00000005/' \
     '/^ovmf pass pcd /d' \
-    '/^ovmf end: /d' || status=1
-  mkdir -p "$out/changed0"
-  cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
-  sed 's/Shell> //' "$out/serial.log" >"$out/changed0/serial.log" || return 1
-  if check "$out/changed0" >/dev/null; then
-    echo "the check passed a boot that did not reach the shell"; status=1
-  fi
-  [ $status -eq 0 ] && echo "the check refused all $((ovmf_changes + 1)) changed reports"
-  return $status
+    '/^ovmf end: /d'
 }
 
-case ${1:-} in
-  boot) shift; boot "$@"; check "$4" ;;
-  check) check "$2" ;;
-  refuses) refuses "$2" ;;
-  *) echo "usage: $0 boot QEMU CODE VARS OUTDIR [SECONDS] | check OUTDIR | refuses OUTDIR" >&2
-     exit 2 ;;
-esac
+ovmf_main "$@"

@@ -61,12 +61,14 @@ ovmf_ms() {
   echo $((($(date +%s%N) - ovmf_started) / 1000000))
 }
 
-# ovmf_refuses OUT CHECK CHANGE...: each sed CHANGE alone, made to a copy of OUT/debugcon.log in
-# OUT/changedN/ (beside a copy of OUT/serial.log), must make `CHECK OUT/changedN` fail; names
-# each change the check passed, and sets ovmf_changes to their number.
+# ovmf_refuses OUT CHECK SERIAL_CHANGE SERIAL_WHAT CHANGE...: each change alone must make
+# `CHECK OUT/changedN` fail: each sed CHANGE made to a copy of OUT/debugcon.log in OUT/changedN/
+# (beside a copy of OUT/serial.log), and SERIAL_CHANGE made to a copy of OUT/serial.log in
+# OUT/changed0/ (beside a copy of OUT/debugcon.log), which stands for SERIAL_WHAT. Names each
+# change the check passed.
 ovmf_refuses() {
-  local out=$1 check=$2 status=0 n=0 change
-  shift 2
+  local out=$1 check=$2 serial_change=$3 serial_what=$4 status=0 n=0 change
+  shift 4
   for change in "$@"; do
     n=$((n + 1))
     mkdir -p "$out/changed$n"
@@ -76,6 +78,23 @@ ovmf_refuses() {
       echo "the check passed a report changed by '$change'"; status=1
     fi
   done
-  ovmf_changes=$n
+  mkdir -p "$out/changed0"
+  cp "$out/debugcon.log" "$out/changed0/debugcon.log" || return 1
+  sed "$serial_change" "$out/serial.log" >"$out/changed0/serial.log" || return 1
+  if "$check" "$out/changed0" >/dev/null; then
+    echo "the check passed $serial_what"; status=1
+  fi
+  [ $status -eq 0 ] && echo "the check refused all $((n + 1)) changed reports"
   return $status
+}
+
+# ovmf_main ARG...: the command line of a script that defines boot, check and refuses.
+ovmf_main() {
+  case ${1:-} in
+    boot) shift; boot "$@"; check "$4" ;;
+    check) check "$2" ;;
+    refuses) refuses "$2" ;;
+    *) echo "usage: $0 boot QEMU CODE VARS OUTDIR [SECONDS] | check OUTDIR | refuses OUTDIR" >&2
+       exit 2 ;;
+  esac
 }
