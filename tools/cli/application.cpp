@@ -45,6 +45,10 @@ constexpr RequestOption kRequestOptions[] = {
      "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
 };
 
+// --socket of map and whereis.
+constexpr const char* kSocketHelp =
+    "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)";
+
 // --box names every box type the parser knows, from the same table.
 std::string BoxOptionHelp() {
   return "Box type: a number 0 to 255 or its name, any case, BOX_ optional (" + BoxNameList() + ")";
@@ -159,9 +163,7 @@ void AddMapCommand(CLI::App& app, int& status) {
       "stop on a topology, with its bus:device.function and page address, grouped by box "
       "type");
   map->add_option("--topology", options->topology, kTopologyHelp);
-  CLI::Option* socket_option = map->add_option(
-      "--socket", *socket,
-      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  CLI::Option* socket_option = map->add_option("--socket", *socket, kSocketHelp);
   map->add_option("--box", options->boxes,
                   "Only this box type (a name or number; repeat for more)");
   map->add_flag("--json", options->json,
@@ -199,9 +201,7 @@ void AddWhereisCommand(CLI::App& app, int& status) {
                    "writes it, optionally with +REG (10:08.3+104 is register 0x104)")
       ->required();
   whereis->add_option("--topology", options->topology, kTopologyHelp);
-  CLI::Option* socket_option = whereis->add_option(
-      "--socket", *socket,
-      "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)");
+  CLI::Option* socket_option = whereis->add_option("--socket", *socket, kSocketHelp);
   whereis->add_flag(
       "--json", options->json,
       "Write a JSON list, one object per box type, instance, functional block "
