@@ -13,6 +13,7 @@
 
 #include "regaccess/box_lookup.h"
 #include "support/csr_words.h"
+#include "support/fpga_only_topology.h"
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
@@ -251,11 +252,7 @@ TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
 // device 16, function 0 for every functional block, on socket 1's segment base 0x90000000:
 // page 0x90000000 + (0x40 << 20 | 16 << 15) = 0x94080000.
 TEST(MapCommand, ListsASocketThatCarriesOnlyAnFpga) {
-  std::string topology = test::WriteTempFile("map_fpga_only.json", R"({
-    "cpu_type": 0, "instance_group_size": 1,
-    "socket_present_map": 1, "fpga_present_map": 2,
-    "stack_bus": [[0, 16, 32, 48, 64, 80], [64, 65, 66, 67, 68, 69]],
-    "segment_base": [["0x80000000", 0], ["0x90000000", 0]], "pcie_base": "0x80000000"})");
+  std::string topology = test::WriteTempFile("map_fpga_only.json", test::kFpgaOnlyTopology);
   test::ProgramRun r =
       test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.topology = topology, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;

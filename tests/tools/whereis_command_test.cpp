@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "earlyio/register_access.h"
+#include "support/fpga_only_topology.h"
 #include "support/tool_run.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/whereis_command.h"
@@ -108,11 +109,7 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
 // stack 0's bus (0x40), device 16, function 0 for every functional block; socket 1's segment
 // base is 0x90000000, so the page is 0x90000000 + (0x40 << 20 | 16 << 15) = 0x94080000.
 TEST(WhereisCommand, FindsTheFpgaOfASocketThatCarriesOnlyAnFpga) {
-  std::string topology = test::WriteTempFile("fpga_only.json", R"({
-    "cpu_type": 0, "instance_group_size": 1,
-    "socket_present_map": 1, "fpga_present_map": 2,
-    "stack_bus": [[0, 16, 32, 48, 64, 80], [64, 65, 66, 67, 68, 69]],
-    "segment_base": [["0x80000000", 0], ["0x90000000", 0]], "pcie_base": "0x80000000"})");
+  std::string topology = test::WriteTempFile("fpga_only.json", test::kFpgaOnlyTopology);
   std::set<Request> fpga;
   for (int fb = 0; fb < 8; ++fb) {
     fpga.insert({1, "FPGA", 0, fb, BOX_FPGA});
