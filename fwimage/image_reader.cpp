@@ -385,38 +385,11 @@ bool AprioriDispatches(const std::string& kind, uint8_t file_type) {
 
 std::string FileTypeName(uint8_t type) {
   switch (type) {
-    case ffs::kTypeRaw:
-      return "raw";
-    case ffs::kTypeFreeform:
-      return "freeform";
-    case ffs::kTypeSecurityCore:
-      return "SEC core";
-    case ffs::kTypePeiCore:
-      return "PEI core";
-    case ffs::kTypeDxeCore:
-      return "DXE core";
-    case ffs::kTypePeim:
-      return "PEIM";
-    case ffs::kTypeDriver:
-      return "driver";
-    case ffs::kTypeCombinedPeimDriver:
-      return "PEIM and driver";
-    case ffs::kTypeApplication:
-      return "application";
-    case ffs::kTypeMm:
-      return "MM";
-    case ffs::kTypeFirmwareVolumeImage:
-      return "FV image";
-    case ffs::kTypeCombinedMmDxe:
-      return "MM and DXE";
-    case ffs::kTypeMmCore:
-      return "MM core";
-    case ffs::kTypeMmStandalone:
-      return "MM standalone";
-    case ffs::kTypeMmCoreStandalone:
-      return "MM core standalone";
-    case ffs::kTypePad:
-      return "pad";
+#define FWIMAGE_FILE_TYPE(id, code, name) \
+  case ffs::kType##id:                    \
+    return name;
+#include "fwimage/file_types.def"
+#undef FWIMAGE_FILE_TYPE
     default:
       return HexText(type, 2);
   }
@@ -424,36 +397,11 @@ std::string FileTypeName(uint8_t type) {
 
 std::string SectionTypeName(uint8_t type) {
   switch (type) {
-    case section::kTypeCompression:
-      return "compression";
-    case section::kTypeGuidDefined:
-      return "GUID-defined";
-    case section::kTypeDisposable:
-      return "disposable";
-    case section::kTypePe32:
-      return "PE32";
-    case section::kTypePic:
-      return "PIC";
-    case section::kTypeTe:
-      return "TE";
-    case section::kTypeDxeDepex:
-      return "DXE dependency";
-    case section::kTypeVersion:
-      return "version";
-    case section::kTypeUserInterface:
-      return "user interface";
-    case section::kTypeCompatibility16:
-      return "compatibility16";
-    case section::kTypeFirmwareVolumeImage:
-      return "FV image";
-    case section::kTypeFreeformSubtypeGuid:
-      return "freeform subtype GUID";
-    case section::kTypeRaw:
-      return "raw";
-    case section::kTypePeiDepex:
-      return "PEI dependency";
-    case section::kTypeMmDepex:
-      return "MM dependency";
+#define FWIMAGE_SECTION_TYPE(id, code, name) \
+  case section::kType##id:                   \
+    return name;
+#include "fwimage/section_types.def"
+#undef FWIMAGE_SECTION_TYPE
     default:
       return HexText(type, 2);
   }

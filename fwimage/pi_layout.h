@@ -62,22 +62,10 @@ constexpr uint8_t kStateDeleted = 0x10;
 constexpr uint8_t kStateHeaderInvalid = 0x20;
 constexpr uint8_t kStateValidFile = kStateHeaderConstruction | kStateHeaderValid | kStateDataValid;
 
-constexpr uint8_t kTypeRaw = 0x01;
-constexpr uint8_t kTypeFreeform = 0x02;
-constexpr uint8_t kTypeSecurityCore = 0x03;
-constexpr uint8_t kTypePeiCore = 0x04;
-constexpr uint8_t kTypeDxeCore = 0x05;
-constexpr uint8_t kTypePeim = 0x06;
-constexpr uint8_t kTypeDriver = 0x07;
-constexpr uint8_t kTypeCombinedPeimDriver = 0x08;
-constexpr uint8_t kTypeApplication = 0x09;
-constexpr uint8_t kTypeMm = 0x0A;
-constexpr uint8_t kTypeFirmwareVolumeImage = 0x0B;
-constexpr uint8_t kTypeCombinedMmDxe = 0x0C;
-constexpr uint8_t kTypeMmCore = 0x0D;
-constexpr uint8_t kTypeMmStandalone = 0x0E;
-constexpr uint8_t kTypeMmCoreStandalone = 0x0F;
-constexpr uint8_t kTypePad = 0xF0;
+// File types, from the one list that the readers' names come from too.
+#define FWIMAGE_FILE_TYPE(id, code, name) constexpr uint8_t kType##id = code;
+#include "fwimage/file_types.def"
+#undef FWIMAGE_FILE_TYPE
 }  // namespace ffs
 
 // Sections (EFI_COMMON_SECTION_HEADER, 4 bytes; EFI_COMMON_SECTION_HEADER2, 8 bytes, when the
@@ -91,21 +79,10 @@ constexpr uint32_t kLargeHeaderSize = 8;
 constexpr uint32_t kSizeInExtendedField = 0xFFFFFF;
 constexpr uint64_t kAlignment = 4;
 
-constexpr uint8_t kTypeCompression = 0x01;
-constexpr uint8_t kTypeGuidDefined = 0x02;
-constexpr uint8_t kTypeDisposable = 0x03;
-constexpr uint8_t kTypePe32 = 0x10;
-constexpr uint8_t kTypePic = 0x11;
-constexpr uint8_t kTypeTe = 0x12;
-constexpr uint8_t kTypeDxeDepex = 0x13;
-constexpr uint8_t kTypeVersion = 0x14;
-constexpr uint8_t kTypeUserInterface = 0x15;
-constexpr uint8_t kTypeCompatibility16 = 0x16;
-constexpr uint8_t kTypeFirmwareVolumeImage = 0x17;
-constexpr uint8_t kTypeFreeformSubtypeGuid = 0x18;
-constexpr uint8_t kTypeRaw = 0x19;
-constexpr uint8_t kTypePeiDepex = 0x1B;
-constexpr uint8_t kTypeMmDepex = 0x1C;
+// Section types, from the one list that the readers' names come from too.
+#define FWIMAGE_SECTION_TYPE(id, code, name) constexpr uint8_t kType##id = code;
+#include "fwimage/section_types.def"
+#undef FWIMAGE_SECTION_TYPE
 
 // GUID-defined section: after the common header, the definition GUID, u16 DataOffset (from the
 // section's start) and u16 Attributes.

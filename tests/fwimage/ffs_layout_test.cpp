@@ -4,7 +4,9 @@
 
 #include "fwimage/ffs_file.h"
 #include "fwimage/format_error.h"
+#include "fwimage/image_reader.h"
 #include "fwimage/lzma_codec.h"
+#include "fwimage/pi_layout.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
 #include "fwimage/volume.h"
@@ -209,3 +211,37 @@ TEST(Lzma, EncodedHeaderCarriesTheRealSizeAndTheOriginalProperties) {
 }
 
 }  // namespace
+
+// Codes from the published FFS tables (EFI_FV_FILETYPE_*, EFI_SECTION_*), with the names the
+// listing shows; a code the tables do not hold is shown as its number.
+TEST(FfsTypes, PublishedCodesAndTheirNames) {
+  struct Case {
+    uint8_t code;
+    const char* file;
+    const char* section;
+  };
+  const Case cases[] = {
+      {0x01, "raw", "compression"},
+      {0x02, "freeform", "GUID-defined"},
+      {0x06, "PEIM", "0x06"},
+      {0x0B, "FV image", "0x0B"},
+      {0x0F, "MM core standalone", "0x0F"},
+      {0x10, "0x10", "PE32"},
+      {0x15, "0x15", "user interface"},
+      {0x17, "0x17", "FV image"},
+      {0x19, "0x19", "raw"},
+      {0x1A, "0x1A", "0x1A"},
+      {0x1B, "0x1B", "PEI dependency"},
+      {0xF0, "pad", "0xF0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fwimage::FileTypeName(c.code), c.file) << int{c.code};
+    EXPECT_EQ(fwimage::SectionTypeName(c.code), c.section) << int{c.code};
+  }
+  EXPECT_EQ(fwimage::ffs::kTypePeim, 0x06);
+  EXPECT_EQ(fwimage::ffs::kTypeFirmwareVolumeImage, 0x0B);
+  EXPECT_EQ(fwimage::ffs::kTypePad, 0xF0);
+  EXPECT_EQ(fwimage::section::kTypePe32, 0x10);
+  EXPECT_EQ(fwimage::section::kTypeGuidDefined, 0x02);
+  EXPECT_EQ(fwimage::section::kTypePeiDepex, 0x1B);
+}
