@@ -7,15 +7,11 @@ namespace {
 constexpr uint16_t CFG_ADDRESS_PORT = 0xCF8;
 constexpr uint16_t CFG_DATA_PORT = 0xCFC;
 
-// Address word fields: enable, bus/device/function, double-word register offset.
-constexpr uint32_t CFG_WORD_ENABLE = 0x80000000;
-constexpr uint32_t CFG_WORD_BUS_DEVICE_FUNCTION = 0x00FFFF00;
-constexpr uint32_t CFG_WORD_REGISTER = 0x000000FC;
 // Offset bit 1: the upper half of the data port for 16-bit accesses.
 constexpr uint32_t CFG_OFFSET_UPPER_WORD = 0x2;
 
 uint32_t CfgAddressWord(CfgAddress address) {
-  return CFG_WORD_ENABLE | ((address >> 4) & CFG_WORD_BUS_DEVICE_FUNCTION) |
+  return CFG_WORD_ENABLE | ((address >> CFG_WORD_OFFSET_SHIFT) & CFG_WORD_BUS_DEVICE_FUNCTION) |
          (address & CFG_WORD_REGISTER);
 }
 

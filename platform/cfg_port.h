@@ -16,6 +16,14 @@ constexpr uint32_t CFG_DEVICE_SHIFT = 15;
 constexpr uint32_t CFG_DEVICE_MASK = 0x1F;
 constexpr uint32_t CFG_FUNCTION_SHIFT = 12;
 constexpr uint32_t CFG_FUNCTION_MASK = 0x7;
+constexpr uint32_t CFG_REGISTER_MASK = 0xFFF;
+
+// The address word written to port 0xCF8: enable bit 31, the offset's bus, device and function
+// moved down 4 bits (bits 23:8), the offset's register bits 7:2; bits 30:24 and 1:0 are 0.
+constexpr uint32_t CFG_WORD_ENABLE = 0x80000000;
+constexpr uint32_t CFG_WORD_OFFSET_SHIFT = 4;
+constexpr uint32_t CFG_WORD_BUS_DEVICE_FUNCTION = 0x00FFFF00;
+constexpr uint32_t CFG_WORD_REGISTER = 0x000000FC;
 
 constexpr CfgAddress MakeCfgAddress(uint32_t bus, uint32_t device, uint32_t function,
                                     uint32_t offset) {

@@ -4,13 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/register_layouts.h"
+
 namespace sim {
 
 namespace {
 
 constexpr uint16_t kConfigAddressPort = 0xCF8;
 constexpr uint16_t kConfigDataPort = 0xCFC;
-constexpr uint32_t kConfigEnable = 0x80000000;
+constexpr uint32_t kConfigEnable = regfield::cf8::kEnable.Mask();
 constexpr uint32_t kAllOnes = 0xFFFFFFFF;
 constexpr uint32_t kInterruptLine = 0x3C;
 
@@ -176,15 +178,17 @@ void Board::Record(Op op, uint32_t address, int width, uint32_t value) {
 
 // The function a configuration offset (bus << 20 | device << 15 | function << 12) selects.
 PciFunction* Board::FunctionAt(uint16_t segment, uint32_t offset) {
-  return FindFunction(segment, static_cast<uint8_t>(offset >> 20), (offset >> 15) & 0x1F,
-                      (offset >> 12) & 0x7);
+  using namespace regfield::cfg;
+  return FindFunction(segment, static_cast<uint8_t>(kBus.Get(offset)), kDevice.Get(offset),
+                      kFunction.Get(offset));
 }
 
 // --- ports ---
 
 // The function port 0xCF8's bus, device and function fields (bits 23:8) select.
 PciFunction* Board::PortFunction() {
-  return FunctionAt(0, (cf8 & 0x00FFFF00) << 4);
+  using namespace regfield::cf8;
+  return FindFunction(0, static_cast<uint8_t>(kBus.Get(cf8)), kDevice.Get(cf8), kFunction.Get(cf8));
 }
 
 uint32_t Board::ConfigPortRead(uint16_t port, int width) {
@@ -198,7 +202,7 @@ uint32_t Board::ConfigPortRead(uint16_t port, int width) {
   if (f == nullptr) {
     return WidthMask(width);
   }
-  return f->Read((cf8 & 0xFC) + (port - kConfigDataPort), width);
+  return f->Read(regfield::cf8::kRegister.Get(cf8) + (port - kConfigDataPort), width);
 }
 
 void Board::ConfigPortWrite(uint16_t port, int width, uint32_t value) {
@@ -213,7 +217,7 @@ void Board::ConfigPortWrite(uint16_t port, int width, uint32_t value) {
   }
   PciFunction* f = PortFunction();
   if (f != nullptr) {
-    f->Write((cf8 & 0xFC) + (port - kConfigDataPort), width, value);
+    f->Write(regfield::cf8::kRegister.Get(cf8) + (port - kConfigDataPort), width, value);
   }
 }
 
@@ -276,7 +280,7 @@ uint32_t Board::Load(uint32_t address, int width) {
   } else if (const ConfigWindow* window = WindowFor(address, &offset)) {
     PciFunction* f = FunctionAt(window->segment, offset);
     if (f != nullptr) {
-      value = f->Read(offset & 0xFFF, width);
+      value = f->Read(regfield::cfg::kRegister.Get(offset), width);
     }
   } else if (uint8_t* at = RamPointer(address, width / 8)) {
     value = 0;
@@ -299,7 +303,7 @@ void Board::Store(uint32_t address, int width, uint32_t value) {
   } else if (const ConfigWindow* window = WindowFor(address, &offset)) {
     PciFunction* f = FunctionAt(window->segment, offset);
     if (f != nullptr) {
-      f->Write(offset & 0xFFF, width, value);
+      f->Write(regfield::cfg::kRegister.Get(offset), width, value);
     }
   } else if (uint8_t* at = RamPointer(address, width / 8)) {
     std::memcpy(at, &value, width / 8);

@@ -26,14 +26,15 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     std::string args, err;
   };
   const std::string subs =
-      "; the subcommands are boot, csr, pcie, map, whereis and image (earlyio --help for more)\n";
+      "; the subcommands are boot, csr, pcie, map, whereis, image and decode (earlyio --help for "
+      "more)\n";
   const Case cases[] = {
       {"", "earlyio: no subcommand given" + subs},
       {"bogus", "earlyio: 'bogus' is not a subcommand" + subs},
       {"--bogus", "earlyio: unknown option --bogus" + subs},
       {"help bogus",
        "earlyio help: 'bogus' is not a subcommand; the subcommands are boot, csr, "
-       "pcie, map, whereis and image\n"},
+       "pcie, map, whereis, image and decode\n"},
       {"image insert x.fd --bogus 1",
        "earlyio image insert: unknown option --bogus (earlyio image insert --help lists them)\n"},
       {"image ffs --pe32 ''", "earlyio image ffs: --pe32: an empty file name\n"},

@@ -15,12 +15,14 @@
 #include "tools/cli/help_format.h"
 #include "tools/commands/boot_command.h"
 #include "tools/commands/csr_command.h"
+#include "tools/commands/decode_command.h"
 #include "tools/commands/image_command.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
 #include "tools/input/input_error.h"
 #include "tools/input/topology_option.h"
+#include "tools/registers/register_decode.h"
 #include "tools/report/box_names.h"
 
 namespace earlyio {
@@ -301,6 +303,41 @@ void AddImageCommand(CLI::App& app, int& status) {
   });
 }
 
+// `earlyio decode NAME VALUE...`: one subcommand per register of kDecodableRegisters, so that
+// the help, the man page and the completion name each with its arguments.
+void AddDecodeCommand(CLI::App& app, int& status) {
+  auto options = std::make_shared<DecodeOptions>();
+  CLI::App* decode = app.add_subcommand(
+      "decode",
+      "Split a raw register value into its named fields: the configuration address word, a "
+      "configuration offset, a flat PCI Express address, a CSR record's words, the LPC "
+      "bridge's decode registers");
+  decode->require_subcommand(0, 1);
+  decode->add_flag("--list", options->list, "Name the registers decode knows, with their fields");
+  decode->add_flag("--json", options->json, "Write one JSON object instead of the text");
+  decode->footer(FooterWithExitStatus(
+      "Values follow the number rule for register values: 0x, or a bare 0 to 9. Warnings (set "
+      "bits that belong to no field, a window that is not one span) go to stderr."));
+  for (size_t i = 0; i < kDecodableRegisterCount; ++i) {
+    const DecodableRegister& reg = kDecodableRegisters[i];
+    CLI::App* sub = decode->add_subcommand(reg.name, RegisterHelp(reg));
+    sub->add_flag("--json", options->json, "Write one JSON object instead of the text");
+    auto values = std::make_shared<std::array<std::string, 2>>();
+    std::array<CLI::Option*, 2> arguments{};
+    for (size_t a = 0; a < 2 && reg.arguments[a].name != nullptr; ++a) {
+      arguments[a] = sub->add_option(reg.arguments[a].name, (*values)[a], reg.arguments[a].help);
+    }
+    arguments[0]->required();
+    sub->callback([options, values, arguments, &reg] {
+      options->name = reg.name;
+      for (size_t a = 0; a < 2 && arguments[a] != nullptr && arguments[a]->count() > 0; ++a) {
+        options->values.push_back((*values)[a]);
+      }
+    });
+  }
+  decode->callback([options, &status] { status = RunDecode(*options, std::cout, std::cerr); });
+}
+
 // `earlyio help [SUBCOMMAND [SUBCOMMAND]]`: the help on stdout, as `earlyio SUBCOMMAND
 // --help` gives it. Returns the command line to parse, or an exit status after an error.
 std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
@@ -353,6 +390,7 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   AddMapCommand(app, status);
   AddWhereisCommand(app, status);
   AddImageCommand(app, status);
+  AddDecodeCommand(app, status);
   NamePlaceholders(app);
 }
 

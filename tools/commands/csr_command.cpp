@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/register_layouts.h"
 #include "earlyio/register_access.h"
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
@@ -21,7 +22,7 @@ namespace earlyio {
 namespace {
 
 constexpr uint64_t kByteMax = 0xFF;
-constexpr uint64_t kRegisterMax = 0xFFF;
+constexpr uint64_t kRegisterMax = regfield::csr::kOffset.Max();
 constexpr uint64_t kReservedMax = 0xFFFF;
 constexpr uint64_t kWordMax = 0xFFFFFFFF;
 
@@ -281,7 +282,7 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
   }
   out << "address    " << Hex(a.address, 8) << "\n";
-  uint32_t width = (a.attribute >> 8) & 0xF;
+  uint32_t width = regfield::csr::kWidth.Get(a.attribute);
   out << "width      " << (width < 4 ? kWidths[width] : "?") << " (Attribute "
       << Hex(a.attribute, 8) << ")\n";
   out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("

@@ -1,3 +1,4 @@
+#include "common/register_layouts.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
 #include "tools/cli/exit_status.h"
@@ -22,7 +23,8 @@ namespace {
 
 constexpr uint64_t kSegmentMax = 0xFFFF;
 constexpr uint64_t kOffsetMax = 0xFFFFFFFF;
-constexpr uint32_t kOffsetMask = 0x0FFFFFFF;  // bits 31:28 of Offset are not part of it
+// Bits 31:28 of Offset are not part of it.
+constexpr uint32_t kOffsetMask = regfield::kConfigOffset.FieldMask();
 
 struct PcieRequest {
   uint32_t offset = 0;
@@ -168,10 +170,11 @@ std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim
 
 void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
                    std::ostream& out) {
+  using namespace regfield::cfg;
   uint32_t offset = r.offset & kOffsetMask;
   out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " ("
-      << Location(offset >> 20, (offset >> 15) & 0x1F, (offset >> 12) & 0x7) << ", register "
-      << Hex(offset & 0xFFF, 3) << ")\n";
+      << Location(kBus.Get(offset), kDevice.Get(offset), kFunction.Get(offset)) << ", register "
+      << Hex(kRegister.Get(offset), 3) << ")\n";
   out << "base from  " << source << "\n";
   out << "base       " << Hex(address - offset, 8) << "\n";
   out << "address    " << Hex(address, 8) << "\n";

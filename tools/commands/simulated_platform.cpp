@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/register_layouts.h"
 #include "regaccess/access_table.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_base.h"
@@ -66,9 +67,9 @@ SimulatedPlatform::SimulatedPlatform(const Topology& t) : scope_(board_) {
 
 CsrAnswer SimulatedPlatform::TranslateCsr(uint32_t csr_offset, uint32_t location) {
   CsrAddress record = {csr_offset,
-                       static_cast<uint8_t>(location),
-                       static_cast<uint8_t>(location >> 8),
-                       static_cast<uint16_t>(location >> 16),
+                       static_cast<uint8_t>(regfield::csr::kInstance.Get(location)),
+                       static_cast<uint8_t>(regfield::csr::kSocket.Get(location)),
+                       static_cast<uint16_t>(regfield::csr::kReserved.Get(location)),
                        0,
                        kHostBlockAddress};
   // A miss always refills the cache words; with the cache on, unchanged words mean the
@@ -88,9 +89,9 @@ CsrAnswer SimulatedPlatform::TranslateCsr(uint32_t csr_offset, uint32_t location
     answer.segment = record.SocketId;
     answer.segment_base = ResolveSegmentBase(&segment);
     uint32_t offset = answer.address - answer.segment_base;
-    answer.bus = (offset >> 20) & 0xFF;
-    answer.device = (offset >> 15) & 0x1F;
-    answer.function = (offset >> 12) & 0x7;
+    answer.bus = regfield::cfg::kBus.Get(offset);
+    answer.device = regfield::cfg::kDevice.Get(offset);
+    answer.function = regfield::cfg::kFunction.Get(offset);
   }
   return answer;
 }

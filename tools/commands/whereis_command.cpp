@@ -7,6 +7,7 @@
 #include <memory>
 #include <cstdio>
 
+#include "common/register_layouts.h"
 #include "tools/report/box_names.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/config_location.h"
@@ -21,7 +22,8 @@ namespace earlyio {
 namespace {
 
 constexpr uint32_t kPageMask = 0xFFFFF000;
-constexpr uint32_t kConfigOffsetMask = 0x0FFFFFFF;  // bus, device, function and register
+// Bus, device, function and register.
+constexpr uint32_t kConfigOffsetMask = regfield::kConfigOffset.FieldMask();
 
 // The sockets whose translations can land on a flat address: those whose segment base, as
 // the module resolves it from the host block, is at most 256 MB below it.

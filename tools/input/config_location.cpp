@@ -37,8 +37,9 @@ ConfigLocation ParseConfigLocation(std::string_view text, std::string_view what)
     if (!HexPart(reg, 8, &value)) {
       throw InputError(at + ": the register after + is not a hex number");
     }
-    if (value > 0xFFF) {
-      throw InputError(at + ": register " + Hex(value, 3) + " is above 0xfff");
+    if (value > regfield::cfg::kRegister.Max()) {
+      throw InputError(at + ": register " + Hex(value, 3) + " is above " +
+                       Hex(regfield::cfg::kRegister.Max(), 3));
     }
     loc.reg = value;
   }
@@ -59,11 +60,13 @@ ConfigLocation ParseConfigLocation(std::string_view text, std::string_view what)
   if (!ok) {
     throw InputError(at + " is not a location [SSSS:]BB:DD.F[+REG] (hex, as lspci writes it)");
   }
-  if (loc.device > 0x1F) {
-    throw InputError(at + ": device " + Hex(loc.device, 2) + " is above 0x1f");
+  if (!regfield::cfg::kDevice.Fits(loc.device)) {
+    throw InputError(at + ": device " + Hex(loc.device, 2) + " is above " +
+                     Hex(regfield::cfg::kDevice.Max(), 2));
   }
-  if (loc.function > 7) {
-    throw InputError(at + ": function " + Hex(loc.function, 1) + " is above 0x7");
+  if (!regfield::cfg::kFunction.Fits(loc.function)) {
+    throw InputError(at + ": function " + Hex(loc.function, 1) + " is above " +
+                     Hex(regfield::cfg::kFunction.Max(), 1));
   }
   return loc;
 }

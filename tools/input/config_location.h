@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "common/register_layouts.h"
+
 namespace earlyio {
 
 struct ConfigLocation {
@@ -15,7 +17,7 @@ struct ConfigLocation {
   std::optional<uint32_t> reg;  // +REG
 
   // bus << 20 | device << 15 | function << 12 | register: the offset in the segment.
-  uint32_t Offset() const { return bus << 20 | device << 15 | function << 12 | reg.value_or(0); }
+  uint32_t Offset() const { return regfield::cfg::Encode(bus, device, function, reg.value_or(0)); }
 };
 
 // True for text meant as a location (it holds a ':'), as against a plain number.

@@ -1,6 +1,8 @@
 #include "tools/report/lpc_decode_text.h"
 
+#include "common/register_layouts.h"
 #include "startup/lpc_registers.h"
+#include "tools/registers/register_decode.h"
 #include "tools/report/hex_text.h"
 
 namespace earlyio {
@@ -15,16 +17,6 @@ std::vector<PortSpan> Spans(const LpcPorts& ports) {
     spans.push_back({ports.Span[i].First, ports.Span[i].Last});
   }
   return spans;
-}
-
-std::string Bits(const LpcDecodeField& field) {
-  uint32_t width = 0;
-  for (uint32_t mask = field.Mask; mask != 0; mask >>= 1) {
-    ++width;
-  }
-  uint32_t high = field.Shift + width - 1;
-  return high == field.Shift ? std::to_string(high)
-                             : std::to_string(high) + ":" + std::to_string(field.Shift);
 }
 
 uint32_t BitNumber(uint32_t mask) {
@@ -61,9 +53,10 @@ std::string PortSpansText(const std::vector<PortSpan>& spans, int digits) {
 
 std::vector<DecodeFieldText> DecodeIoDecode(uint16_t value) {
   std::vector<DecodeFieldText> fields;
-  for (const LpcDecodeFieldInfo& info : LPC_IO_DECODE_FIELDS) {
-    DecodeFieldText field{
-        info.Name, Bits(info.Field), (value >> info.Field.Shift) & uint32_t{info.Field.Mask}, {}};
+  for (size_t i = 0; i < regfield::kIoDecode.Count; ++i) {
+    const LpcDecodeFieldInfo& info = LPC_IO_DECODE_FIELDS[i];
+    const regfield::BitField& bits = regfield::kIoDecode.Fields[i];
+    DecodeFieldText field{bits.Name, BitRangeText(bits), bits.Get(value), {}};
     if (field.code < info.Bases.Count && info.Bases.First + field.code < kDecodeCount) {
       field.ports = Spans(LPC_WINDOW_PORTS[info.Bases.First + field.code]);
     }
@@ -94,9 +87,9 @@ uint16_t UnnamedEnableBits(uint16_t value) {
 
 GenRangeText DecodeGenRange(uint32_t value) {
   GenRangeText range{};
-  range.enabled = (value & LPC_GEN_RANGE_ENABLE) != 0;
-  range.base = value & LPC_GEN_RANGE_BASE;
-  range.mask = (value & LPC_GEN_RANGE_ADDRESS_MASK) >> LPC_GEN_RANGE_ADDRESS_MASK_SHIFT;
+  range.enabled = regfield::lpc::kGenRangeEnable.Get(value) != 0;
+  range.base = regfield::lpc::kGenRangeBase.Get(value);
+  range.mask = regfield::lpc::kGenRangeMask.Get(value);
   // Only address bits 7:2 can be masked, so every claimed port lies in the base's 256-port
   // block: walk it and join the ports into spans.
   uint32_t block = range.base & 0xFF00;
@@ -121,8 +114,8 @@ GenRangeText DecodeGenRange(uint32_t value) {
     range.warnings.push_back("base " + Hex(range.base, 4) + " is not aligned to mask " +
                              Hex(range.mask, 2) + ": its bits under the mask are ignored");
   }
-  if ((value & LPC_GEN_RANGE_RESERVED) != 0) {
-    range.warnings.push_back("reserved bits " + Hex(value & LPC_GEN_RANGE_RESERVED, 8) + " set");
+  if (uint32_t reserved = value & regfield::kGenRange.Unnamed()) {
+    range.warnings.push_back("reserved bits " + Hex(reserved, 8) + " set");
   }
   return range;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/cfg_port.h"
+#include "common/register_layouts.h"
 #include "startup/board_tables.h"
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
@@ -14,11 +14,11 @@ namespace {
 
 constexpr uint16_t kConfigAddressPort = 0xCF8;
 constexpr uint16_t kConfigDataPort = 0xCFC;
-constexpr uint32_t kConfigEnable = 0x80000000;
+constexpr uint32_t kConfigEnable = regfield::cf8::kEnable.Mask();
 
 // The configuration offset an address word in 0xCF8 selects (register bits 7:2).
-uint32_t CfgOffsetOfWord(uint32_t word) {
-  return ((word & 0x00FFFF00) << 4) | (word & 0xFC);
+constexpr uint32_t CfgOffsetOfWord(uint32_t word) {
+  return regfield::cf8::Offset(word);
 }
 
 std::string Lanes(uint32_t first, uint32_t count) {
@@ -38,10 +38,9 @@ const LpcBridgeRegister* BridgeRegisterAt(uint32_t cfg_address) {
 }
 
 std::string ConfigLocation(uint32_t cfg) {
-  return Location((cfg >> CFG_BUS_SHIFT) & CFG_BUS_MASK,
-                  (cfg >> CFG_DEVICE_SHIFT) & CFG_DEVICE_MASK,
-                  (cfg >> CFG_FUNCTION_SHIFT) & CFG_FUNCTION_MASK) +
-         " reg " + Hex(cfg & 0xFFF, 2);
+  using namespace regfield::cfg;
+  return Location(kBus.Get(cfg), kDevice.Get(cfg), kFunction.Get(cfg)) + " reg " +
+         Hex(kRegister.Get(cfg), 2);
 }
 
 std::string BridgeRegisterName(uint32_t cfg_address) {

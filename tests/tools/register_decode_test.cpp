@@ -1,0 +1,280 @@
+// SPDX-License-Identifier: Apache-2.0
+// Register layouts and `earlyio decode`, against values written out by hand from the published
+// layouts: configuration mechanism #1 for the word of port 0xCF8 (enable 31, bus 23:16, device
+// 15:11, function 10:8, register 7:2), the memory-mapped configuration offset (bus 27:20,
+// device 19:15, function 14:12, register 11:0), the CSR record words and the LPC bridge
+// registers as the module's documentation gives them.
+#include <gtest/gtest.h>
+
+#include "common/register_layouts.h"
+#include "support/tool_run.h"
+#include "tools/commands/decode_command.h"
+
+namespace {
+
+using earlyio::DecodeOptions;
+
+test::ProgramRun Decode(const std::string& name, std::vector<std::string> values,
+                        bool json = false) {
+  DecodeOptions options;
+  options.name = name;
+  options.values = std::move(values);
+  options.json = json;
+  return test::RunInProcess(earlyio::RunDecode, options);
+}
+
+// Each field's bits, written out from the published layouts.
+TEST(RegisterLayouts, FieldMasksAreThePublishedBits) {
+  struct Case {
+    const regfield::BitField& field;
+    uint32_t mask;
+  };
+  const Case cases[] = {
+      {regfield::cf8::kEnable, 0x80000000},       {regfield::cf8::kBus, 0x00FF0000},
+      {regfield::cf8::kDevice, 0x0000F800},       {regfield::cf8::kFunction, 0x00000700},
+      {regfield::cf8::kRegister, 0x000000FC},     {regfield::cfg::kBus, 0x0FF00000},
+      {regfield::cfg::kDevice, 0x000F8000},       {regfield::cfg::kFunction, 0x00007000},
+      {regfield::cfg::kRegister, 0x00000FFF},     {regfield::csr::kBox, 0xFF000000},
+      {regfield::csr::kFb, 0x00FF0000},           {regfield::csr::kSize, 0x00006000},
+      {regfield::csr::kOffset, 0x00000FFF},       {regfield::csr::kInstance, 0x000000FF},
+      {regfield::csr::kSocket, 0x0000FF00},       {regfield::csr::kReserved, 0xFFFF0000},
+      {regfield::csr::kWidth, 0x00000F00},        {regfield::lpc::kGenRangeEnable, 0x00000001},
+      {regfield::lpc::kGenRangeBase, 0x0000FFFC}, {regfield::lpc::kGenRangeMask, 0x00FC0000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.field.Mask(), c.mask) << c.field.Name;
+  }
+}
+
+// Words of port 0xCF8 and the configuration offsets they select, both ways.
+TEST(RegisterLayouts, Cf8WordAndConfigurationOffset) {
+  struct Case {
+    uint32_t word;
+    uint32_t bus, device, function, reg;
+    uint32_t offset;
+  };
+  const Case cases[] = {
+      {0x8000F880, 0x00, 0x1F, 0, 0x80, 0x000F8080},  // 00:1f.0+80, LPC_IO_DECODE
+      {0x80104B08, 0x10, 0x09, 3, 0x08, 0x0104B008},  // 10:09.3+08
+      {0x80FFFFFC, 0xFF, 0x1F, 7, 0xFC, 0x0FFFF0FC},
+      {0x80000000, 0x00, 0x00, 0, 0x00, 0x00000000},
+  };
+  for (const Case& c : cases) {
+    using namespace regfield;
+    EXPECT_EQ(cf8::kBus.Get(c.word), c.bus) << std::hex << c.word;
+    EXPECT_EQ(cf8::kDevice.Get(c.word), c.device) << std::hex << c.word;
+    EXPECT_EQ(cf8::kFunction.Get(c.word), c.function) << std::hex << c.word;
+    EXPECT_EQ(cf8::kRegister.Get(c.word), c.reg) << std::hex << c.word;
+    EXPECT_EQ(cf8::Offset(c.word), c.offset) << std::hex << c.word;
+    EXPECT_EQ(cf8::Word(c.offset), c.word) << std::hex << c.offset;
+    EXPECT_EQ(cfg::Encode(c.bus, c.device, c.function, c.reg), c.offset);
+    EXPECT_EQ(cfg::kBus.Get(c.offset), c.bus);
+    EXPECT_EQ(cfg::kDevice.Get(c.offset), c.device);
+    EXPECT_EQ(cfg::kFunction.Get(c.offset), c.function);
+    EXPECT_EQ(cfg::kRegister.Get(c.offset), c.reg);
+  }
+  // Byte lanes and reserved bits of the word select nothing.
+  EXPECT_EQ(regfield::cf8::Offset(0x7F00F883), 0x000F8080u);
+  // A register offset above 0xff has no place in the word.
+  EXPECT_EQ(regfield::cf8::Word(0x000F8104), 0x8000F804u);
+}
+
+// Each field holds its values and no more: encode then decode gives the value back.
+TEST(RegisterLayouts, FieldsRoundTripAndRefuseWhatTheyCannotHold) {
+  using namespace regfield;
+  EXPECT_TRUE(cfg::kDevice.Fits(0x1F));
+  EXPECT_FALSE(cfg::kDevice.Fits(0x20));
+  EXPECT_TRUE(cf8::kRegister.Fits(0xFC));
+  EXPECT_FALSE(cf8::kRegister.Fits(0x82));  // bits 1:0 are not in the word
+  EXPECT_FALSE(cf8::kRegister.Fits(0x100));
+  EXPECT_EQ(lpc::kGenRangeBase.Max(), 0xFFFCu);
+  EXPECT_EQ(lpc::kGenRangeMask.Max(), 0xFCu);
+  for (const Layout* layout : {&kConfigOffset, &kCf8Word, &kCsrOffset, &kCsrLocation, &kAttribute,
+                               &kIoDecode, &kIoEnable, &kGenRange}) {
+    for (uint32_t value : {0x00000000u, 0xFFFFFFFFu, 0x8000F880u, 0x05014104u, 0x00FC0A01u}) {
+      uint32_t word = 0;
+      for (const BitField& field : *layout) {
+        word |= field.Put(field.Get(value));
+      }
+      EXPECT_EQ(word, value & layout->FieldMask()) << layout->Name << " " << std::hex << value;
+      EXPECT_EQ(word | (value & layout->Unnamed()),
+                value & (layout->Width == 32 ? 0xFFFFFFFFu : 0xFFFFu))
+          << layout->Name;
+    }
+  }
+  EXPECT_EQ(kCsrOffset.Unnamed(), 0x00009000u);  // bits 15 and 12
+  EXPECT_EQ(kCf8Word.Unnamed(), 0x7F000003u);
+}
+
+TEST(DecodeCommand, Cf8WordAsText) {
+  test::ProgramRun run = Decode("cf8", {"0x8000f880"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "cf8 0x8000f880\n"
+            "  enable     31    1      configuration cycles on\n"
+            "  bus        23:16 0x00\n"
+            "  device     15:11 0x1f\n"
+            "  function   10:8  0x0\n"
+            "  register   7:2   0x80\n"
+            "selects 00:1f.0+80, configuration offset 0x000f8080; data port 0xcfc + n reaches "
+            "register + n\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(DecodeCommand, CsrRecordWordsAsJson) {
+  test::ProgramRun run = Decode("csr", {"0x05011104", "0x00000003"}, true);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(
+      run.out,
+      "{\"register\": \"csr\", \"words\": [{\"name\": \"csr_offset\", \"value\": 83955972, "
+      "\"value_hex\": \"0x05011104\", \"fields\": [{\"name\": \"box\", \"bits\": \"31:24\", "
+      "\"value\": 5, \"value_hex\": \"0x05\", \"meaning\": \"VCU\"}, {\"name\": \"fb\", "
+      "\"bits\": \"23:16\", \"value\": 1, \"value_hex\": \"0x01\"}, {\"name\": \"size\", "
+      "\"bits\": \"14:13\", \"value\": 0, \"value_hex\": \"0x0\", \"meaning\": \"8-bit\"}, "
+      "{\"name\": \"offset\", \"bits\": \"11:0\", \"value\": 260, \"value_hex\": \"0x104\"}]}, "
+      "{\"name\": \"location\", \"value\": 3, \"value_hex\": \"0x00000003\", \"fields\": "
+      "[{\"name\": \"instance\", \"bits\": \"7:0\", \"value\": 3, \"value_hex\": \"0x03\"}, "
+      "{\"name\": \"socket\", \"bits\": \"15:8\", \"value\": 0, \"value_hex\": \"0x00\"}, "
+      "{\"name\": \"reserved\", \"bits\": \"31:16\", \"value\": 0, \"value_hex\": "
+      "\"0x0000\"}]}], \"notes\": [], \"warnings\": [\"csr_offset bits 0x00001000 belong to no "
+      "field (bits 15 and 12 are 0)\"]}\n");
+  EXPECT_EQ(run.err,
+            "earlyio decode: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
+            "12 are 0)\n");
+}
+
+// The flat address's segment: the built-in topology's host block (segment 0 at 0x80000000,
+// segment 1 at 0x90000000), or the base given.
+TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
+  struct Case {
+    std::vector<std::string> values;
+    int status;
+    std::string first_note;  // or the message on stderr
+    std::string location;
+  };
+  const Case cases[] = {
+      {{"0x900f8080"},
+       0,
+       "segment 1, base 0x90000000 (the built-in topology's host block)",
+       "location 00:1f.0+80"},
+      {{"0x81043104"},
+       0,
+       "segment 0, base 0x80000000 (the built-in topology's host block)",
+       "location 10:08.3+104"},
+      {{"0xe00f8080", "0xe0000000"}, 0, "base 0xe0000000 (given)", "location 00:1f.0+80"},
+      {{"0x7fffffff"},
+       2,
+       "earlyio decode: pcie: address 0x7fffffff is in no segment of the built-in topology "
+       "(segment 0 at 0x80000000, segment 1 at 0x90000000); give its segment base as the "
+       "second value\n",
+       ""},
+      {{"0x900f8080", "0x80000000"},
+       2,
+       "earlyio decode: pcie: address 0x900f8080 is 0x100f8080 past the segment base "
+       "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
+       ""},
+      {{"0x70000000", "0x80000000"},
+       2,
+       "earlyio decode: pcie: address 0x70000000 is below the segment base 0x80000000\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun run = Decode("pcie", c.values);
+    EXPECT_EQ(run.status, c.status) << c.values[0];
+    if (c.status != 0) {
+      EXPECT_EQ(run.err, c.first_note);
+      EXPECT_EQ(run.out, "");
+      continue;
+    }
+    std::vector<std::string> lines = test::Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], c.first_note);
+    EXPECT_EQ(lines.back(), c.location);
+  }
+}
+
+// The LPC bridge registers, with the windows their codes and bits open.
+TEST(DecodeCommand, LpcBridgeRegisters) {
+  test::ProgramRun decode = Decode("io_decode", {"0x1210"});
+  EXPECT_EQ(decode.status, 0);
+  EXPECT_EQ(decode.out,
+            "io_decode 0x1210\n"
+            "  SERIAL_A   2:0   0x0    ports 0x3f8-0x3ff\n"
+            "  SERIAL_B   6:4   0x1    ports 0x2f8-0x2ff\n"
+            "  PARALLEL   9:8   0x2    ports 0x3bc-0x3be, 0x7bc-0x7be\n"
+            "  FLOPPY     12    1      ports 0x370-0x375, 0x377\n");
+
+  test::ProgramRun enable = Decode("io_enable", {"0x0402", "0x0010"});
+  EXPECT_EQ(enable.status, 0);
+  std::vector<std::string> lines = test::Lines(enable.out);
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[0], "io_enable 0x0402");
+  EXPECT_EQ(lines[1], "  SERIAL_A   0     0");
+  EXPECT_EQ(lines[2], "  SERIAL_B   1     1      ports 0x2f8-0x2ff");
+  EXPECT_EQ(lines[7], "  KBC        10    1      ports 0x60, 0x64");
+
+  test::ProgramRun range = Decode("gen_range", {"0x00fc0a01"});
+  EXPECT_EQ(range.status, 0);
+  EXPECT_EQ(range.out,
+            "gen_range 0x00fc0a01\n"
+            "  enable     0     1      decodes\n"
+            "  base       15:2  0x0a00\n"
+            "  mask       23:18 0xfc   address bits that do not matter\n"
+            "ports 0x0a00-0x0aff\n");
+  test::ProgramRun reserved = Decode("gen_range", {"0x01000a01"});
+  EXPECT_EQ(reserved.err, "earlyio decode: warning: reserved bits 0x01000000 set\n");
+}
+
+TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
+  struct Case {
+    std::string name;
+    std::vector<std::string> values;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"cf8",
+       {"104"},
+       "earlyio decode: cf8: WORD: '104' reads two ways, 0x104 or decimal 104 (0x68): write it "
+       "with 0x\n"},
+      {"io_decode", {"0x10000"}, ""},
+      {"cf8", {"0x1", "0x2"}, "earlyio decode: cf8 takes one value: earlyio decode cf8 WORD\n"},
+      {"mcfg",
+       {"0x1"},
+       "earlyio decode: 'mcfg' is not a register; the registers are cf8, offset, pcie, csr, "
+       "attribute, io_decode, io_enable, gen_range (earlyio decode --list)\n"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun run = Decode(c.name, c.values);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.out, "");
+    if (!c.err.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      EXPECT_NE(run.err.find("out of range"), std::string::npos) << run.err;
+    }
+  }
+}
+
+// The program itself: the register is a subcommand of decode, --list names every one, and the
+// completion offers them.
+TEST(DecodeCommand, CommandLineListAndCompletion) {
+  test::ProgramRun run = test::RunProgram("decode csr --json 0x05014104");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("{\"register\": \"csr\"", 0), 0u) << run.out;
+
+  test::ProgramRun list = test::RunProgram("decode --list");
+  EXPECT_EQ(list.status, 0) << list.err;
+  std::vector<std::string> lines = test::Lines(list.out);
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0].rfind("cf8 WORD ", 0), 0u);
+  EXPECT_NE(lines[0].find("enable 31, bus 23:16, device 15:11, function 10:8, register 7:2"),
+            std::string::npos);
+  EXPECT_EQ(lines[3].rfind("csr CSR_OFFSET [LOCATION] ", 0), 0u);
+
+  test::ProgramRun none = test::RunProgram("decode");
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err.rfind("earlyio decode: name a register; the registers are cf8, ", 0), 0u)
+      << none.err;
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: Apache-2.0
+// `earlyio decode NAME VALUE...`: a raw register value split into its named fields, as text or
+// JSON; `earlyio decode --list` names the registers it knows.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace earlyio {
+
+struct DecodeOptions {
+  std::string name{};  // a register of kDecodableRegisters; empty with --list
+  std::vector<std::string> values{};
+  bool list = false;
+  bool json = false;
+};
+
+int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace earlyio
