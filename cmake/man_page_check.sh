@@ -17,7 +17,7 @@ for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" EXAMPLES
 done
 
 # The subcommands each help lists (its "Subcommands:" block), and each one's options.
-subcommands() { "$earlyio" "$@" --help | sed -n '/^[A-Za-z]*ubcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z0-9-]*\).*/\1/p'; }
+subcommands() { "$earlyio" "$@" --help | sed -n '/^[A-Za-z]*ubcommands:/,/^$/p' | sed -n 's/^  \([a-z][a-z0-9_-]*\).*/\1/p'; }
 missing=
 check_options() {
   for option in $("$earlyio" "$@" --help | grep -o -- '--[a-z][a-z0-9-]*' | sort -u); do

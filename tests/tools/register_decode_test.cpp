@@ -271,6 +271,12 @@ TEST(DecodeCommand, CommandLineListAndCompletion) {
             std::string::npos);
   EXPECT_EQ(lines[3].rfind("csr CSR_OFFSET [LOCATION] ", 0), 0u);
 
+  test::ProgramRun unknown = test::RunProgram("decode mcfg 0x1");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err,
+            "earlyio decode: 'mcfg' is not a subcommand; the subcommands are cf8, offset, pcie, "
+            "csr, attribute, io_decode, io_enable and gen_range\n");
+
   test::ProgramRun none = test::RunProgram("decode");
   EXPECT_EQ(none.status, 2);
   EXPECT_EQ(none.err.rfind("earlyio decode: name a register; the registers are cf8, ", 0), 0u)

@@ -145,6 +145,11 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
         ++filled;
         continue;
       }
+      // A word where a command with optional subcommands (`decode`) expects one of them.
+      if (filled == 0 && !Subcommands(*sub).empty()) {
+        return at + "'" + Excerpt(arg) + "' is not a subcommand; the subcommands are " +
+               SubcommandList(*sub);
+      }
       return at + "unexpected argument '" + Excerpt(arg) + "' (" + command +
              " --help lists the options)";
     }
