@@ -255,6 +255,29 @@ TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
   }
 }
 
+// --list --json: one list, each register with its arguments and its help with the fields.
+TEST(DecodeCommand, ListAsJson) {
+  DecodeOptions options;
+  options.list = true;
+  options.json = true;
+  test::ProgramRun run = test::RunInProcess(earlyio::RunDecode, options);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("[{\"name\": \"cf8\", \"arguments\": [\"WORD\"], \"help\": \"The "
+                          "configuration address word of port 0xcf8: enable 31, bus 23:16, "
+                          "device 15:11, function 10:8, register 7:2\"}, {\"name\": \"offset\", ",
+                          0),
+            0u)
+      << run.out;
+  EXPECT_NE(run.out.find(", {\"name\": \"csr\", \"arguments\": [\"CSR_OFFSET\", \"LOCATION\"], "
+                         "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
+                         "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, size "
+                         "14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "
+                         "31:16\"}"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - 4), "\"}]\n");
+}
+
 // The program itself: the register is a subcommand of decode, --list names every one, and the
 // completion offers them.
 TEST(DecodeCommand, CommandLineListAndCompletion) {
