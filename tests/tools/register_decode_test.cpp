@@ -281,9 +281,12 @@ TEST(DecodeCommand, ListAsJson) {
 // The program itself: the register is a subcommand of decode, --list names every one, and the
 // completion offers them.
 TEST(DecodeCommand, CommandLineListAndCompletion) {
-  test::ProgramRun run = test::RunProgram("decode csr --json 0x05014104");
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("{\"register\": \"csr\"", 0), 0u) << run.out;
+  // --json after the register's name, or before it as decode's own option.
+  for (const char* args : {"decode csr --json 0x05014104", "decode --json csr 0x05014104"}) {
+    test::ProgramRun run = test::RunProgram(args);
+    EXPECT_EQ(run.status, 0) << args << ": " << run.err;
+    EXPECT_EQ(run.out.rfind("{\"register\": \"csr\"", 0), 0u) << args << ": " << run.out;
+  }
 
   test::ProgramRun list = test::RunProgram("decode --list");
   EXPECT_EQ(list.status, 0) << list.err;

@@ -104,7 +104,7 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     sub = SubcommandNamed(*sub, args[next]);
     command += " " + args[next++];
   }
-  const std::string at = command + ": ";
+  std::string at = command + ": ";
   bool help = false;
   for (size_t i = next; i < args.size() && args[i] != "--"; ++i) {
     help = help || args[i] == "-h" || args[i] == "--help";
@@ -145,8 +145,21 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
         ++filled;
         continue;
       }
-      // A word where a command with optional subcommands (`decode`) expects one of them.
+      // A word where a command with optional subcommands (`decode`) expects one of them: one
+      // after the command's own options (`decode --json cf8`) goes on into it.
       if (filled == 0 && !Subcommands(*sub).empty()) {
+        if (CLI::App* named = options_ended ? nullptr : SubcommandNamed(*sub, arg)) {
+          sub = named;
+          command += " " + arg;
+          at = command + ": ";
+          positionals.clear();
+          for (const CLI::Option* option : sub->get_options()) {
+            if (option->get_positional()) {
+              positionals.push_back(option);
+            }
+          }
+          continue;
+        }
         return at + "'" + Excerpt(arg) + "' is not a subcommand; the subcommands are " +
                SubcommandList(*sub);
       }
