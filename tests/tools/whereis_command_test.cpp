@@ -92,9 +92,9 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
     "stack_bus": [[0, 255, 32, 48, 64, 80]],
     "segment_base": [["0x80000000", 0]], "pcie_base": "0x80000000"})");
   EXPECT_EQ(Whereis("0x8fffffff", std::nullopt, 0xFFF, topology),
-            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+            (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
   EXPECT_EQ(Whereis("ff:1f.7+0xfff", std::nullopt, 0xFFF, topology),
-            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+            (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
 
   test::ProgramRun past = test::RunInProcess(
       earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
@@ -112,7 +112,7 @@ TEST(WhereisCommand, FindsTheFpgaOfASocketThatCarriesOnlyAnFpga) {
   std::string topology = test::WriteTempFile("fpga_only.json", test::kFpgaOnlyTopology);
   std::set<Request> fpga;
   for (int fb = 0; fb < 8; ++fb) {
-    fpga.insert({1, "FPGA", 0, fb, BOX_FPGA});
+    fpga.insert({1, "FPGA", 0, fb, EARLYIO_BOX_FPGA});
   }
   EXPECT_EQ(Whereis("0x94080010", std::nullopt, 0x10, topology), fpga);
   EXPECT_EQ(Whereis("40:10.0+0x10", std::string("1"), 0x10, topology), fpga);
