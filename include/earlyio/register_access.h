@@ -300,8 +300,8 @@ enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
  * third, address fourth) as callers of this table pass them. Pass 0 for both.
  *
  * A PCI Express record's Count is read only by the read and write slots of
- * EARLYIO_ADDR_PCIE_BLOCK, as the number of elements to move (0 moves none and succeeds); the
- * EARLYIO_ADDR_PCIE slots and the get address and modify slots of EARLYIO_ADDR_PCIE_BLOCK work
+ * EARLYIO_ADDR_PCIE_BLOCK, as the number of elements to move (with 0, after the same checks, none);
+ * the EARLYIO_ADDR_PCIE slots and the get address and modify slots of EARLYIO_ADDR_PCIE_BLOCK work
  * on the one register at Offset whatever Count holds. */
 typedef EarlyIoStatus(EARLYIO_API* EarlyIoGetAddressOperation)(uint32_t ignored0, uint32_t ignored1,
                                                                void* record, uint32_t* address);
