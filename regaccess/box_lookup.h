@@ -3,7 +3,7 @@
 
 #include <stdint.h>
 
-#include "earlyio/register_access.h"  // BoxType
+#include "regaccess/public_names.h"  // BoxType
 
 // `host` is the host block address (handed to FatalStop only); `topology` the address of its
 // CsrTopology. Each lookup returns its number, or what the rules give after a fatal stop that

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "earlyio/register_access.h"
+#include "regaccess/public_names.h"
 #include "platform/platform.h"
 
 constexpr uint32_t HOST_SEGMENT_BASE_HIGH = 0x1B614;  // u32 per segment

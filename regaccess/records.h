@@ -5,7 +5,7 @@
 
 #include <stdint.h>
 
-#include "earlyio/register_access.h"
+#include "regaccess/public_names.h"
 
 constexpr uint32_t PCIE_OFFSET_MASK = 0x0FFFFFFF;
 

@@ -19,9 +19,9 @@
 typedef struct PeiServicesTable PeiServicesTable;
 typedef const PeiServicesTable* const* PeiServicesPointer;
 
-typedef EfiStatus(EARLYIO_API* AllocatePagesService)(PeiServicesPointer services,
-                                                     uint32_t memory_type, uint32_t pages,
-                                                     uint64_t* memory);
+typedef EarlyIoStatus(EARLYIO_API* AllocatePagesService)(PeiServicesPointer services,
+                                                         uint32_t memory_type, uint32_t pages,
+                                                         uint64_t* memory);
 
 /* The PEI services table: a 24-byte header, then InstallPpi, ReInstallPpi, LocatePpi,
  * NotifyPpi, GetBootMode, SetBootMode, GetHobList, CreateHob, FfsFindNextVolume,
@@ -93,26 +93,26 @@ static uint32_t PcieBase(void) {
 }
 
 /* The block is about 289 KiB: pages after memory, never a stack or temporary RAM. */
-static HostBlock* AllocateHostBlock(PeiServicesPointer services) {
-  uint32_t pages = (uint32_t)((sizeof(HostBlock) + PAGE_SIZE - 1) / PAGE_SIZE);
+static EarlyIoHostBlock* AllocateHostBlock(PeiServicesPointer services) {
+  uint32_t pages = (uint32_t)((sizeof(EarlyIoHostBlock) + PAGE_SIZE - 1) / PAGE_SIZE);
   uint64_t memory = 0;
   if ((*services)->AllocatePages(services, MEMORY_BOOT_SERVICES_DATA, pages, &memory) !=
-          EFI_SUCCESS ||
+          EARLYIO_SUCCESS ||
       memory == 0 || memory + (uint64_t)pages * PAGE_SIZE > 0x100000000ull) {
     return 0; /* Host is a 32-bit address: the block must lie below 4 GiB */
   }
-  return (HostBlock*)(uintptr_t)memory;
+  return (EarlyIoHostBlock*)(uintptr_t)memory;
 }
 
 /* Every field the service reads, for one socket, 0, with all six stacks on bus 0 and its
  * segment at the PCI Express base; CPU type 0; the translation cache enabled with a key no
  * record has. Pages come uninitialised, and the Reserved bytes are left as they are. */
-static void FillHostBlock(HostBlock* block, uint32_t pcie_base) {
+static void FillHostBlock(EarlyIoHostBlock* block, uint32_t pcie_base) {
   for (uint32_t segment = 0; segment < 2; ++segment) {
     block->SegmentBaseLow[segment] = segment == 0 ? pcie_base : 0;
     block->SegmentBaseHigh[segment] = 0;
   }
-  CsrTopology* topology = &block->Topology;
+  EarlyIoCsrTopology* topology = &block->Topology;
   for (uint32_t socket = 0; socket < 3; ++socket) {
     for (uint32_t stack = 0; stack < 6; ++stack) {
       topology->StackBus[socket][stack] = 0;
@@ -130,43 +130,38 @@ static void FillHostBlock(HostBlock* block, uint32_t pcie_base) {
 
 /* ---- Calls through RegisterAccessTable ---- */
 
-/* A PCI Express record: offset bus << 20 | device << 15 | function << 12 | register. */
-static uint32_t ReadPcie32(uint32_t host, uint32_t bus, uint32_t device, uint32_t function,
+/* A PCI Express record: its Offset (bus, device, function, register) and its Attribute (the
+ * access width) from the header's encoders; Count is read by block transfers only. */
+static uint32_t ReadPcie32(uint32_t host, uint8_t bus, uint32_t device, uint32_t function,
                            uint32_t reg) {
-  PcieAddress record = {bus << 20 | device << 15 | function << 12 | reg, 0, 0,
-                        WIDTH_UINT32 << ATTRIBUTE_WIDTH_SHIFT, host};
+  EarlyIoPcieAddress record = {EarlyIoMakePcieOffset(bus, device, function, reg), 0, 0,
+                               EarlyIoMakeAttribute(EARLYIO_WIDTH_UINT32), host};
   uint32_t value = 0;
-  RegisterAccessTable.Read[ADDR_PCIE](&record, &value);
+  RegisterAccessTable.Read[EARLYIO_ADDR_PCIE](&record, &value);
   return value;
 }
 
-/* A CSR record: box type, functional block, size code and register in CsrOffset; instance and
- * socket beside it. The translation sets the access width from the size code. */
-static uint32_t ReadCsr32(uint32_t host, uint32_t box_type, uint8_t instance,
-                          uint32_t functional_block, uint8_t socket, uint32_t reg) {
-  CsrAddress record = {box_type << CSR_BOX_TYPE_SHIFT |
-                           functional_block << CSR_FUNCTIONAL_BLOCK_SHIFT |
-                           (uint32_t)WIDTH_UINT32 << CSR_SIZE_SHIFT | reg,
-                       instance,
-                       socket,
-                       0,
-                       0,
-                       host};
+/* A CSR record: box type, functional block, size code (2: 32 bits) and register in CsrOffset;
+ * instance and socket beside it. The translation sets the access width from the size code. */
+static uint32_t ReadCsr32(uint32_t host, uint8_t box_type, uint8_t instance,
+                          uint8_t functional_block, uint8_t socket, uint32_t reg) {
+  EarlyIoCsrAddress record = {
+      EarlyIoMakeCsrOffset(box_type, functional_block, 2, reg), instance, socket, 0, 0, host};
   uint32_t value = 0;
-  RegisterAccessTable.Read[ADDR_CSR](&record, &value);
+  RegisterAccessTable.Read[EARLYIO_ADDR_CSR](&record, &value);
   return value;
 }
 
 /* The entry point: the PEI foundation calls it with the EFIAPI convention. */
-EfiStatus EARLYIO_API ExamplePeimEntry(const void* file, PeiServicesPointer services);
+EarlyIoStatus EARLYIO_API ExamplePeimEntry(const void* file, PeiServicesPointer services);
 
-EfiStatus EARLYIO_API ExamplePeimEntry(const void* file, PeiServicesPointer services) {
+EarlyIoStatus EARLYIO_API ExamplePeimEntry(const void* file, PeiServicesPointer services) {
   (void)file;
   uint32_t pcie_base = PcieBase();
-  HostBlock* block = AllocateHostBlock(services);
+  EarlyIoHostBlock* block = AllocateHostBlock(services);
   if (pcie_base == 0 || block == 0) {
     Say(EXAMPLE_NAME "no PCI Express base or no host block\n");
-    return EFI_SUCCESS;
+    return EARLYIO_SUCCESS;
   }
   FillHostBlock(block, pcie_base);
   uint32_t host = (uint32_t)(uintptr_t)block;
@@ -177,14 +172,14 @@ EfiStatus EARLYIO_API ExamplePeimEntry(const void* file, PeiServicesPointer serv
 
   /* The host bridge as a CSR: box IIO PCIe/DMI, instance 0, functional block 0, socket 0
    * (stack 0's bus 0, device 0, function 0). */
-  SayValue("host bridge ids as a csr", ReadCsr32(host, BOX_IIO_PCIE_DMI, 0, 0, 0, 0));
+  SayValue("host bridge ids as a csr", ReadCsr32(host, EARLYIO_BOX_IIO_PCIE_DMI, 0, 0, 0, 0));
   SayValue("host bridge ids through port 0xcf8", PortConfigRead32(0, 0, 0, 0));
 
 #ifdef EXAMPLE_FATAL_STOP
   /* Socket 1 is not in SocketPresentMap: the bus lookup stops with "Invalid Socket Id 1.". */
   Say(EXAMPLE_NAME "csr read of socket 1, which is absent\n");
-  ReadCsr32(host, BOX_IIO_PCIE_DMI, 0, 0, 1, 0);
+  ReadCsr32(host, EARLYIO_BOX_IIO_PCIE_DMI, 0, 0, 1, 0);
 #endif
   Say(EXAMPLE_NAME "done\n");
-  return EFI_SUCCESS;
+  return EARLYIO_SUCCESS;
 }

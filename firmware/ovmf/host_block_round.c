@@ -9,7 +9,8 @@
 #include "report.h"
 #include "rounds.h"
 
-/* Host block fields (offsets from its start) and CsrTopology fields (from the topology's). */
+/* Host block fields (offsets from its start) and EarlyIoCsrTopology fields (from the topology's).
+ */
 #define HOST_SEGMENT_BASE_HIGH 0x1B614u
 #define HOST_SEGMENT_BASE_LOW 0x1B61Cu
 #define HOST_CSR_TOPOLOGY 0x1B640u
@@ -27,7 +28,7 @@
 
 /* The host bridge's id as a CSR: box IIO PCIe/DMI, instance 0, functional block 0, 32-bit,
  * register 0, socket 0 (stack bus 0: 00:00.0). */
-#define CSR_HOST_BRIDGE_ID MakeCsrOffset(BOX_IIO_PCIE_DMI, 0, 2, 0)
+#define CSR_HOST_BRIDGE_ID EarlyIoMakeCsrOffset(EARLYIO_BOX_IIO_PCIE_DMI, 0, 2, 0)
 
 /* Socket 0 present with its stacks on bus 0, segment 0 at the PCIEXBAR base, CPU type 0, the
  * translation cache enabled and empty. */
@@ -45,46 +46,51 @@ static void FillHostBlock(uint32_t host, uint32_t pcie_base) {
   Store8(host + HOST_XLAT_CACHE_ENABLE, 1);
 }
 
-static PcieAddress PcieRecord(uint32_t offset, uint32_t width, uint16_t count, uint32_t host) {
-  PcieAddress record = {offset, 0, count, width << ATTRIBUTE_WIDTH_SHIFT, host};
+static EarlyIoPcieAddress PcieRecord(uint32_t offset, uint32_t width, uint16_t count,
+                                     uint32_t host) {
+  EarlyIoPcieAddress record = {offset, 0, count, width << EARLYIO_ATTRIBUTE_WIDTH_SHIFT, host};
   return record;
 }
 
 static void PcieReads(uint32_t host, uint32_t pcie_base) {
-  PcieAddress record = PcieRecord(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, WIDTH_UINT16, 0, host);
+  EarlyIoPcieAddress record =
+      PcieRecord(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, EARLYIO_WIDTH_UINT16, 0, host);
   uint32_t address = 0;
   ReportCheck("host pcie get address status",
-              RegisterAccessTable.GetAddress[ADDR_PCIE](0, 0, &record, &address), EFI_SUCCESS);
+              RegisterAccessTable.GetAddress[EARLYIO_ADDR_PCIE](0, 0, &record, &address),
+              EARLYIO_SUCCESS);
   ReportCheck("host pcie get address lpc 0x82", address,
               pcie_base + (CONFIG_LPC_BRIDGE | LPC_IO_ENABLE));
 
   uint16_t enable = 0;
-  ReportCheck("host pcie read status", RegisterAccessTable.Read[ADDR_PCIE](&record, &enable),
-              EFI_SUCCESS);
+  ReportCheck("host pcie read status",
+              RegisterAccessTable.Read[EARLYIO_ADDR_PCIE](&record, &enable), EARLYIO_SUCCESS);
   ReportCheck("host pcie read lpc 0x82", enable, ConfigRead16(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE));
 
-  record = PcieRecord(CONFIG_HOST_BRIDGE, WIDTH_UINT32, 0, host);
+  record = PcieRecord(CONFIG_HOST_BRIDGE, EARLYIO_WIDTH_UINT32, 0, host);
   uint32_t id = 0;
-  RegisterAccessTable.Read[ADDR_PCIE](&record, &id);
+  RegisterAccessTable.Read[EARLYIO_ADDR_PCIE](&record, &id);
   ReportCheck("host pcie read host bridge id", id, ConfigRead32(CONFIG_HOST_BRIDGE));
 }
 
 static void CsrReads(uint32_t host, uint32_t pcie_base) {
-  CsrAddress record = {CSR_HOST_BRIDGE_ID, 0, 0, 0, 0, host};
+  EarlyIoCsrAddress record = {CSR_HOST_BRIDGE_ID, 0, 0, 0, 0, host};
   uint32_t address = 0;
   ReportCheck("csr get address status",
-              RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &address), EFI_SUCCESS);
+              RegisterAccessTable.GetAddress[EARLYIO_ADDR_CSR](0, 0, &record, &address),
+              EARLYIO_SUCCESS);
   ReportCheck("csr get address host bridge id", address, pcie_base);
 
   for (int round = 0; round < 2; ++round) {
-    CsrAddress read = {CSR_HOST_BRIDGE_ID, 0, 0, 0, 0, host};
+    EarlyIoCsrAddress read = {CSR_HOST_BRIDGE_ID, 0, 0, 0, 0, host};
     uint32_t id = 0;
     ReportCheck(round == 0 ? "csr read status" : "csr read again status",
-                RegisterAccessTable.Read[ADDR_CSR](&read, &id), EFI_SUCCESS);
+                RegisterAccessTable.Read[EARLYIO_ADDR_CSR](&read, &id), EARLYIO_SUCCESS);
     ReportCheck(round == 0 ? "csr read host bridge id" : "csr read again host bridge id", id,
                 ConfigRead32(CONFIG_HOST_BRIDGE));
     ReportCheck(round == 0 ? "csr read width bits" : "csr read again width bits",
-                read.Attribute >> ATTRIBUTE_WIDTH_SHIFT & ATTRIBUTE_WIDTH_MASK, WIDTH_UINT32);
+                read.Attribute >> EARLYIO_ATTRIBUTE_WIDTH_SHIFT & EARLYIO_ATTRIBUTE_WIDTH_MASK,
+                EARLYIO_WIDTH_UINT32);
   }
   ReportCheck("csr cache base", Load32(host + HOST_XLAT_CACHE_BASE), pcie_base);
 }
@@ -94,9 +100,10 @@ static void BlockRead(uint32_t host) {
   for (uint32_t i = 0; i < HEADER_WORDS; ++i) {
     words[i] = 0xDEADBEEFu;
   }
-  PcieAddress record = PcieRecord(CONFIG_LPC_BRIDGE, WIDTH_UINT32, HEADER_WORDS, host);
-  ReportCheck("block read status", RegisterAccessTable.Read[ADDR_PCIE_BLOCK](&record, words),
-              EFI_SUCCESS);
+  EarlyIoPcieAddress record =
+      PcieRecord(CONFIG_LPC_BRIDGE, EARLYIO_WIDTH_UINT32, HEADER_WORDS, host);
+  ReportCheck("block read status",
+              RegisterAccessTable.Read[EARLYIO_ADDR_PCIE_BLOCK](&record, words), EARLYIO_SUCCESS);
   uint32_t differ = 0;
   for (uint32_t i = 0; i < HEADER_WORDS; ++i) {
     if (words[i] != ConfigRead32(CONFIG_LPC_BRIDGE | 4 * i)) {
@@ -116,9 +123,10 @@ static void Modify(uint32_t host) {
   ConfigWrite16(line, (uint16_t)((before & 0xFF00u) | 0x5Au));
   static const uint8_t and_mask[2] = {0x0F, 0xFF};
   static const uint8_t or_data[2] = {0xA0, 0x00};
-  PcieAddress record = PcieRecord(line, WIDTH_UINT16, 0, host);
-  ReportCheck("modify status", RegisterAccessTable.Modify[ADDR_PCIE](&record, and_mask, or_data),
-              EFI_SUCCESS);
+  EarlyIoPcieAddress record = PcieRecord(line, EARLYIO_WIDTH_UINT16, 0, host);
+  ReportCheck("modify status",
+              RegisterAccessTable.Modify[EARLYIO_ADDR_PCIE](&record, and_mask, or_data),
+              EARLYIO_SUCCESS);
   ReportCheck("modify lpc interrupt line and pin", ConfigRead16(line),
               (uint32_t)((before & 0xFF00u) | 0xAAu));
   ConfigWrite16(line, before);
@@ -127,11 +135,11 @@ static void Modify(uint32_t host) {
 void RunHostBlockRound(PeiServicesPointer services, uint32_t pcie_base) {
   uint32_t pages = (HOST_BLOCK_BYTES + PAGE_SIZE - 1) / PAGE_SIZE;
   uint64_t memory = 0;
-  EfiStatus status =
+  EarlyIoStatus status =
       (*services)->AllocatePages(services, MEMORY_BOOT_SERVICES_DATA, pages, &memory);
-  ReportCheck("host block allocate pages status", status, EFI_SUCCESS);
+  ReportCheck("host block allocate pages status", status, EARLYIO_SUCCESS);
   ReportTruth("host block below 4 GiB", memory != 0 && memory + pages * PAGE_SIZE <= 1ull << 32);
-  if (status != EFI_SUCCESS || memory == 0 || memory + pages * PAGE_SIZE > 1ull << 32) {
+  if (status != EARLYIO_SUCCESS || memory == 0 || memory + pages * PAGE_SIZE > 1ull << 32) {
     return;
   }
   uint32_t host = (uint32_t)memory;

@@ -140,7 +140,7 @@ static int InAprioriList(uint32_t list, uint32_t end, uint32_t file) {
 /* Whether the core's own file search, PEIM by PEIM, reaches `wanted` in `volume`. */
 static int CoreSearchFinds(PeiServicesPointer services, void* volume, uint32_t wanted) {
   void* file = NULL;
-  while ((*services)->FfsFindNextFile(services, FILE_TYPE_PEIM, volume, &file) == EFI_SUCCESS) {
+  while ((*services)->FfsFindNextFile(services, FILE_TYPE_PEIM, volume, &file) == EARLYIO_SUCCESS) {
     if ((uint32_t)(uintptr_t)file == wanted) {
       return 1;
     }
@@ -184,7 +184,7 @@ static void ReportImage(uint32_t file) {
 void LocateEarlyIoInit(PeiServicesPointer services) {
   for (uint32_t instance = 0;; ++instance) {
     void* volume = NULL;
-    if ((*services)->FfsFindNextVolume(services, instance, &volume) != EFI_SUCCESS) {
+    if ((*services)->FfsFindNextVolume(services, instance, &volume) != EARLYIO_SUCCESS) {
       break;
     }
     VolumeFinds finds = WalkVolume((uint32_t)(uintptr_t)volume);

@@ -18,9 +18,9 @@ static void* LocatedPcdPpi(PeiServicesPointer services) {
 }
 
 static uint32_t ReadWithoutHost(uint32_t offset, uint32_t width) {
-  PcieAddress record = {offset, 0, 0, width << ATTRIBUTE_WIDTH_SHIFT, 0};
+  EarlyIoPcieAddress record = {offset, 0, 0, width << EARLYIO_ATTRIBUTE_WIDTH_SHIFT, 0};
   uint32_t value = 0;
-  RegisterAccessTable.Read[ADDR_PCIE](&record, &value);
+  RegisterAccessTable.Read[EARLYIO_ADDR_PCIE](&record, &value);
   return value;
 }
 
@@ -30,15 +30,16 @@ static void EmptyTable(uint32_t pcie_base) {
   TestSegments.Length = 0;
   TestPcdReset(pcie_base);
   ReportCheck("pcd empty table read host bridge id",
-              ReadWithoutHost(CONFIG_HOST_BRIDGE, WIDTH_UINT32), ConfigRead32(CONFIG_HOST_BRIDGE));
+              ReadWithoutHost(CONFIG_HOST_BRIDGE, EARLYIO_WIDTH_UINT32),
+              ConfigRead32(CONFIG_HOST_BRIDGE));
   ReportTruth("pcd empty table getptr called", TestPcd.GetPtrCalls != 0);
   ReportTruth("pcd empty table get64 called", TestPcd.Get64Calls != 0);
 
   TestPcdReset(pcie_base);
-  PcieAddress record = {CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, 0, 0,
-                        WIDTH_UINT16 << ATTRIBUTE_WIDTH_SHIFT, 0};
+  EarlyIoPcieAddress record = {CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, 0, 0,
+                               EARLYIO_WIDTH_UINT16 << EARLYIO_ATTRIBUTE_WIDTH_SHIFT, 0};
   uint32_t address = 0;
-  RegisterAccessTable.GetAddress[ADDR_PCIE](0, 0, &record, &address);
+  RegisterAccessTable.GetAddress[EARLYIO_ADDR_PCIE](0, 0, &record, &address);
   ReportCheck("pcd empty table get address lpc 0x82", address,
               pcie_base + (CONFIG_LPC_BRIDGE | LPC_IO_ENABLE));
 }
@@ -51,7 +52,7 @@ static void OneEntryTable(uint32_t pcie_base) {
   TestSegments.Entry[0].EndBus = 0xFF;
   TestPcdReset(0); /* a token 9 read would give base 0 and the wrong register */
   ReportCheck("pcd one entry read lpc 0x82",
-              ReadWithoutHost(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, WIDTH_UINT16),
+              ReadWithoutHost(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE, EARLYIO_WIDTH_UINT16),
               ConfigRead16(CONFIG_LPC_BRIDGE | LPC_IO_ENABLE));
   ReportCheck("pcd one entry getptr calls", TestPcd.GetPtrCalls, 1);
   ReportCheck("pcd one entry get64 calls", TestPcd.Get64Calls, 0);
@@ -60,17 +61,18 @@ static void OneEntryTable(uint32_t pcie_base) {
 void RunPcdRound(PeiServicesPointer services, uint32_t pcie_base) {
   PpiDescriptor* platform = NULL;
   void* platform_ppi = NULL;
-  EfiStatus status = (*services)->LocatePpi(services, &PCD_PPI_GUID, 0, &platform, &platform_ppi);
-  ReportCheck("pcd platform ppi located", status, EFI_SUCCESS);
-  if (status != EFI_SUCCESS) {
+  EarlyIoStatus status =
+      (*services)->LocatePpi(services, &PCD_PPI_GUID, 0, &platform, &platform_ppi);
+  ReportCheck("pcd platform ppi located", status, EARLYIO_SUCCESS);
+  if (status != EARLYIO_SUCCESS) {
     return;
   }
   static PpiDescriptor test_descriptor = {PPI_DESCRIPTOR_PPI | PPI_DESCRIPTOR_TERMINATE_LIST,
                                           &PCD_PPI_GUID, NULL};
   test_descriptor.Ppi = (void*)(uintptr_t)&TestPcdPpi;
   status = (*services)->ReInstallPpi(services, platform, &test_descriptor);
-  ReportCheck("pcd test ppi reinstalled", status, EFI_SUCCESS);
-  if (status != EFI_SUCCESS) {
+  ReportCheck("pcd test ppi reinstalled", status, EARLYIO_SUCCESS);
+  if (status != EARLYIO_SUCCESS) {
     return;
   }
   ReportTruth("pcd test ppi located", LocatedPcdPpi(services) == &TestPcdPpi);
@@ -87,7 +89,7 @@ void RunPcdRound(PeiServicesPointer services, uint32_t pcie_base) {
   }
 
   status = (*services)->ReInstallPpi(services, &test_descriptor, platform);
-  ReportCheck("pcd platform ppi restored", status, EFI_SUCCESS);
+  ReportCheck("pcd platform ppi restored", status, EARLYIO_SUCCESS);
   ReportTruth("pcd platform ppi located again", LocatedPcdPpi(services) == platform_ppi);
   ReportCheck("pcd calls into slots other than get64 and getptr", other_calls, 0);
   if (other_calls != 0) {

@@ -28,18 +28,18 @@ typedef struct PpiDescriptor {
 struct PeiServices;
 typedef const struct PeiServices* const* PeiServicesPointer;
 
-typedef EfiStatus (*PeiReInstallPpi)(PeiServicesPointer services, const PpiDescriptor* old_ppi,
-                                     const PpiDescriptor* new_ppi);
-typedef EfiStatus (*PeiLocatePpi)(PeiServicesPointer services, const PeiGuid* guid,
-                                  uint32_t instance, PpiDescriptor** descriptor, void** ppi);
-typedef EfiStatus (*PeiAllocatePages)(PeiServicesPointer services, uint32_t memory_type,
-                                      uint32_t pages, uint64_t* memory);
-typedef EfiStatus (*PeiFfsFindNextVolume)(PeiServicesPointer services, uint32_t instance,
-                                          void** volume);
-typedef EfiStatus (*PeiFfsFindNextFile)(PeiServicesPointer services, uint8_t file_type,
-                                        void* volume, void** file);
-typedef EfiStatus (*PeiFfsFindSectionData)(PeiServicesPointer services, uint8_t section_type,
-                                           void* file, void** data);
+typedef EarlyIoStatus (*PeiReInstallPpi)(PeiServicesPointer services, const PpiDescriptor* old_ppi,
+                                         const PpiDescriptor* new_ppi);
+typedef EarlyIoStatus (*PeiLocatePpi)(PeiServicesPointer services, const PeiGuid* guid,
+                                      uint32_t instance, PpiDescriptor** descriptor, void** ppi);
+typedef EarlyIoStatus (*PeiAllocatePages)(PeiServicesPointer services, uint32_t memory_type,
+                                          uint32_t pages, uint64_t* memory);
+typedef EarlyIoStatus (*PeiFfsFindNextVolume)(PeiServicesPointer services, uint32_t instance,
+                                              void** volume);
+typedef EarlyIoStatus (*PeiFfsFindNextFile)(PeiServicesPointer services, uint8_t file_type,
+                                            void* volume, void** file);
+typedef EarlyIoStatus (*PeiFfsFindSectionData)(PeiServicesPointer services, uint8_t section_type,
+                                               void* file, void** data);
 typedef void (*PeiUnusedService)(void);
 
 /* The PEI services table: a 24-byte table header, then the services in this order. */

@@ -24,9 +24,9 @@ uint32_t ReadPcieBase(void) {
   return (low & 1) != 0 ? low & base_mask[(low >> 1) & 3] : 0;
 }
 
-EfiStatus TestPeimEntry(const void* file, PeiServicesPointer services);
+EarlyIoStatus TestPeimEntry(const void* file, PeiServicesPointer services);
 
-EfiStatus TestPeimEntry(const void* file, PeiServicesPointer services) {
+EarlyIoStatus TestPeimEntry(const void* file, PeiServicesPointer services) {
   ReportInfo("test peim file", (uint32_t)(uintptr_t)file);
   CheckLpcBridge();
   ReportCheck("pei services pointer below the idt", Load32(IdtBase() - 4),
@@ -38,5 +38,5 @@ EfiStatus TestPeimEntry(const void* file, PeiServicesPointer services) {
     RunPcdRound(services, pcie_base);
   }
   ReportEnd();
-  return EFI_SUCCESS;
+  return EARLYIO_SUCCESS;
 }

@@ -203,10 +203,14 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
     machine::EnableInterrupts();
   }
   ReportDecimal("debug stop", "box type", box_type);
-  CsrAddress record = {MakeCsrOffset(static_cast<uint8_t>(box_type), 0, 2, 0), 0, 0, 0, 0,
-                       HARNESS_HOST_BLOCK};
+  EarlyIoCsrAddress record = {EarlyIoMakeCsrOffset(static_cast<uint8_t>(box_type), 0, 2, 0),
+                              0,
+                              0,
+                              0,
+                              0,
+                              HARNESS_HOST_BLOCK};
   uint32_t address = 0;
-  RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &address);
+  RegisterAccessTable.GetAddress[EARLYIO_ADDR_CSR](0, 0, &record, &address);
   machine::DisableInterrupts();
   // Only a debugger that clears the stop's flag gets here.
   if (clear) {

@@ -36,7 +36,7 @@ constexpr uint32_t HEADER_WORDS = 16;      // the first 64 bytes
 
 // The host bridge's vendor and device id as a CSR: box type 13, functional block 0, size 2
 // (32-bit), register 0; instance 0, socket 0.
-constexpr uint32_t CSR_HOST_BRIDGE_ID = MakeCsrOffset(BOX_IIO_PCIE_DMI, 0, 2, 0);
+constexpr uint32_t CSR_HOST_BRIDGE_ID = EarlyIoMakeCsrOffset(EARLYIO_BOX_IIO_PCIE_DMI, 0, 2, 0);
 
 uint32_t Word(const void* pointer) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(pointer));
@@ -166,12 +166,12 @@ void ReportLpcRegisters(const char* when) {
   }
 }
 
-PcieAddress LpcRecord(uint32_t reg, uint32_t width, uint16_t count = 0) {
-  PcieAddress record = {};
+EarlyIoPcieAddress LpcRecord(uint32_t reg, uint32_t width, uint16_t count = 0) {
+  EarlyIoPcieAddress record = {};
   record.Offset = LPC_BRIDGE | reg;
   record.Segment = 0;
   record.Count = count;
-  record.Attribute = width << ATTRIBUTE_WIDTH_SHIFT;
+  record.Attribute = width << EARLYIO_ATTRIBUTE_WIDTH_SHIFT;
   record.Host = 0;  // no host block: the base comes through the PCD
   return record;
 }
@@ -183,26 +183,28 @@ void ReadLpcThroughTable() {
       "mmio lpc gen range 1", "mmio lpc gen range 2", "mmio lpc gen range 3"};
   for (uint32_t i = 0; i < 2 + LPC_GEN_RANGES; ++i) {
     bool word = i < 2;
-    PcieAddress record = LpcRecord(word ? LPC_IO_DECODE + 2 * i : LPC_GEN_RANGE + 4 * (i - 2),
-                                   word ? WIDTH_UINT16 : WIDTH_UINT32);
+    EarlyIoPcieAddress record =
+        LpcRecord(word ? LPC_IO_DECODE + 2 * i : LPC_GEN_RANGE + 4 * (i - 2),
+                  word ? EARLYIO_WIDTH_UINT16 : EARLYIO_WIDTH_UINT32);
     uint32_t value = 0;
     const uint32_t arguments[2] = {Word(&record), Word(&value)};
-    CallModule(names[i], FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]), arguments, 2, true);
+    CallModule(names[i], FunctionWord(RegisterAccessTable.Read[EARLYIO_ADDR_PCIE]), arguments, 2,
+               true);
     ReportHex(names[i], "", value, word ? 4 : 8);
   }
 }
 
 void GetLpcAddress() {
-  PcieAddress record = LpcRecord(LPC_IO_DECODE, WIDTH_UINT16);
+  EarlyIoPcieAddress record = LpcRecord(LPC_IO_DECODE, EARLYIO_WIDTH_UINT16);
   uint32_t address = 0;
   const uint32_t arguments[4] = {0, 0, Word(&record), Word(&address)};
-  CallModule("get address", FunctionWord(RegisterAccessTable.GetAddress[ADDR_PCIE]), arguments, 4,
-             true);
+  CallModule("get address", FunctionWord(RegisterAccessTable.GetAddress[EARLYIO_ADDR_PCIE]),
+             arguments, 4, true);
   ReportHex("get address", "lpc io decode", address);
 }
 
 void ReadHostBridgeIdAsCsr(const char* name) {
-  CsrAddress record = {};
+  EarlyIoCsrAddress record = {};
   record.CsrOffset = CSR_HOST_BRIDGE_ID;
   record.BoxInstance = 0;
   record.SocketId = 0;
@@ -210,7 +212,7 @@ void ReadHostBridgeIdAsCsr(const char* name) {
   record.Host = HARNESS_HOST_BLOCK;
   uint32_t value = 0;
   const uint32_t arguments[2] = {Word(&record), Word(&value)};
-  CallModule(name, FunctionWord(RegisterAccessTable.Read[ADDR_CSR]), arguments, 2, true);
+  CallModule(name, FunctionWord(RegisterAccessTable.Read[EARLYIO_ADDR_CSR]), arguments, 2, true);
   ReportHex(name, "value", value);
   ReportHex(name, "attribute", record.Attribute);
   ReportHex(name, "cache key", machine::Peek32(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_KEY));
@@ -237,10 +239,10 @@ void BlockReadLpcHeader() {
   for (uint32_t& word : words) {
     word = 0xDEADBEEF;
   }
-  PcieAddress record = LpcRecord(0, WIDTH_UINT32, HEADER_WORDS);
+  EarlyIoPcieAddress record = LpcRecord(0, EARLYIO_WIDTH_UINT32, HEADER_WORDS);
   const uint32_t arguments[2] = {Word(&record), Word(words)};
-  CallModule("block read", FunctionWord(RegisterAccessTable.Read[ADDR_PCIE_BLOCK]), arguments, 2,
-             true);
+  CallModule("block read", FunctionWord(RegisterAccessTable.Read[EARLYIO_ADDR_PCIE_BLOCK]),
+             arguments, 2, true);
   char name[16];
   for (uint32_t i = 0; i < HEADER_WORDS; ++i) {
     OffsetName(name, "port", 4 * i);
@@ -256,13 +258,14 @@ void ModifyInterruptLine() {
   uint16_t before = PortRead16(LPC_BRIDGE | INTERRUPT_LINE);
   const uint8_t and_mask[2] = {0x0F, 0xFF};
   const uint8_t or_data[2] = {0xA0, 0x00};
-  PcieAddress record = LpcRecord(INTERRUPT_LINE, WIDTH_UINT16);
+  EarlyIoPcieAddress record = LpcRecord(INTERRUPT_LINE, EARLYIO_WIDTH_UINT16);
   const uint32_t arguments[3] = {Word(&record), Word(and_mask), Word(or_data)};
-  CallModule("modify", FunctionWord(RegisterAccessTable.Modify[ADDR_PCIE]), arguments, 3, true);
+  CallModule("modify", FunctionWord(RegisterAccessTable.Modify[EARLYIO_ADDR_PCIE]), arguments, 3,
+             true);
   uint32_t read_back = 0;
   const uint32_t read_arguments[2] = {Word(&record), Word(&read_back)};
-  CallModule("modify read back", FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]), read_arguments,
-             2, true);
+  CallModule("modify read back", FunctionWord(RegisterAccessTable.Read[EARLYIO_ADDR_PCIE]),
+             read_arguments, 2, true);
   ReportHex("modify", "before", before, 4);
   ReportHex("modify", "and mask", 0xFF0F, 4);
   ReportHex("modify", "or data", 0x00A0, 4);
@@ -273,11 +276,11 @@ void ModifyInterruptLine() {
 
 // --- access widths ---------------------------------------------------------------------
 
-// A single write through the table's ADDR_PCIE slot.
-void WriteThroughTable(const char* name, const PcieAddress& record, uint32_t value) {
-  PcieAddress copy = record;
+// A single write through the table's EARLYIO_ADDR_PCIE slot.
+void WriteThroughTable(const char* name, const EarlyIoPcieAddress& record, uint32_t value) {
+  EarlyIoPcieAddress copy = record;
   const uint32_t arguments[2] = {Word(&copy), Word(&value)};
-  CallModule(name, FunctionWord(RegisterAccessTable.Write[ADDR_PCIE]), arguments, 2, true);
+  CallModule(name, FunctionWord(RegisterAccessTable.Write[EARLYIO_ADDR_PCIE]), arguments, 2, true);
 }
 
 // 8- and 16-bit writes to LPC_IO_DECODE (0x80), whose neighbours up to LPC_IO_ENABLE (0x82) are
@@ -296,9 +299,10 @@ void CheckConfigWriteWidths() {
     uint32_t value;
   };
   static const Write writes[3] = {
-      {"width write8 lpc 0x80", LPC_IO_DECODE, WIDTH_UINT8, 0x5A},
-      {"width write16 lpc 0x80", LPC_IO_DECODE, WIDTH_UINT16, 0xA55A},
-      {"width write32 lpc range 3", range3, WIDTH_UINT32, 0x5AA5C33C},  // bit 0 clear: disabled
+      {"width write8 lpc 0x80", LPC_IO_DECODE, EARLYIO_WIDTH_UINT8, 0x5A},
+      {"width write16 lpc 0x80", LPC_IO_DECODE, EARLYIO_WIDTH_UINT16, 0xA55A},
+      {"width write32 lpc range 3", range3, EARLYIO_WIDTH_UINT32,
+       0x5AA5C33C},  // bit 0 clear: disabled
   };
   for (const Write& write : writes) {
     bool decode = write.reg == LPC_IO_DECODE;
@@ -341,26 +345,26 @@ void CheckMemoryWidthsAtAPageEnd() {
     uint32_t value;  // written; 0 for a read
   };
   static const Access accesses[6] = {
-      {"width read8 page 0xFFF", 0xFFF, WIDTH_UINT8, 0},
-      {"width read16 page 0xFFE", 0xFFE, WIDTH_UINT16, 0},
-      {"width read32 page 0xFFC", 0xFFC, WIDTH_UINT32, 0},
-      {"width write8 page 0xFFF", 0xFFF, WIDTH_UINT8, 0xA1},
-      {"width write16 page 0xFFE", 0xFFE, WIDTH_UINT16, 0xB2C3},
-      {"width write32 page 0xFFC", 0xFFC, WIDTH_UINT32, 0xD4E5F607},
+      {"width read8 page 0xFFF", 0xFFF, EARLYIO_WIDTH_UINT8, 0},
+      {"width read16 page 0xFFE", 0xFFE, EARLYIO_WIDTH_UINT16, 0},
+      {"width read32 page 0xFFC", 0xFFC, EARLYIO_WIDTH_UINT32, 0},
+      {"width write8 page 0xFFF", 0xFFF, EARLYIO_WIDTH_UINT8, 0xA1},
+      {"width write16 page 0xFFE", 0xFFE, EARLYIO_WIDTH_UINT16, 0xB2C3},
+      {"width write32 page 0xFFC", 0xFFC, EARLYIO_WIDTH_UINT32, 0xD4E5F607},
   };
   for (const Access& access : accesses) {
     machine::Poke32(kTop, kLow);
     machine::Poke32(kTop + 4, kHigh);
-    PcieAddress record = {};
+    EarlyIoPcieAddress record = {};
     record.Offset = access.reg;
     record.Segment = 1;
-    record.Attribute = access.width << ATTRIBUTE_WIDTH_SHIFT;
+    record.Attribute = access.width << EARLYIO_ATTRIBUTE_WIDTH_SHIFT;
     record.Host = HARNESS_HOST_BLOCK;
     if (access.value == 0) {
       uint32_t buffer = 0xEEEEEEEE;
       const uint32_t arguments[2] = {Word(&record), Word(&buffer)};
-      CallModule(access.name, FunctionWord(RegisterAccessTable.Read[ADDR_PCIE]), arguments, 2,
-                 true);
+      CallModule(access.name, FunctionWord(RegisterAccessTable.Read[EARLYIO_ADDR_PCIE]), arguments,
+                 2, true);
       ReportHex(access.name, "buffer", buffer);
     } else {
       ReportHex(access.name, "value", access.value);

@@ -19,78 +19,76 @@
 #define EARLYIO_BASE_UINT8
 #endif
 
-/* A 32-bit UEFI status. A build that already has the UEFI status names keeps its own: the
- * values are the same on IA-32. */
-typedef uint32_t EfiStatus;
-#ifndef EFI_SUCCESS
-#define EFI_SUCCESS ((EfiStatus)0)
-#endif
-#ifndef EFI_INVALID_PARAMETER
-#define EFI_INVALID_PARAMETER ((EfiStatus)0x80000002u)
-#endif
-#ifndef EFI_UNSUPPORTED
-#define EFI_UNSUPPORTED ((EfiStatus)0x80000003u)
-#endif
-#ifndef EFI_OUT_OF_RESOURCES
-#define EFI_OUT_OF_RESOURCES ((EfiStatus)0x80000009u)
-#endif
-#ifndef EFI_NOT_FOUND
-#define EFI_NOT_FOUND ((EfiStatus)0x8000000Eu)
-#endif
+/* The version of this header and of the libraries built with it. EARLYIO_VERSION grows with
+ * each release: major << 16 | minor << 8 | patch. */
+#define EARLYIO_VERSION_MAJOR 0
+#define EARLYIO_VERSION_MINOR 1
+#define EARLYIO_VERSION_PATCH 0
+#define EARLYIO_VERSION \
+  (EARLYIO_VERSION_MAJOR << 16 | EARLYIO_VERSION_MINOR << 8 | EARLYIO_VERSION_PATCH)
+
+/* A 32-bit UEFI status, the values of EFI_STATUS on IA-32 under names of this header's own, so
+ * that a caller's EFI definitions and these never meet. */
+typedef uint32_t EarlyIoStatus;
+#define EARLYIO_SUCCESS ((EarlyIoStatus)0)
+#define EARLYIO_INVALID_PARAMETER ((EarlyIoStatus)0x80000002u)
+#define EARLYIO_UNSUPPORTED ((EarlyIoStatus)0x80000003u)
+#define EARLYIO_OUT_OF_RESOURCES ((EarlyIoStatus)0x80000009u)
+#define EARLYIO_NOT_FOUND ((EarlyIoStatus)0x8000000Eu)
 
 /* Names a register in the PCI Express memory-mapped configuration space of one segment. */
-typedef struct PcieAddress {
+typedef struct EarlyIoPcieAddress {
   uint32_t Offset;    /* bits 27:0 bus << 20 | device << 15 | function << 12 | register */
   uint16_t Segment;   /* selects the segment's configuration base */
-  uint16_t Count;     /* elements of a block transfer */
+  uint16_t Count;     /* elements of a block transfer; every other call ignores it */
   uint32_t Attribute; /* bits 11:8 access width code */
   uint32_t Host;      /* host block address, or 0: the base comes from the PCD */
-} PcieAddress;
-EARLYIO_STATIC_ASSERT(sizeof(PcieAddress) == 16);
-EARLYIO_STATIC_ASSERT(offsetof(PcieAddress, Offset) == 0x0);
-EARLYIO_STATIC_ASSERT(offsetof(PcieAddress, Segment) == 0x4);
-EARLYIO_STATIC_ASSERT(offsetof(PcieAddress, Count) == 0x6);
-EARLYIO_STATIC_ASSERT(offsetof(PcieAddress, Attribute) == 0x8);
-EARLYIO_STATIC_ASSERT(offsetof(PcieAddress, Host) == 0xC);
+} EarlyIoPcieAddress;
+EARLYIO_STATIC_ASSERT(sizeof(EarlyIoPcieAddress) == 16);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoPcieAddress, Offset) == 0x0);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoPcieAddress, Segment) == 0x4);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoPcieAddress, Count) == 0x6);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoPcieAddress, Attribute) == 0x8);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoPcieAddress, Host) == 0xC);
 
 /* Names a CPU control/status register by box, instance, functional block and socket. */
-typedef struct CsrAddress {
+typedef struct EarlyIoCsrAddress {
   uint32_t CsrOffset; /* box type 31:24, functional block 23:16, size 14:13, register 11:0 */
   uint8_t BoxInstance;
   uint8_t SocketId;
   uint16_t Reserved;
   uint32_t Attribute; /* bits 11:8 access width code, rewritten from the size by translation */
   uint32_t Host;      /* host block address; a CSR record must carry one */
-} CsrAddress;
-EARLYIO_STATIC_ASSERT(sizeof(CsrAddress) == 16);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, CsrOffset) == 0x0);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, BoxInstance) == 0x4);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, SocketId) == 0x5);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Reserved) == 0x6);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Attribute) == 0x8);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Host) == 0xC);
+} EarlyIoCsrAddress;
+EARLYIO_STATIC_ASSERT(sizeof(EarlyIoCsrAddress) == 16);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, CsrOffset) == 0x0);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, BoxInstance) == 0x4);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, SocketId) == 0x5);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, Reserved) == 0x6);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, Attribute) == 0x8);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, Host) == 0xC);
 
 /* ---- The host data block ----
  *
- * A CsrAddress, and a PcieAddress whose Host is not 0, names a HostBlock by its 32-bit
- * physical address. The block belongs to the platform: the platform's own code allocates it
- * (the service allocates nothing), fills the fields below before the first call that names it,
+ * An EarlyIoCsrAddress, and an EarlyIoPcieAddress whose Host is not 0, names an EarlyIoHostBlock by
+ * its 32-bit physical address. The block belongs to the platform: the platform's own code allocates
+ * it (the service allocates nothing), fills the fields below before the first call that names it,
  * and keeps it for as long as records name it. The service reads the fields below, writes only
  * the three translation cache words (on every CSR translation that misses the cache, whether
  * or not the cache is enabled), and touches no other byte of the block. The Reserved bytes are
  * the platform's own; the service never reads them.
  *
- * The block is large: its last field is at 0x48418, so it takes sizeof(HostBlock) = 0x4841C
+ * The block is large: its last field is at 0x48418, so it takes sizeof(EarlyIoHostBlock) = 0x4841C
  * bytes (about 289 KiB), which is no object for a stack or for most temporary RAM before
  * memory. A PEIM allocates it once memory is installed (AllocatePages, 73 pages of 4 KiB) or
  * uses a block that other firmware already placed in memory. It must lie below 4 GiB (Host is
  * 32 bits) and be 4-byte aligned, so that each 32-bit field is one aligned access.
  *
  * What a call reads, and so what must be filled before it:
- * - A CSR call (ADDR_CSR): Topology.SocketPresentMap (or FpgaPresentMap for BOX_FPGA) with
- *   the socket's bit set, Topology.StackBus of the socket, Topology.CPUType (0: the only CPU
- *   type with boxes), Topology.InstanceGroupSize (not 0; box types 7, 8 and 11 divide by it),
- *   SegmentBaseLow/High of segment SocketId, and the translation cache.
+ * - A CSR call (EARLYIO_ADDR_CSR): Topology.SocketPresentMap (or FpgaPresentMap for
+ * EARLYIO_BOX_FPGA) with the socket's bit set, Topology.StackBus of the socket, Topology.CPUType
+ * (0: the only CPU type with boxes), Topology.InstanceGroupSize (not 0; box types 7, 8 and 11
+ * divide by it), SegmentBaseLow/High of segment SocketId, and the translation cache.
  * - A PCI Express call whose record has Host: SegmentBaseLow/High of the record's Segment.
  * Segments 0 and 1 have base words here; any other segment, or a base of 0 in both halves,
  * takes the low half of PCD token 9 instead (see "What each call needs first" below).
@@ -105,76 +103,85 @@ EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Host) == 0xC);
  * matching the block's initial words gets their base, 0. Change a field the translation reads
  * (a segment base, a stack bus) only with the cache disabled or invalidated the same way. */
 
-/* The platform topology for CSR translation, at HostBlock offset 0x1B640. */
-typedef struct CsrTopology {
+/* The platform topology for CSR translation, at EarlyIoHostBlock offset 0x1B640. */
+typedef struct EarlyIoCsrTopology {
   uint8_t Reserved00[2];
   uint8_t StackBus[3][6]; /* 0x02: bus of stacks 0 to 5 of sockets 0 to 2 */
   uint8_t Reserved14[2];
   uint8_t CPUType; /* 0x16: selects the box rules; 0 is the only CPU type with boxes */
   uint8_t Reserved17;
   uint32_t SocketPresentMap; /* 0x18: bit s, socket s carries a CPU (every box type but 20) */
-  uint32_t FpgaPresentMap;   /* 0x1C: bit s, socket s carries an FPGA (BOX_FPGA) */
+  uint32_t FpgaPresentMap;   /* 0x1C: bit s, socket s carries an FPGA (EARLYIO_BOX_FPGA) */
   uint8_t Reserved20[6];
   uint8_t InstanceGroupSize; /* 0x26: divisor of the instance for box types 7, 8 and 11 */
   uint8_t Reserved27;
-} CsrTopology;
-EARLYIO_STATIC_ASSERT(sizeof(CsrTopology) == 0x28);
-EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, StackBus) == 0x02);
-EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, CPUType) == 0x16);
-EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, SocketPresentMap) == 0x18);
-EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, FpgaPresentMap) == 0x1C);
-EARLYIO_STATIC_ASSERT(offsetof(CsrTopology, InstanceGroupSize) == 0x26);
+} EarlyIoCsrTopology;
+EARLYIO_STATIC_ASSERT(sizeof(EarlyIoCsrTopology) == 0x28);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrTopology, StackBus) == 0x02);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrTopology, CPUType) == 0x16);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrTopology, SocketPresentMap) == 0x18);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrTopology, FpgaPresentMap) == 0x1C);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrTopology, InstanceGroupSize) == 0x26);
 
 /* The fields of the host data block that the service reads and writes. */
-typedef struct HostBlock {
+typedef struct EarlyIoHostBlock {
   uint8_t Reserved0[0x1B614];
   uint32_t SegmentBaseHigh[2]; /* 0x1B614: high half of the configuration base of segment 0, 1 */
   uint32_t SegmentBaseLow[2];  /* 0x1B61C: low half; the address the service uses */
   uint8_t Reserved1B624[0x1B640 - 0x1B624];
-  CsrTopology Topology; /* 0x1B640 */
+  EarlyIoCsrTopology Topology; /* 0x1B640 */
   uint8_t Reserved1B668[0x4840C - 0x1B668];
   uint32_t XlatCacheKey;      /* 0x4840C: CsrOffset & 0xFFFFF000 of the last translation */
   uint32_t XlatCacheLocation; /* 0x48410: its record's second word */
   uint32_t XlatCacheBase;     /* 0x48414: its flat address & 0xFFFFF000 */
   uint8_t XlatCacheEnable;    /* 0x48418: non-zero, translations may answer from the cache */
   uint8_t Reserved48419[3];
-} HostBlock;
-EARLYIO_STATIC_ASSERT(sizeof(HostBlock) == 0x4841C);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, SegmentBaseHigh) == 0x1B614);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, SegmentBaseLow) == 0x1B61C);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, Topology) == 0x1B640);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheKey) == 0x4840C);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheLocation) == 0x48410);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheBase) == 0x48414);
-EARLYIO_STATIC_ASSERT(offsetof(HostBlock, XlatCacheEnable) == 0x48418);
+} EarlyIoHostBlock;
+EARLYIO_STATIC_ASSERT(sizeof(EarlyIoHostBlock) == 0x4841C);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, SegmentBaseHigh) == 0x1B614);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, SegmentBaseLow) == 0x1B61C);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, Topology) == 0x1B640);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, XlatCacheKey) == 0x4840C);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, XlatCacheLocation) == 0x48410);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, XlatCacheBase) == 0x48414);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoHostBlock, XlatCacheEnable) == 0x48418);
 
-/* Fields of CsrOffset and of Attribute. */
-enum RecordField EARLYIO_BASE_UINT32 {
-  CSR_REGISTER_OFFSET_MASK = 0xFFF,
-  CSR_SIZE_SHIFT = 13, /* 0 8-bit, 1 16-bit, 2 32-bit, 3 64-bit */
-  CSR_SIZE_MASK = 0x3,
-  CSR_FUNCTIONAL_BLOCK_SHIFT = 16,
-  CSR_BOX_TYPE_SHIFT = 24,
-  ATTRIBUTE_WIDTH_SHIFT = 8,
-  ATTRIBUTE_WIDTH_MASK = 0xF,
+/* Fields of a PCI Express Offset, of CsrOffset and of Attribute. */
+enum EarlyIoRecordField EARLYIO_BASE_UINT32 {
+  EARLYIO_PCIE_REGISTER_MASK = 0xFFF,
+  EARLYIO_PCIE_FUNCTION_SHIFT = 12,
+  EARLYIO_PCIE_FUNCTION_MASK = 0x7,
+  EARLYIO_PCIE_DEVICE_SHIFT = 15,
+  EARLYIO_PCIE_DEVICE_MASK = 0x1F,
+  EARLYIO_PCIE_BUS_SHIFT = 20,
+  EARLYIO_CSR_REGISTER_OFFSET_MASK = 0xFFF,
+  EARLYIO_CSR_SIZE_SHIFT = 13, /* 0 8-bit, 1 16-bit, 2 32-bit, 3 64-bit */
+  EARLYIO_CSR_SIZE_MASK = 0x3,
+  EARLYIO_CSR_FUNCTIONAL_BLOCK_SHIFT = 16,
+  EARLYIO_CSR_BOX_TYPE_SHIFT = 24,
+  EARLYIO_ATTRIBUTE_WIDTH_SHIFT = 8,
+  EARLYIO_ATTRIBUTE_WIDTH_MASK = 0xF,
 };
 
-/* --- Building a CsrAddress's first two words --------------------------------------------
- * The layout of CsrOffset (the fields above) and of the record's second word (BoxInstance,
- * SocketId, Reserved read as one little-endian u32, as the translation cache compares it),
- * written once for every caller. The byte-sized fields take uint8_t (and Reserved uint16_t),
- * so a constant out of range draws the compiler's conversion warning. A size code or register
- * offset out of range is a compile error where C++ builds the word in a constant expression;
- * at run time, and in C, its extra bits are dropped. */
-enum CsrLocationField EARLYIO_BASE_UINT32 {
-  CSR_LOCATION_INSTANCE_SHIFT = 0,
-  CSR_LOCATION_SOCKET_SHIFT = 8,
-  CSR_LOCATION_RESERVED_SHIFT = 16,
+/* --- Building the records' words ---------------------------------------------------------
+ * The layouts of a PCI Express Offset, of an Attribute, of CsrOffset (the fields above) and of
+ * a CSR record's second word (BoxInstance, SocketId, Reserved read as one little-endian u32, as
+ * the translation cache compares it), written once for every caller. The byte-sized fields take
+ * uint8_t (and Reserved uint16_t), so a constant out of range draws the compiler's conversion
+ * warning. Any other field out of range (device, function, register offset, size code, width
+ * code) is a compile error where C++ builds the word in a constant expression; at run time,
+ * and in C, its extra bits are dropped: no field ever spills into its neighbours. */
+enum EarlyIoCsrLocationField EARLYIO_BASE_UINT32 {
+  EARLYIO_CSR_LOCATION_INSTANCE_SHIFT = 0,
+  EARLYIO_CSR_LOCATION_SOCKET_SHIFT = 8,
+  EARLYIO_CSR_LOCATION_RESERVED_SHIFT = 16,
 };
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, SocketId) ==
-                      offsetof(CsrAddress, BoxInstance) + CSR_LOCATION_SOCKET_SHIFT / 8);
-EARLYIO_STATIC_ASSERT(offsetof(CsrAddress, Reserved) ==
-                      offsetof(CsrAddress, BoxInstance) + CSR_LOCATION_RESERVED_SHIFT / 8);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, SocketId) ==
+                      offsetof(EarlyIoCsrAddress, BoxInstance) +
+                          EARLYIO_CSR_LOCATION_SOCKET_SHIFT / 8);
+EARLYIO_STATIC_ASSERT(offsetof(EarlyIoCsrAddress, Reserved) ==
+                      offsetof(EarlyIoCsrAddress, BoxInstance) +
+                          EARLYIO_CSR_LOCATION_RESERVED_SHIFT / 8);
 
 #ifdef __cplusplus
 /* Not constexpr: reached only for a field out of range, which a constant expression refuses. */
@@ -189,58 +196,75 @@ inline uint32_t EarlyIoFieldOutOfRange(uint32_t value, uint32_t mask) {
 #define EARLYIO_FIELD(value, mask) ((value) & (mask))
 #endif
 
+/* A PCI Express Offset: bus 27:20, device 19:15, function 14:12, register offset 11:0;
+ * bits 31:28 are 0. */
+EARLYIO_RECORD_INLINE uint32_t EarlyIoMakePcieOffset(uint8_t bus, uint32_t device,
+                                                     uint32_t function, uint32_t register_offset) {
+  return (uint32_t)bus << EARLYIO_PCIE_BUS_SHIFT |
+         EARLYIO_FIELD(device, (uint32_t)EARLYIO_PCIE_DEVICE_MASK) << EARLYIO_PCIE_DEVICE_SHIFT |
+         EARLYIO_FIELD(function, (uint32_t)EARLYIO_PCIE_FUNCTION_MASK)
+             << EARLYIO_PCIE_FUNCTION_SHIFT |
+         EARLYIO_FIELD(register_offset, (uint32_t)EARLYIO_PCIE_REGISTER_MASK);
+}
+
+/* An Attribute: the access width code (0 to 15) in bits 11:8, every other bit 0. */
+EARLYIO_RECORD_INLINE uint32_t EarlyIoMakeAttribute(uint32_t width_code) {
+  return EARLYIO_FIELD(width_code, (uint32_t)EARLYIO_ATTRIBUTE_WIDTH_MASK)
+         << EARLYIO_ATTRIBUTE_WIDTH_SHIFT;
+}
+
 /* CsrOffset: box type 31:24, functional block 23:16, size code 14:13 (0 8-bit, 1 16-bit,
  * 2 32-bit, 3 64-bit), register offset 11:0; bits 15 and 12 are 0. */
-EARLYIO_RECORD_INLINE uint32_t MakeCsrOffset(uint8_t box_type, uint8_t functional_block,
-                                             uint32_t size_code, uint32_t register_offset) {
-  return (uint32_t)box_type << CSR_BOX_TYPE_SHIFT |
-         (uint32_t)functional_block << CSR_FUNCTIONAL_BLOCK_SHIFT |
-         EARLYIO_FIELD(size_code, (uint32_t)CSR_SIZE_MASK) << CSR_SIZE_SHIFT |
-         EARLYIO_FIELD(register_offset, (uint32_t)CSR_REGISTER_OFFSET_MASK);
+EARLYIO_RECORD_INLINE uint32_t EarlyIoMakeCsrOffset(uint8_t box_type, uint8_t functional_block,
+                                                    uint32_t size_code, uint32_t register_offset) {
+  return (uint32_t)box_type << EARLYIO_CSR_BOX_TYPE_SHIFT |
+         (uint32_t)functional_block << EARLYIO_CSR_FUNCTIONAL_BLOCK_SHIFT |
+         EARLYIO_FIELD(size_code, (uint32_t)EARLYIO_CSR_SIZE_MASK) << EARLYIO_CSR_SIZE_SHIFT |
+         EARLYIO_FIELD(register_offset, (uint32_t)EARLYIO_CSR_REGISTER_OFFSET_MASK);
 }
 
 /* The second word: BoxInstance 7:0, SocketId 15:8, Reserved 31:16. */
-EARLYIO_RECORD_INLINE uint32_t MakeCsrLocation(uint8_t box_instance, uint8_t socket_id,
-                                               uint16_t reserved) {
-  return (uint32_t)box_instance << CSR_LOCATION_INSTANCE_SHIFT |
-         (uint32_t)socket_id << CSR_LOCATION_SOCKET_SHIFT |
-         (uint32_t)reserved << CSR_LOCATION_RESERVED_SHIFT;
+EARLYIO_RECORD_INLINE uint32_t EarlyIoMakeCsrLocation(uint8_t box_instance, uint8_t socket_id,
+                                                      uint16_t reserved) {
+  return (uint32_t)box_instance << EARLYIO_CSR_LOCATION_INSTANCE_SHIFT |
+         (uint32_t)socket_id << EARLYIO_CSR_LOCATION_SOCKET_SHIFT |
+         (uint32_t)reserved << EARLYIO_CSR_LOCATION_RESERVED_SHIFT;
 }
 #undef EARLYIO_RECORD_INLINE
 #undef EARLYIO_FIELD
-/* --- end of the record encoder ----------------------------------------------------------- */
+/* --- end of the record encoders ---------------------------------------------------------- */
 
 /* Access width codes: bits 1:0 the element size (1 << (code & 3) bytes), bits 3:2 the kind. */
-enum AccessWidth EARLYIO_BASE_UINT32 {
-  WIDTH_UINT8 = 0,
-  WIDTH_UINT16 = 1,
-  WIDTH_UINT32 = 2,
-  WIDTH_UINT64 = 3,
-  WIDTH_FIFO_UINT8 = 4, /* one register again and again, the buffer advances */
-  WIDTH_FIFO_UINT16 = 5,
-  WIDTH_FIFO_UINT32 = 6,
-  WIDTH_FIFO_UINT64 = 7,
-  WIDTH_FILL_UINT8 = 8, /* successive registers, the buffer stays on its first element */
-  WIDTH_FILL_UINT16 = 9,
-  WIDTH_FILL_UINT32 = 10,
-  WIDTH_FILL_UINT64 = 11,
-  WIDTH_MAXIMUM = 12,
+enum EarlyIoAccessWidth EARLYIO_BASE_UINT32 {
+  EARLYIO_WIDTH_UINT8 = 0,
+  EARLYIO_WIDTH_UINT16 = 1,
+  EARLYIO_WIDTH_UINT32 = 2,
+  EARLYIO_WIDTH_UINT64 = 3,
+  EARLYIO_WIDTH_FIFO_UINT8 = 4, /* one register again and again, the buffer advances */
+  EARLYIO_WIDTH_FIFO_UINT16 = 5,
+  EARLYIO_WIDTH_FIFO_UINT32 = 6,
+  EARLYIO_WIDTH_FIFO_UINT64 = 7,
+  EARLYIO_WIDTH_FILL_UINT8 = 8, /* successive registers, the buffer stays on its first element */
+  EARLYIO_WIDTH_FILL_UINT16 = 9,
+  EARLYIO_WIDTH_FILL_UINT32 = 10,
+  EARLYIO_WIDTH_FILL_UINT64 = 11,
+  EARLYIO_WIDTH_MAXIMUM = 12,
 };
 
-/* Box types, CsrOffset bits 31:24, from the one list in box_types.def. BOX_TYPE_COUNT follows
- * the last: the codes run from 0 with no gap. */
-enum BoxType EARLYIO_BASE_UINT8 {
-#define EARLYIO_BOX_TYPE(name, code) BOX_##name = code,
+/* Box types, CsrOffset bits 31:24, from the one list in box_types.def. EARLYIO_BOX_TYPE_COUNT
+ * follows the last: the codes run from 0 with no gap. */
+enum EarlyIoBoxType EARLYIO_BASE_UINT8 {
+#define EARLYIO_BOX_TYPE(name, code) EARLYIO_BOX_##name = code,
 #include "box_types.def"
-  BOX_TYPE_COUNT
+  EARLYIO_BOX_TYPE_COUNT
 };
 
 /* The columns of the operation table. */
-enum AddressType EARLYIO_BASE_UINT32 {
-  ADDR_PCIE = 0,       /* PcieAddress, one register */
-  ADDR_PCIE_BLOCK = 1, /* PcieAddress with Count elements */
-  ADDR_CSR = 2,        /* CsrAddress */
-  ADDR_TYPE_COUNT = 3,
+enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
+  EARLYIO_ADDR_PCIE = 0,       /* EarlyIoPcieAddress, one register */
+  EARLYIO_ADDR_PCIE_BLOCK = 1, /* EarlyIoPcieAddress with Count elements */
+  EARLYIO_ADDR_CSR = 2,        /* EarlyIoCsrAddress */
+  EARLYIO_ADDR_TYPE_COUNT = 3,
 };
 
 /* ---- Calling convention and symbol names ----
@@ -268,28 +292,38 @@ enum AddressType EARLYIO_BASE_UINT32 {
 #define EARLYIO_API
 #endif
 
-/* `record` is a PcieAddress or a CsrAddress, as the column says. A read, write or modify of a
- * CSR rewrites the record's width bits. */
-typedef EfiStatus(EARLYIO_API* GetAddressOperation)(uint32_t ignored0, uint32_t ignored1,
-                                                    void* record, uint32_t* address);
-typedef EfiStatus(EARLYIO_API* ReadOperation)(void* record, void* buffer);
-typedef EfiStatus(EARLYIO_API* WriteOperation)(void* record, void* buffer);
-typedef EfiStatus(EARLYIO_API* ModifyOperation)(void* record, const void* and_mask,
-                                                const void* or_data);
+/* `record` is an EarlyIoPcieAddress or an EarlyIoCsrAddress, as the column says. A read, write
+ * or modify of a CSR rewrites the record's width bits.
+ *
+ * Get address stores the register's 32-bit flat address in *address. Its first two arguments,
+ * ignored0 and ignored1, are never read: they keep the slot's argument positions (record
+ * third, address fourth) as callers of this table pass them. Pass 0 for both.
+ *
+ * A PCI Express record's Count is read only by the read and write slots of
+ * EARLYIO_ADDR_PCIE_BLOCK, as the number of elements to move (with 0, after the same checks, none);
+ * the EARLYIO_ADDR_PCIE slots and the get address and modify slots of EARLYIO_ADDR_PCIE_BLOCK work
+ * on the one register at Offset whatever Count holds. */
+typedef EarlyIoStatus(EARLYIO_API* EarlyIoGetAddressOperation)(uint32_t ignored0, uint32_t ignored1,
+                                                               void* record, uint32_t* address);
+typedef EarlyIoStatus(EARLYIO_API* EarlyIoReadOperation)(void* record, void* buffer);
+typedef EarlyIoStatus(EARLYIO_API* EarlyIoWriteOperation)(void* record, void* buffer);
+typedef EarlyIoStatus(EARLYIO_API* EarlyIoModifyOperation)(void* record, const void* and_mask,
+                                                           const void* or_data);
 
 /* Four rows (get address, read, write, modify) of the three address types; entry
  * 3 * row + address type. Get address and modify of a block record work on the single register
- * at its Offset. Errors come back only from the block transfers, EFI_INVALID_PARAMETER for a
- * null buffer or a width code of 12 or more, EFI_UNSUPPORTED for a misaligned address or
+ * at its Offset. Errors come back only from the block transfers, EARLYIO_INVALID_PARAMETER for a
+ * null buffer or a width code of 12 or more, EARLYIO_UNSUPPORTED for a misaligned address or
  * buffer or a transfer past 0xFFFFFFFF; and from the CSR operations given a record whose Host
- * is 0, EFI_INVALID_PARAMETER (flat address 0, no access). No register is touched then. */
-typedef struct RegisterAccessOperations {
-  GetAddressOperation GetAddress[ADDR_TYPE_COUNT];
-  ReadOperation Read[ADDR_TYPE_COUNT];
-  WriteOperation Write[ADDR_TYPE_COUNT];
-  ModifyOperation Modify[ADDR_TYPE_COUNT];
-} RegisterAccessOperations;
-EARLYIO_STATIC_ASSERT(sizeof(RegisterAccessOperations) == 12 * sizeof(GetAddressOperation));
+ * is 0, EARLYIO_INVALID_PARAMETER (flat address 0, no access). No register is touched then. */
+typedef struct EarlyIoRegisterAccessOperations {
+  EarlyIoGetAddressOperation GetAddress[EARLYIO_ADDR_TYPE_COUNT];
+  EarlyIoReadOperation Read[EARLYIO_ADDR_TYPE_COUNT];
+  EarlyIoWriteOperation Write[EARLYIO_ADDR_TYPE_COUNT];
+  EarlyIoModifyOperation Modify[EARLYIO_ADDR_TYPE_COUNT];
+} EarlyIoRegisterAccessOperations;
+EARLYIO_STATIC_ASSERT(sizeof(EarlyIoRegisterAccessOperations) ==
+                      12 * sizeof(EarlyIoGetAddressOperation));
 
 /* ---- What each call needs first ----
  *
@@ -320,13 +354,13 @@ EARLYIO_STATIC_ASSERT(sizeof(RegisterAccessOperations) == 12 * sizeof(GetAddress
  * is impossible: a box lookup calls the fatal stop with one of these messages (printf formats,
  * each %d a 32-bit argument). PCI Express calls and cache hits never stop.
  *   Bus lookup, first:
- *     "\nInvalid Socket Id %d. \n"      SocketId not in SocketPresentMap (for BOX_FPGA: not
+ *     "\nInvalid Socket Id %d. \n"      SocketId not in SocketPresentMap (for EARLYIO_BOX_FPGA: not
  *                                       in FpgaPresentMap)
  *     "\nInvalid BoxType %d. \n"        box type 21 to 255
  *     "\nInvalid IIO_PCIE BoxInstance %d. \n"
  *     "\nInvalid BOX_IIO_PCIE_NTB BoxInstance %d. \n"
  *     "\nInvalid BOX_IIO_VTD BoxInstance %d. \n"
- *     "\nInvalid BoxType %d, Functional block %d. \n"   BOX_IIO_DFX, functional block 6 up
+ *     "\nInvalid BoxType %d, Functional block %d. \n"   EARLYIO_BOX_IIO_DFX, functional block 6 up
  *   Device lookup, second:
  *     "\nInvalid Box Type %d. \n"
  *     "\nInvalid Cpu type.\n"
@@ -374,7 +408,7 @@ EARLYIO_STATIC_ASSERT(sizeof(RegisterAccessOperations) == 12 * sizeof(GetAddress
 extern "C" {
 #endif
 
-extern const RegisterAccessOperations RegisterAccessTable;
+extern const EarlyIoRegisterAccessOperations RegisterAccessTable;
 
 #ifdef __cplusplus
 }

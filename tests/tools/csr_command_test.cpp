@@ -622,6 +622,17 @@ TEST(CsrCommand, BatchFatalStopsAreOnStderrAndCounted) {
             "earlyio csr: 2 of 3 lines ended in fatal stops\n");
   EXPECT_EQ(Lines(fatal.out).size(), 3u);
 
+  // Box type 21 stops in each of the three lookups: three stops, one line of the count.
+  const std::string three = R"({"box": 21, "instance": 0, "fb": 0, "socket": 0, "offset": 0})";
+  CommandRun lines = Csr(Batch(), good + "\n" + three + "\n" + stop + "\n");
+  EXPECT_EQ(lines.status, 3);
+  EXPECT_EQ(lines.err,
+            "earlyio csr: line 2: fatal stop: Invalid BoxType 21.\n"
+            "earlyio csr: line 2: fatal stop: Invalid Box Type 21.\n"
+            "earlyio csr: line 2: fatal stop: Invalid Box Type 21.\n"
+            "earlyio csr: line 3: fatal stop: Invalid CHA Box Instance Number 28.\n"
+            "earlyio csr: 2 of 3 lines ended in fatal stops\n");
+
   CommandRun both = Csr(Batch(), stop + "\n{}\n" + good + "\n");
   EXPECT_EQ(both.status, 2);
   EXPECT_EQ(both.err,

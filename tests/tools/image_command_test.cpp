@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "fwimage/file_io.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/peim_file.h"
@@ -413,6 +415,45 @@ TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
     Bytes file = fwimage::BuildPeimFile({G(kVolume), "A", pe32, {}, std::nullopt});
     EXPECT_EQ(file[0x13], attributes) << alignment;
   }
+}
+
+// JSON never carries UTF-8-encoded surrogates: an output path that holds them (insert) and a
+// user-interface name with a lone UTF-16 surrogate (list) come out as U+FFFD, valid JSON.
+TEST(ImageCommand, JsonHoldsNoEncodedSurrogates) {
+  const std::string fffd = "\xef\xbf\xbd";
+  std::string pe = WriteBytes("surrogate.efi", Pe32());
+  std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_surrogate.ffs";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  std::string image = WriteBytes("surrogate_image.fd", SmallImage());
+  std::string stem = ::testing::TempDir() + std::to_string(getpid()) + "_out";
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageInsert,
+                         earlyio::ImageInsertOptions{.image = image,
+                                                     .volume = kVolume,
+                                                     .files = {ffs},
+                                                     .output = stem + "\xed\xa0\x80\xed\xbf\xbf.fd",
+                                                     .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json insert;
+  ASSERT_NO_THROW(insert = nlohmann::json::parse(r.out)) << r.out;
+  EXPECT_EQ(insert["output"], stem + fffd + fffd + fffd + fffd + fffd + fffd + ".fd");
+
+  // "a", D800, "b", DFFF, "c", then the pair D83D DE00 (U+1F600), then the terminating 0.
+  Bytes ui;
+  for (uint16_t unit : {0x61, 0xD800, 0x62, 0xDFFF, 0x63, 0xD83D, 0xDE00, 0}) {
+    ui.push_back(static_cast<uint8_t>(unit));
+    ui.push_back(static_cast<uint8_t>(unit >> 8));
+  }
+  std::string lone = WriteBytes(
+      "surrogate_ui.ffs",
+      test::File(G("0EEEEEEE-0000-0000-0000-000000000001"), 0x06,
+                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x15, ui)})));
+  r = test::RunInProcess(earlyio::RunImageList,
+                         earlyio::ImageListOptions{.image = lone, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  nlohmann::json list;
+  ASSERT_NO_THROW(list = nlohmann::json::parse(r.out)) << r.out;
+  EXPECT_EQ(list["file"]["ui_name"], "a" + fffd + "b" + fffd + "c\xf0\x9f\x98\x80");
 }
 
 // `--json` for list and insert; a lone FFS file listed; a braced GUID for --volume.

@@ -45,6 +45,24 @@ TEST(JsonOut, EveryCharacterJsonMustEscapeIsEscaped) {
   EXPECT_EQ(json::parse(Written("Ma\xc3\xaftre \xe2\x82\xac")).get<std::string>(),
             "Ma\xc3\xaftre \xe2\x82\xac");
   EXPECT_EQ(json::parse(Written("a\xff\xc3")).get<std::string>(), "a\xef\xbf\xbd\xef\xbf\xbd");
+  // UTF-8-encoded surrogates (ED A0 80 to ED BF BF) are not UTF-8 either: each byte becomes
+  // U+FFFD, a pair as much as a lone half; their neighbours U+D7FF and U+E000 stay.
+  const std::string fffd = "\xef\xbf\xbd";
+  const struct {
+    const char* text;
+    std::string json;
+  } cases[] = {
+      {"\xed\xa0\x80", fffd + fffd + fffd},
+      {"\xed\xbf\xbf", fffd + fffd + fffd},
+      {"\xed\xa0\xbd\xed\xb8\x80", fffd + fffd + fffd + fffd + fffd + fffd},
+      {"\xed\x9f\xbf", "\xed\x9f\xbf"},
+      {"\xee\x80\x80", "\xee\x80\x80"},
+  };
+  for (const auto& c : cases) {
+    const std::string written = Written(std::string("<") + c.text + ">");
+    EXPECT_EQ(json::parse(written).get<std::string>(), "<" + c.json + ">") << written;
+    EXPECT_EQ(written.find("\xed\xa0"), std::string::npos);
+  }
 }
 
 // A message that echoes the input (a key with a quote, a backslash and a control character)

@@ -163,6 +163,8 @@ TEST(PcieCommand, TheOffsetAsALocation) {
   const Case cases[] = {
       {Request("1", "00:1f.0+80"), "0x900f8080"},
       {Request("1", "00:1f.0+0x80"), "0x900f8080"},
+      {Request("1", "00:1f.0+0X80"), "0x900f8080"},  // 0X as 0x
+      {Request("1", "0001:00:1f.0+0X80"), "0x900f8080"},
       {Request("0", "ff:1f.7+fff"), "0x8fffffff"},
       {Request("1", "00:1f.0"), "0x900f8000"},
       {no_segment, "0x900f8080"},
@@ -197,12 +199,14 @@ TEST(PcieCommand, TheOffsetAsALocation) {
                           "{\"offset\": \"0001:00:1f.0+80\"}\n"
                           "{\"segment\": 0, \"offset\": \"00:1f.0+80\"}\n"
                           "{\"segment\": 0, \"offset\": \"0001:00:1f.0+80\"}\n"
-                          "{\"segment\": 0, \"offset\": \"80\"}\n");
+                          "{\"segment\": 0, \"offset\": \"80\"}\n"
+                          "{\"segment\": 0, \"offset\": \"00:1f.0+0X80\"}\n");
   EXPECT_EQ(batch.out, Answer(0x900F8080) + "\n" + Answer(0x800F8080) +
                            "\n"
                            "{\"error\": \"line 3: the location's segment 1 is not segment 0\"}\n"
                            "{\"error\": \"line 4: offset: '80' reads two ways, 0x80 or decimal "
-                           "80 (0x50): write it with 0x\"}\n");
+                           "80 (0x50): write it with 0x\"}\n" +
+                           Answer(0x800F8080) + "\n");
 }
 
 // The base-from line names an entry that the source does not have as missing (the module

@@ -118,6 +118,17 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(r.err, std::string("earlyio ") + c.name + ": " + bad + ": cache: unknown key\n");
   }
+  // Both bit maps refuse a bare number that reads two ways, with both readings.
+  for (const std::string key : {"socket_present_map", "fpga_present_map"}) {
+    std::string two_ways = test::WriteTempFile("two_ways.json", "{\"" + key + "\": \"10\"}");
+    test::ProgramRun r = test::RunProgram("map --topology " + two_ways);
+    EXPECT_EQ(r.status, 2) << key;
+    EXPECT_EQ(r.out, "") << key;
+    EXPECT_EQ(r.err, "earlyio map: " + two_ways + ": " + key +
+                         ": '10' reads two ways, 0x10 or decimal 10 (0xa): write it with 0x "
+                         "(line 1, column " +
+                         std::to_string(key.size() + 6) + ")\n");
+  }
   test::ProgramRun missing = test::RunProgram("map --topology /nonexistent/topology.json");
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err,

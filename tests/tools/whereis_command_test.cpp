@@ -79,6 +79,9 @@ TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
   EXPECT_EQ(std::get<1>(*at_location.begin()), "CHA0");
   // The register is hex without 0x too, as setpci writes it.
   EXPECT_EQ(Whereis("10:08.3+104", std::nullopt, 0x104), at_location);
+  // 0X as 0x, with the segment too.
+  EXPECT_EQ(Whereis("10:08.3+0X104", std::nullopt, 0x104), at_location);
+  EXPECT_EQ(Whereis("0000:10:08.3+0X104", std::nullopt, 0x104), at_location);
   EXPECT_EQ(Whereis("10:08.3+fFf", std::nullopt, 0xFFF),
             Whereis("10:08.3+0xfff", std::nullopt, 0xFFF));
 }
@@ -92,9 +95,9 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
     "stack_bus": [[0, 255, 32, 48, 64, 80]],
     "segment_base": [["0x80000000", 0]], "pcie_base": "0x80000000"})");
   EXPECT_EQ(Whereis("0x8fffffff", std::nullopt, 0xFFF, topology),
-            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+            (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
   EXPECT_EQ(Whereis("ff:1f.7+0xfff", std::nullopt, 0xFFF, topology),
-            (std::set<Request>{{0, "VCU", 0, 7, BOX_VCU}}));
+            (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
 
   test::ProgramRun past = test::RunInProcess(
       earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
@@ -112,7 +115,7 @@ TEST(WhereisCommand, FindsTheFpgaOfASocketThatCarriesOnlyAnFpga) {
   std::string topology = test::WriteTempFile("fpga_only.json", test::kFpgaOnlyTopology);
   std::set<Request> fpga;
   for (int fb = 0; fb < 8; ++fb) {
-    fpga.insert({1, "FPGA", 0, fb, BOX_FPGA});
+    fpga.insert({1, "FPGA", 0, fb, EARLYIO_BOX_FPGA});
   }
   EXPECT_EQ(Whereis("0x94080010", std::nullopt, 0x10, topology), fpga);
   EXPECT_EQ(Whereis("40:10.0+0x10", std::string("1"), 0x10, topology), fpga);
@@ -144,6 +147,9 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
       // Socket N has segment N: segment 0x100 has no socket.
       {"0100:10:08.3", 4,
        "no box translates to 0100:10:08.3 without a fatal stop on this topology"},
+      // Segment 0xff is socket 255's alone, which has no StackBus row: not every socket's.
+      {"00ff:10:08.3+0x104", 4,
+       "no box translates to 00ff:10:08.3 without a fatal stop on this topology"},
       {"0x100000000", 2, "address: 0x100000000 is out of range (at most 4294967295)"},
   };
   for (const Case& c : cases) {
@@ -160,6 +166,12 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
             "earlyio whereis: the location's segment 1 is not --socket 0 (socket N has segment "
             "N)\n");
   EXPECT_EQ(test::RunProgram("whereis 0x81043104 --socket 0").status, 0);
+  for (const char* args : {"whereis 0x81043104 --socket 0xff", "whereis 10:08.3 --socket 0xff",
+                           "whereis 10:08.3 --socket 255"}) {
+    test::ProgramRun r = test::RunProgram(args);
+    EXPECT_EQ(r.status, 4) << args << ": " << r.out;
+    EXPECT_EQ(r.out, "") << args;
+  }
   // With --json, nothing there is still a list, on stdout, with the same status.
   std::string no_sockets = test::WriteTempFile("no_sockets.json", R"({"socket_present_map": 0})");
   for (const std::string& args :

@@ -215,12 +215,12 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     *error = SizeRefusal("size", values[KEY_SIZE]);
     return false;
   }
-  *csr_offset =
-      MakeCsrOffset(static_cast<uint8_t>(values[KEY_BOX]), static_cast<uint8_t>(values[KEY_FB]),
-                    size_code, static_cast<uint32_t>(values[KEY_OFFSET]));
-  *location = MakeCsrLocation(static_cast<uint8_t>(values[KEY_INSTANCE]),
-                              static_cast<uint8_t>(values[KEY_SOCKET]),
-                              static_cast<uint16_t>(values[KEY_RESERVED]));
+  *csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(values[KEY_BOX]),
+                                     static_cast<uint8_t>(values[KEY_FB]), size_code,
+                                     static_cast<uint32_t>(values[KEY_OFFSET]));
+  *location = EarlyIoMakeCsrLocation(static_cast<uint8_t>(values[KEY_INSTANCE]),
+                                     static_cast<uint8_t>(values[KEY_SOCKET]),
+                                     static_cast<uint16_t>(values[KEY_RESERVED]));
   return true;
 }
 
@@ -324,11 +324,11 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     WarnOfOddAccess(r, err);
   }
   SimulatedPlatform platform(topology);
-  uint32_t csr_offset =
-      MakeCsrOffset(static_cast<uint8_t>(r.box), static_cast<uint8_t>(r.fb), r.size_code, r.offset);
+  uint32_t csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(r.box),
+                                             static_cast<uint8_t>(r.fb), r.size_code, r.offset);
   uint32_t location =
-      MakeCsrLocation(static_cast<uint8_t>(r.instance), static_cast<uint8_t>(r.socket),
-                      static_cast<uint16_t>(r.reserved));
+      EarlyIoMakeCsrLocation(static_cast<uint8_t>(r.instance), static_cast<uint8_t>(r.socket),
+                             static_cast<uint16_t>(r.reserved));
   CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
   const auto& stops = platform.board().fatal_stops;
   if (options.json) {

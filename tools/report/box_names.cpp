@@ -11,15 +11,15 @@ namespace earlyio {
 namespace {
 
 struct BoxTypeName {
-  BoxType type;
+  EarlyIoBoxType type;
   const char* name;  // the enumerator without its BOX_ prefix
 };
 
 constexpr BoxTypeName kBoxTypeNames[] = {
-#define EARLYIO_BOX_TYPE(name, code) {BOX_##name, #name},
+#define EARLYIO_BOX_TYPE(name, code) {EARLYIO_BOX_##name, #name},
 #include "earlyio/box_types.def"
 };
-static_assert(std::size(kBoxTypeNames) == BOX_TYPE_COUNT);
+static_assert(std::size(kBoxTypeNames) == EARLYIO_BOX_TYPE_COUNT);
 
 // BoxName indexes the list by code.
 constexpr bool InCodeOrder() {
@@ -47,7 +47,7 @@ bool SameNoCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 std::string BoxName(uint32_t box_type) {
-  if (box_type < BOX_TYPE_COUNT) {
+  if (box_type < EARLYIO_BOX_TYPE_COUNT) {
     return kBoxTypeNames[box_type].name;
   }
   return std::to_string(box_type);

@@ -56,33 +56,33 @@ void RouteModulePcd() {
   };
 }
 
-EfiStatus ReInstallPpi(PeiServicesPointer, const PpiDescriptor* old_ppi,
-                       const PpiDescriptor* new_ppi) {
+EarlyIoStatus ReInstallPpi(PeiServicesPointer, const PpiDescriptor* old_ppi,
+                           const PpiDescriptor* new_ppi) {
   if (old_ppi != installed) {
-    return EFI_NOT_FOUND;
+    return EARLYIO_NOT_FOUND;
   }
   installed = new_ppi;
   RouteModulePcd();
-  return EFI_SUCCESS;
+  return EARLYIO_SUCCESS;
 }
 
-EfiStatus LocatePpi(PeiServicesPointer, const PeiGuid* guid, uint32_t instance,
-                    PpiDescriptor** descriptor, void** ppi) {
+EarlyIoStatus LocatePpi(PeiServicesPointer, const PeiGuid* guid, uint32_t instance,
+                        PpiDescriptor** descriptor, void** ppi) {
   if (instance != 0 || std::memcmp(guid, &PCD_PPI_GUID, sizeof *guid) != 0) {
-    return EFI_NOT_FOUND;
+    return EARLYIO_NOT_FOUND;
   }
   if (descriptor != nullptr) {
     *descriptor = const_cast<PpiDescriptor*>(installed);
   }
   *ppi = installed->Ppi;
-  return EFI_SUCCESS;
+  return EARLYIO_SUCCESS;
 }
 
 // The host block where QEMU's AllocatePages put it.
-EfiStatus AllocatePages(PeiServicesPointer, uint32_t, uint32_t pages, uint64_t* memory) {
+EarlyIoStatus AllocatePages(PeiServicesPointer, uint32_t, uint32_t pages, uint64_t* memory) {
   board->AddRam(host_block, pages * PAGE_SIZE);
   *memory = host_block;
-  return EFI_SUCCESS;
+  return EARLYIO_SUCCESS;
 }
 
 PeiServices MakeServices() {
