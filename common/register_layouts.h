@@ -64,35 +64,35 @@ static_assert((cf8::kBus.Mask() | cf8::kDevice.Mask() | cf8::kFunction.Mask()) =
 
 // --- The CSR record: CsrOffset, then BoxInstance | SocketId << 8 | Reserved << 16 ----------
 namespace csr {
-inline constexpr BitField kBox = FieldOfMask("box", UINT8_MAX, CSR_BOX_TYPE_SHIFT);
-inline constexpr BitField kFb = FieldOfMask("fb", UINT8_MAX, CSR_FUNCTIONAL_BLOCK_SHIFT);
-inline constexpr BitField kSize = FieldOfMask("size", CSR_SIZE_MASK, CSR_SIZE_SHIFT);
-inline constexpr BitField kOffset = FieldOfMask("offset", CSR_REGISTER_OFFSET_MASK, 0);
+inline constexpr BitField kBox = FieldOfMask("box", UINT8_MAX, EARLYIO_CSR_BOX_TYPE_SHIFT);
+inline constexpr BitField kFb = FieldOfMask("fb", UINT8_MAX, EARLYIO_CSR_FUNCTIONAL_BLOCK_SHIFT);
+inline constexpr BitField kSize = FieldOfMask("size", EARLYIO_CSR_SIZE_MASK, EARLYIO_CSR_SIZE_SHIFT);
+inline constexpr BitField kOffset = FieldOfMask("offset", EARLYIO_CSR_REGISTER_OFFSET_MASK, 0);
 inline constexpr BitField kOffsetFields[] = {kBox, kFb, kSize, kOffset};
 
 inline constexpr BitField kInstance =
-    FieldOfMask("instance", UINT8_MAX, CSR_LOCATION_INSTANCE_SHIFT);
-inline constexpr BitField kSocket = FieldOfMask("socket", UINT8_MAX, CSR_LOCATION_SOCKET_SHIFT);
+    FieldOfMask("instance", UINT8_MAX, EARLYIO_CSR_LOCATION_INSTANCE_SHIFT);
+inline constexpr BitField kSocket = FieldOfMask("socket", UINT8_MAX, EARLYIO_CSR_LOCATION_SOCKET_SHIFT);
 inline constexpr BitField kReserved =
-    FieldOfMask("reserved", UINT16_MAX, CSR_LOCATION_RESERVED_SHIFT);
+    FieldOfMask("reserved", UINT16_MAX, EARLYIO_CSR_LOCATION_RESERVED_SHIFT);
 inline constexpr BitField kLocationFields[] = {kInstance, kSocket, kReserved};
 
 // Attribute: the access width code.
 inline constexpr BitField kWidth =
-    FieldOfMask("width", ATTRIBUTE_WIDTH_MASK, ATTRIBUTE_WIDTH_SHIFT);
+    FieldOfMask("width", EARLYIO_ATTRIBUTE_WIDTH_MASK, EARLYIO_ATTRIBUTE_WIDTH_SHIFT);
 inline constexpr BitField kAttributeFields[] = {kWidth};
 }  // namespace csr
 inline constexpr Layout kCsrOffset = MakeLayout("csr_offset", 32, csr::kOffsetFields);
 inline constexpr Layout kCsrLocation = MakeLayout("location", 32, csr::kLocationFields);
 inline constexpr Layout kAttribute = MakeLayout("attribute", 32, csr::kAttributeFields);
 // Each field where the module's record encoder puts it.
-static_assert(csr::kBox.Put(0xFF) == MakeCsrOffset(0xFF, 0, 0, 0));
-static_assert(csr::kFb.Put(0xFF) == MakeCsrOffset(0, 0xFF, 0, 0));
-static_assert(csr::kSize.Put(3) == MakeCsrOffset(0, 0, 3, 0));
-static_assert(csr::kOffset.Put(0xFFF) == MakeCsrOffset(0, 0, 0, 0xFFF));
-static_assert(csr::kInstance.Put(0xFF) == MakeCsrLocation(0xFF, 0, 0));
-static_assert(csr::kSocket.Put(0xFF) == MakeCsrLocation(0, 0xFF, 0));
-static_assert(csr::kReserved.Put(0xFFFF) == MakeCsrLocation(0, 0, 0xFFFF));
+static_assert(csr::kBox.Put(0xFF) == EarlyIoMakeCsrOffset(0xFF, 0, 0, 0));
+static_assert(csr::kFb.Put(0xFF) == EarlyIoMakeCsrOffset(0, 0xFF, 0, 0));
+static_assert(csr::kSize.Put(3) == EarlyIoMakeCsrOffset(0, 0, 3, 0));
+static_assert(csr::kOffset.Put(0xFFF) == EarlyIoMakeCsrOffset(0, 0, 0, 0xFFF));
+static_assert(csr::kInstance.Put(0xFF) == EarlyIoMakeCsrLocation(0xFF, 0, 0));
+static_assert(csr::kSocket.Put(0xFF) == EarlyIoMakeCsrLocation(0, 0xFF, 0));
+static_assert(csr::kReserved.Put(0xFFFF) == EarlyIoMakeCsrLocation(0, 0, 0xFFFF));
 
 // --- The LPC bridge ----------------------------------------------------------------------------
 namespace lpc {
