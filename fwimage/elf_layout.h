@@ -12,10 +12,10 @@ namespace fwimage::elf {
 constexpr uint64_t kIdentClass = 4;  // u8: 1, 32-bit
 constexpr uint64_t kIdentData = 5;   // u8: 1, little-endian
 constexpr uint64_t kIdentVersion = 6;
-constexpr uint64_t kType = 16;     // u16
-constexpr uint64_t kMachine = 18;  // u16
-constexpr uint64_t kEntry = 24;    // u32, a virtual address
-constexpr uint64_t kSectionHeaders = 32;   // u32 e_shoff
+constexpr uint64_t kType = 16;               // u16
+constexpr uint64_t kMachine = 18;            // u16
+constexpr uint64_t kEntry = 24;              // u32, a virtual address
+constexpr uint64_t kSectionHeaders = 32;     // u32 e_shoff
 constexpr uint64_t kSectionHeaderSize = 46;  // u16 e_shentsize
 constexpr uint64_t kSectionCount = 48;       // u16 e_shnum
 constexpr uint64_t kSectionNames = 50;       // u16 e_shstrndx
@@ -55,7 +55,7 @@ constexpr uint16_t kShnAbs = 0xFFF1;
 // Symbol (Elf32_Sym).
 constexpr uint64_t kSymName = 0;
 constexpr uint64_t kSymValue = 4;
-constexpr uint64_t kSymInfo = 12;  // u8: binding in bits 7:4
+constexpr uint64_t kSymInfo = 12;     // u8: binding in bits 7:4
 constexpr uint64_t kSymSection = 14;  // u16
 constexpr uint64_t kSymSize = 16;
 constexpr uint8_t kBindWeak = 2;

@@ -114,8 +114,8 @@ std::vector<ElfSection> ReadHeaders(ByteView file) {
   }
   uint16_t names = Le16(file, elf::kSectionNames);
   for (uint32_t i = 0; i < count && names < count; ++i) {
-    std::string name = TableString(file, sections[names],
-                                   Le32(file, table + uint64_t{i} * elf::kShHeaderSize));
+    std::string name =
+        TableString(file, sections[names], Le32(file, table + uint64_t{i} * elf::kShHeaderSize));
     if (!name.empty()) {
       sections[i].name = name;
     }
@@ -230,8 +230,7 @@ SymbolPlace PlaceOfSymbol(ByteView file, const std::vector<ElfSection>& sections
     }
     throw FormatError(where + " refers to undefined symbol " + name);
   }
-  if (section >= elf::kShnLoReserve || section >= sections.size() ||
-      !sections[section].Loaded()) {
+  if (section >= elf::kShnLoReserve || section >= sections.size() || !sections[section].Loaded()) {
     throw FormatError(where + " refers to " + name + ", which is in no loaded section");
   }
   return SymbolPlace::kImage;
@@ -239,12 +238,11 @@ SymbolPlace PlaceOfSymbol(ByteView file, const std::vector<ElfSection>& sections
 
 const char* RelocationTypeName(uint8_t type) {
   static constexpr const char* kNames[] = {
-      "R_386_NONE",     "R_386_32",       "R_386_PC32",       "R_386_GOT32",
-      "R_386_PLT32",    "R_386_COPY",     "R_386_GLOB_DAT",   "R_386_JMP_SLOT",
-      "R_386_RELATIVE", "R_386_GOTOFF",   "R_386_GOTPC",      "R_386_32PLT",
-      nullptr,          nullptr,          "R_386_TLS_TPOFF",  "R_386_TLS_IE",
-      "R_386_TLS_GOTIE", "R_386_TLS_LE",  "R_386_TLS_GD",     "R_386_TLS_LDM",
-      "R_386_16",       "R_386_PC16",     "R_386_8",          "R_386_PC8"};
+      "R_386_NONE",   "R_386_32",        "R_386_PC32",     "R_386_GOT32",    "R_386_PLT32",
+      "R_386_COPY",   "R_386_GLOB_DAT",  "R_386_JMP_SLOT", "R_386_RELATIVE", "R_386_GOTOFF",
+      "R_386_GOTPC",  "R_386_32PLT",     nullptr,          nullptr,          "R_386_TLS_TPOFF",
+      "R_386_TLS_IE", "R_386_TLS_GOTIE", "R_386_TLS_LE",   "R_386_TLS_GD",   "R_386_TLS_LDM",
+      "R_386_16",     "R_386_PC16",      "R_386_8",        "R_386_PC8"};
   if (type < std::size(kNames) && kNames[type] != nullptr) {
     return kNames[type];
   }
@@ -277,6 +275,13 @@ std::set<uint32_t> AbsoluteWords(ByteView file, const std::vector<ElfSection>& s
       if (type == elf::kR386None) {
         continue;
       }
+      if (type != elf::kR386_32 && type != elf::kR386Pc32 && type != elf::kR386Plt32) {
+        const char* name = RelocationTypeName(type);
+        throw FormatError(where + ": type " + std::to_string(type) +
+                          (name ? std::string(" (") + name + ")" : std::string()) +
+                          " cannot be converted; only R_386_32, R_386_PC32 and R_386_PLT32 can "
+                          "(compile with -fno-pic)");
+      }
       if (place < target.addr || uint64_t{place} + 4 > target.End() ||
           target.type == elf::kShtNobits) {
         throw FormatError(where + " patches no 4 bytes of the section's data");
@@ -286,18 +291,10 @@ std::set<uint32_t> AbsoluteWords(ByteView file, const std::vector<ElfSection>& s
         if (symbol == SymbolPlace::kImage) {
           words.insert(place);
         }
-      } else if (type == elf::kR386Pc32 || type == elf::kR386Plt32) {
-        if (symbol == SymbolPlace::kAbsolute) {
-          throw FormatError(where +
-                            " is a PC-relative reference to a fixed address, which would change "
-                            "with the image's place");
-        }
-      } else {
-        const char* name = RelocationTypeName(type);
-        throw FormatError(where + ": type " + std::to_string(type) +
-                          (name ? std::string(" (") + name + ")" : std::string()) +
-                          " cannot be converted; only R_386_32, R_386_PC32 and R_386_PLT32 can "
-                          "(compile with -fno-pic)");
+      } else if (symbol == SymbolPlace::kAbsolute) {
+        throw FormatError(where +
+                          " is a PC-relative reference to a fixed address, which would change "
+                          "with the image's place");
       }
     }
   }
@@ -312,8 +309,8 @@ std::set<uint32_t> AbsoluteWords(ByteView file, const std::vector<ElfSection>& s
 Bytes BaseRelocations(const std::set<uint32_t>& rvas) {
   std::map<uint32_t, std::vector<uint16_t>> pages;
   for (uint32_t rva : rvas) {
-    pages[rva & ~static_cast<uint32_t>(pe::kRelocPage - 1)].push_back(static_cast<uint16_t>(
-        pe::kRelocHighLow << 12 | (rva & (pe::kRelocPage - 1))));
+    pages[rva & ~static_cast<uint32_t>(pe::kRelocPage - 1)].push_back(
+        static_cast<uint16_t>(pe::kRelocHighLow << 12 | (rva & (pe::kRelocPage - 1))));
   }
   if (pages.empty()) {
     pages[0] = {};  // a directory with one empty block: a PEIM must carry one
@@ -358,12 +355,12 @@ Bytes ElfToPe32(ByteView file) {
   uint64_t pe_header = pe::kDosHeaderSize;
   uint64_t optional = pe_header + pe::kOptionalHeader;
   uint64_t section_table = optional + pe::kPe32OptionalSize;
-  uint64_t headers = AlignUp(section_table + (groups.size() + 1) * pe::kSectionHeaderSize,
-                             alignment);
+  uint64_t headers =
+      AlignUp(section_table + (groups.size() + 1) * pe::kSectionHeaderSize, alignment);
   if (groups.front().start < headers) {
     throw FormatError("section " + loaded.front()->name + " at " + Addr(loaded.front()->addr) +
-                      " leaves no room below it for the PE32 headers (" +
-                      HexText(headers) + " bytes): link it higher");
+                      " leaves no room below it for the PE32 headers (" + HexText(headers) +
+                      " bytes): link it higher");
   }
   uint64_t base = groups.front().start - headers;
   uint64_t reloc_rva = AlignUp(groups.back().end, alignment) - base;
