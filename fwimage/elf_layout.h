@@ -9,9 +9,8 @@
 namespace fwimage::elf {
 
 // File header (Elf32_Ehdr).
-constexpr uint64_t kIdentClass = 4;  // u8: 1, 32-bit
-constexpr uint64_t kIdentData = 5;   // u8: 1, little-endian
-constexpr uint64_t kIdentVersion = 6;
+constexpr uint64_t kIdentClass = 4;          // u8: 1, 32-bit
+constexpr uint64_t kIdentData = 5;           // u8: 1, little-endian
 constexpr uint64_t kType = 16;               // u16
 constexpr uint64_t kMachine = 18;            // u16
 constexpr uint64_t kEntry = 24;              // u32, a virtual address
@@ -22,10 +21,8 @@ constexpr uint64_t kSectionNames = 50;       // u16 e_shstrndx
 constexpr uint64_t kFileHeaderSize = 52;
 constexpr uint8_t kClass32 = 1;
 constexpr uint8_t kDataLittle = 1;
-constexpr uint8_t kVersionCurrent = 1;
 constexpr uint16_t kTypeRelocatable = 1;
 constexpr uint16_t kTypeExecutable = 2;
-constexpr uint16_t kTypeShared = 3;
 constexpr uint16_t kMachine386 = 3;
 
 // Section header (Elf32_Shdr).
@@ -38,7 +35,6 @@ constexpr uint64_t kShSize = 20;
 constexpr uint64_t kShLink = 24;  // REL: its symbol table
 constexpr uint64_t kShInfo = 28;  // REL: the section its entries patch
 constexpr uint64_t kShAddrAlign = 32;
-constexpr uint64_t kShEntrySize = 36;
 constexpr uint64_t kShHeaderSize = 40;
 constexpr uint32_t kShtSymtab = 2;
 constexpr uint32_t kShtRela = 4;
@@ -54,7 +50,6 @@ constexpr uint16_t kShnAbs = 0xFFF1;
 
 // Symbol (Elf32_Sym).
 constexpr uint64_t kSymName = 0;
-constexpr uint64_t kSymValue = 4;
 constexpr uint64_t kSymInfo = 12;     // u8: binding in bits 7:4
 constexpr uint64_t kSymSection = 14;  // u16
 constexpr uint64_t kSymSize = 16;

@@ -114,8 +114,8 @@ std::vector<ElfSection> ReadHeaders(ByteView file) {
   }
   uint16_t names = Le16(file, elf::kSectionNames);
   for (uint32_t i = 0; i < count && names < count; ++i) {
-    std::string name =
-        TableString(file, sections[names], Le32(file, table + uint64_t{i} * elf::kShHeaderSize));
+    std::string name = TableString(
+        file, sections[names], Le32(file, table + uint64_t{i} * elf::kShHeaderSize + elf::kShName));
     if (!name.empty()) {
       sections[i].name = name;
     }

@@ -75,8 +75,9 @@ struct PeSection {
   uint32_t virtual_size, rva, raw_size, raw_at, characteristics;
 };
 struct Pe {
-  uint32_t machine, sections, optional_size, magic, entry, image_base, section_alignment,
-      file_alignment, image_size, headers_size, subsystem, directories, reloc_rva, reloc_size;
+  uint32_t machine, sections, optional_size, characteristics, magic, code_size, data_size, entry,
+      base_of_code, base_of_data, image_base, section_alignment, file_alignment, image_size,
+      headers_size, subsystem, directories, reloc_rva, reloc_size;
   std::vector<PeSection> table;
 };
 
@@ -89,8 +90,13 @@ Pe ReadPe(ByteView image) {
   h.machine = Get(image, pe + 4, 2);
   h.sections = Get(image, pe + 6, 2);
   h.optional_size = Get(image, pe + 20, 2);
+  h.characteristics = Get(image, pe + 22, 2);
   h.magic = Get(image, opt, 2);
+  h.code_size = Get(image, opt + 4, 4);
+  h.data_size = Get(image, opt + 8, 4);
   h.entry = Get(image, opt + 16, 4);
+  h.base_of_code = Get(image, opt + 20, 4);
+  h.base_of_data = Get(image, opt + 24, 4);
   h.image_base = Get(image, opt + 28, 4);
   h.section_alignment = Get(image, opt + 32, 4);
   h.file_alignment = Get(image, opt + 36, 4);
@@ -156,6 +162,8 @@ TEST_F(ElfToPe32, HeadersAndSectionsFollowThePublishedLayout) {
     Bytes image = fwimage::ElfToPe32(elf);
     Pe h = ReadPe(image);
     EXPECT_EQ(h.machine, 0x014Cu);
+    // An executable image for a 32-bit machine, its relocations not stripped, not a DLL.
+    EXPECT_EQ(h.characteristics & 0x2103, 0x0102u);
     EXPECT_EQ(h.optional_size, 224u);
     EXPECT_EQ(h.magic, 0x010Bu);
     EXPECT_EQ(h.subsystem, 11u);  // EFI boot service driver
@@ -177,11 +185,27 @@ TEST_F(ElfToPe32, HeadersAndSectionsFollowThePublishedLayout) {
       EXPECT_EQ(s.raw_size % 32, 0u);
       EXPECT_GE(s.raw_size, s.virtual_size);
       EXPECT_GE(s.rva, end) << "overlaps what comes before it";
+      // Code or initialized data, with memory permissions and (.reloc) discardable: no other
+      // flag, such as uninitialized data, whose bytes a loader would not take from the file.
+      EXPECT_EQ(s.characteristics & ~0xE2000060u, 0u) << std::hex << s.characteristics;
+      EXPECT_NE(s.characteristics & 0x60, 0u);
       end = s.rva + s.raw_size;
       entry_in_code |= h.entry >= s.rva && h.entry < s.rva + s.virtual_size &&
                        (s.characteristics & 0x20000020) == 0x20000020;  // code, execute
     }
     EXPECT_EQ(end, h.image_size);
+    // The optional header's sums and bases of code and initialized data.
+    uint32_t code = 0, data = 0, first_code = 0, first_data = 0;
+    for (const PeSection& s : h.table) {
+      bool is_code = s.characteristics & 0x20;
+      (is_code ? code : data) += s.raw_size;
+      uint32_t& first = is_code ? first_code : first_data;
+      first = first ? first : s.rva;
+    }
+    EXPECT_EQ(h.code_size, code);
+    EXPECT_EQ(h.data_size, data);
+    EXPECT_EQ(h.base_of_code, first_code);
+    EXPECT_EQ(h.base_of_data, first_data);
     EXPECT_TRUE(entry_in_code);
     // Every loaded ELF section lies at its address less the image base, in a PE32 section
     // that lets it be read, run or written as the ELF section may be.
