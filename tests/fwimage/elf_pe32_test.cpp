@@ -36,7 +36,7 @@ uint32_t Get(ByteView data, size_t at, int size) {
 
 // An ELF32 section header's fields (the System V ABI's Elf32_Shdr).
 struct ElfSection {
-  uint32_t type, flags, addr, offset, size;
+  uint32_t type, flags, addr, offset, size, header_at;
 };
 
 std::vector<ElfSection> ElfSections(ByteView elf) {
@@ -45,7 +45,7 @@ std::vector<ElfSection> ElfSections(ByteView elf) {
   for (uint32_t i = 0; i < Get(elf, 48, 2); ++i) {
     size_t at = table + i * 40;
     sections.push_back({Get(elf, at + 4, 4), Get(elf, at + 8, 4), Get(elf, at + 12, 4),
-                        Get(elf, at + 16, 4), Get(elf, at + 20, 4)});
+                        Get(elf, at + 16, 4), Get(elf, at + 20, 4), static_cast<uint32_t>(at)});
   }
   return sections;
 }
@@ -329,6 +329,46 @@ TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
     ADD_FAILURE() << "converted a cut file";
   } catch (const fwimage::FormatError& e) {
     EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
+  Bytes elf = Fixture("low.elf");
+  std::vector<ElfSection> loaded = Loaded(elf);  // .text, .rodata, .data, .bss
+  ASSERT_EQ(loaded.size(), 4u);
+  uint32_t rel_text = 0;
+  for (const ElfSection& s : ElfSections(elf)) {
+    rel_text = rel_text ? rel_text : (s.type == 9 ? s.header_at : 0);  // SHT_REL
+  }
+  struct Case {
+    uint32_t header_at;
+    uint32_t field;
+    uint32_t value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {loaded[1].header_at, 12, loaded[0].addr + 8, "sections .text and .rodata overlap at 0x"},
+      {loaded[3].header_at, 12, loaded[2].addr + 0x1000000,
+       // .bss moved to end at 0x0904B044: 0x0904B060 on the 32-byte alignment, less the image
+       // base, 0x08048E20 (.text's 0x08049000 less the headers' 0x1E0 bytes).
+       "the loaded sections span 0x1002240 bytes, from .text to .bss; a PEIM's file holds less "
+       "than 16 MiB"},
+      {loaded[2].header_at, 32, 24, "section .data alignment 24 is not a power of two"},
+      {loaded[3].header_at, 12, 0xFFFFFFFE, "section .bss at 0xFFFFFFFE runs past the 4 GiB"},
+      {rel_text, 4, 4, "section .rel.text holds RELA relocations; i386 links write REL"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Bytes changed = elf;
+    for (int i = 0; i < 4; ++i) {
+      changed[c.header_at + c.field + i] = static_cast<uint8_t>(c.value >> (8 * i));
+    }
+    try {
+      fwimage::ElfToPe32(changed);
+      ADD_FAILURE() << "converted";
+    } catch (const fwimage::FormatError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
+    }
   }
 }
 
