@@ -146,6 +146,21 @@ int Relocate(Bytes& image, const Pe& h, uint32_t delta) {
   return moved;
 }
 
+// The conversion's refusal, or "converted".
+std::string Refusal(ByteView elf) {
+  try {
+    fwimage::ElfToPe32(elf);
+  } catch (const fwimage::FormatError& e) {
+    return e.what();
+  }
+  return "converted";
+}
+
+// As long a start of the refusal as `expected` is.
+std::string RefusalStart(ByteView elf, const std::string& expected) {
+  return Refusal(elf).substr(0, expected.size());
+}
+
 class ElfToPe32 : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -283,12 +298,7 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    try {
-      fwimage::ElfToPe32(Fixture(c.file));
-      ADD_FAILURE() << "converted";
-    } catch (const fwimage::FormatError& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
-    }
+    EXPECT_EQ(RefusalStart(Fixture(c.file), c.message), c.message);
   }
 }
 
@@ -316,20 +326,10 @@ TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
     for (int i = 0; i < c.size; ++i) {
       changed[c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
     }
-    try {
-      fwimage::ElfToPe32(changed);
-      ADD_FAILURE() << "converted";
-    } catch (const fwimage::FormatError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_EQ(Refusal(changed), c.message);
   }
   // Cut short inside the section table.
-  try {
-    fwimage::ElfToPe32(ByteView(elf).first(elf.size() - 8));
-    ADD_FAILURE() << "converted a cut file";
-  } catch (const fwimage::FormatError& e) {
-    EXPECT_NE(std::string(e.what()).find("truncated"), std::string::npos) << e.what();
-  }
+  EXPECT_EQ(RefusalStart(ByteView(elf).first(elf.size() - 8), "truncated: "), "truncated: ");
 }
 
 TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
@@ -363,12 +363,7 @@ TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
     for (int i = 0; i < 4; ++i) {
       changed[c.header_at + c.field + i] = static_cast<uint8_t>(c.value >> (8 * i));
     }
-    try {
-      fwimage::ElfToPe32(changed);
-      ADD_FAILURE() << "converted";
-    } catch (const fwimage::FormatError& e) {
-      EXPECT_EQ(std::string(e.what()).substr(0, std::string(c.message).size()), c.message);
-    }
+    EXPECT_EQ(RefusalStart(changed, c.message), c.message);
   }
 }
 
