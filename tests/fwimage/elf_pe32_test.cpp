@@ -146,6 +146,22 @@ int Relocate(Bytes& image, const Pe& h, uint32_t delta) {
   return moved;
 }
 
+// A field of the file changed: `size` bytes at `at` set to `value`, and the refusal (or its start)
+// that follows.
+struct Edit {
+  size_t at;
+  uint32_t value;
+  int size;
+  const char* message;
+};
+
+Bytes Edited(Bytes elf, const Edit& edit) {
+  for (int i = 0; i < edit.size; ++i) {
+    elf[edit.at + i] = static_cast<uint8_t>(edit.value >> (8 * i));
+  }
+  return elf;
+}
+
 // The conversion's refusal, or "converted".
 std::string Refusal(ByteView elf) {
   try {
@@ -303,13 +319,7 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
 }
 
 TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
-  struct Case {
-    size_t at;
-    uint32_t value;
-    int size;
-    const char* message;
-  };
-  const Case cases[] = {
+  const Edit edits[] = {
       {0, 0x7E, 1, "not an ELF file: no \\x7FELF header"},
       {4, 2, 1, "not a 32-bit little-endian ELF file (class 2, data 1)"},
       {5, 2, 1, "not a 32-bit little-endian ELF file (class 1, data 2)"},
@@ -320,13 +330,8 @@ TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
       {32, 0xFFFFFF00, 4, "truncated: a field at offset 4294967040 runs past the end"},
   };
   Bytes elf = Fixture("low.elf");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    Bytes changed = elf;
-    for (int i = 0; i < c.size; ++i) {
-      changed[c.at + i] = static_cast<uint8_t>(c.value >> (8 * i));
-    }
-    EXPECT_EQ(Refusal(changed), c.message);
+  for (const Edit& e : edits) {
+    EXPECT_EQ(Refusal(Edited(elf, e)), e.message);
   }
   // Cut short inside the section table.
   EXPECT_EQ(RefusalStart(ByteView(elf).first(elf.size() - 8), "truncated: "), "truncated: ");
@@ -340,30 +345,20 @@ TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
   for (const ElfSection& s : ElfSections(elf)) {
     rel_text = rel_text ? rel_text : (s.type == 9 ? s.header_at : 0);  // SHT_REL
   }
-  struct Case {
-    uint32_t header_at;
-    uint32_t field;
-    uint32_t value;
-    const char* message;
-  };
-  const Case cases[] = {
-      {loaded[1].header_at, 12, loaded[0].addr + 8, "sections .text and .rodata overlap at 0x"},
-      {loaded[3].header_at, 12, loaded[2].addr + 0x1000000,
+  // Section header fields: sh_type at 4, sh_addr at 12, sh_addralign at 32.
+  const Edit edits[] = {
+      {loaded[1].header_at + 12, loaded[0].addr + 8, 4, "sections .text and .rodata overlap at 0x"},
+      {loaded[3].header_at + 12, loaded[2].addr + 0x1000000, 4,
        // .bss moved to end at 0x0904B044: 0x0904B060 on the 32-byte alignment, less the image
        // base, 0x08048E20 (.text's 0x08049000 less the headers' 0x1E0 bytes).
        "the loaded sections span 0x1002240 bytes, from .text to .bss; a PEIM's file holds less "
        "than 16 MiB"},
-      {loaded[2].header_at, 32, 24, "section .data alignment 24 is not a power of two"},
-      {loaded[3].header_at, 12, 0xFFFFFFFE, "section .bss at 0xFFFFFFFE runs past the 4 GiB"},
-      {rel_text, 4, 4, "section .rel.text holds RELA relocations; i386 links write REL"},
+      {loaded[2].header_at + 32, 24, 4, "section .data alignment 24 is not a power of two"},
+      {loaded[3].header_at + 12, 0xFFFFFFFE, 4, "section .bss at 0xFFFFFFFE runs past the 4 GiB"},
+      {rel_text + 4, 4, 4, "section .rel.text holds RELA relocations; i386 links write REL"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    Bytes changed = elf;
-    for (int i = 0; i < 4; ++i) {
-      changed[c.header_at + c.field + i] = static_cast<uint8_t>(c.value >> (8 * i));
-    }
-    EXPECT_EQ(RefusalStart(changed, c.message), c.message);
+  for (const Edit& e : edits) {
+    EXPECT_EQ(RefusalStart(Edited(elf, e), e.message), e.message);
   }
 }
 
