@@ -26,7 +26,7 @@ expect() {
 }
 
 expect "image" earlyio i
-expect "list insert ffs" earlyio image ""
+expect "list insert ffs pe32" earlyio image ""
 expect "--batch --box" earlyio csr --b
 expect "--board" earlyio boot --bo
 expect "board.json boot.fd" earlyio boot --board b
@@ -37,4 +37,5 @@ expect "" earlyio csr --instance ""
 expect "--trace" earlyio boot --board boot --tr
 expect "image" earlyio help im
 expect "--apriori" earlyio image insert --ap
+expect "board.json boot.fd" earlyio image pe32 --elf b
 exit $failed

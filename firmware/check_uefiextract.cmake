@@ -1,11 +1,12 @@
 # Cross-checks EarlyIoInit.ffs and `earlyio image insert` with an independent reader, Debian's
 # UEFIExtract: the module's file is inserted into the OVMF32 image (into PEIFV, inside its LZMA
 # section, and named in the PEI apriori file); UEFIExtract must read the written image without
-# a single checksum complaint, list the file as a PEI module named EarlyIoInit, and extract it
-# byte for byte as built (but for the state byte, which the volume's erase polarity inverts).
+# a single checksum complaint, list the file as a PEI module named EarlyIoInit (or NAME), and
+# extract it byte for byte as built (but for the state byte, which the volume's erase polarity
+# inverts).
 #
 #   cmake -DEARLYIO=... -DUEFIEXTRACT=... -DOVMF=... -DFFS=... -DGUID=... -DVOLUME=...
-#         -DWORK=dir [-DBREAK=ON] -P check_uefiextract.cmake
+#         -DWORK=dir [-DNAME=text] [-DBREAK=ON] -P check_uefiextract.cmake
 # With BREAK=ON the written image's first file gets a wrong header checksum before the check,
 # which must then fail.
 
@@ -14,6 +15,9 @@ foreach(var EARLYIO UEFIEXTRACT OVMF FFS GUID VOLUME WORK)
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
+if(NOT DEFINED NAME)
+  set(NAME EarlyIoInit)
+endif()
 if(NOT EXISTS ${OVMF})
   message(FATAL_ERROR "${OVMF} is missing (Debian package ovmf-ia32)")
 endif()
@@ -45,8 +49,8 @@ if(complaints)
   message(FATAL_ERROR "UEFIExtract reports bad checksums:\n  ${complaints}")
 endif()
 file(READ ${image}.report.txt report)
-if(NOT report MATCHES "File +\\| PEI module +\\|[^\n]*${GUID} \\| EarlyIoInit")
-  message(FATAL_ERROR "UEFIExtract does not list ${GUID} as a PEI module named EarlyIoInit")
+if(NOT report MATCHES "File +\\| PEI module +\\|[^\n]*${GUID} \\| ${NAME}")
+  message(FATAL_ERROR "UEFIExtract does not list ${GUID} as a PEI module named ${NAME}")
 endif()
 
 execute_process(COMMAND ${UEFIEXTRACT} ${image} ${GUID} -o ${WORK}/extracted -m file

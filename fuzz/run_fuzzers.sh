@@ -10,7 +10,7 @@ build=$1
 seconds=$2
 shift 2
 here=$(cd "$(dirname "$0")" && pwd)
-targets=${*:-"csr_translate_fuzz pcie_access_fuzz lpc_decode_fuzz fwimage_fuzz"}
+targets=${*:-"csr_translate_fuzz pcie_access_fuzz lpc_decode_fuzz fwimage_fuzz elf_pe32_fuzz"}
 # The tool's input readers run as well when no target is named.
 [ $# -gt 0 ] || targets="$targets tool_input_fuzz"
 

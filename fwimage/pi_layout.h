@@ -133,6 +133,44 @@ constexpr uint64_t kTeMachine = 2;
 constexpr uint64_t kTeSections = 4;
 constexpr uint64_t kTeRelocDirectory = 24;
 constexpr uint64_t kTeHeaderSize = 40;
+// What a writer of a PE32 image fills in besides: the MS-DOS header's size, the COFF header's
+// remaining fields, the optional header's layout fields, the section header's fields, and
+// the base relocation blocks (u32 page RVA, u32 block size, u16 entries: type in bits 15:12,
+// offset in the page in bits 11:0; a block's size is a multiple of 4).
+constexpr uint64_t kDosHeaderSize = 0x40;
+constexpr uint64_t kCoffCharacteristics = 22;
+constexpr uint16_t kFileExecutableImage = 0x0002;
+constexpr uint16_t kFileLineNumsStripped = 0x0004;
+constexpr uint16_t kFileLocalSymsStripped = 0x0008;
+constexpr uint16_t kFile32BitMachine = 0x0100;
+constexpr uint16_t kFileDebugStripped = 0x0200;
+constexpr uint64_t kOptSizeOfCode = 4;
+constexpr uint64_t kOptSizeOfInitializedData = 8;
+constexpr uint64_t kOptEntryPoint = 16;
+constexpr uint64_t kOptBaseOfCode = 20;
+constexpr uint64_t kOptBaseOfData = 24;
+constexpr uint64_t kOptImageBase = 28;
+constexpr uint64_t kOptFileAlignment = 36;
+constexpr uint64_t kOptSizeOfHeaders = 60;
+constexpr uint64_t kOptSubsystem = 68;
+constexpr uint32_t kDirectoryCount = 16;
+constexpr uint64_t kPe32OptionalSize = kOptDirectories + kDirectoryCount * kDirectorySize;
+constexpr uint16_t kSubsystemEfiBootServiceDriver = 11;  // what a PEIM's image carries
+constexpr uint64_t kSecVirtualSize = 8;
+constexpr uint64_t kSecVirtualAddress = 12;
+constexpr uint64_t kSecRawSize = 16;
+constexpr uint64_t kSecRawPointer = 20;
+constexpr uint64_t kSecCharacteristics = 36;
+constexpr uint32_t kSecCode = 0x00000020;
+constexpr uint32_t kSecInitializedData = 0x00000040;
+constexpr uint32_t kSecDiscardable = 0x02000000;
+constexpr uint32_t kSecExecute = 0x20000000;
+constexpr uint32_t kSecRead = 0x40000000;
+constexpr uint32_t kSecWrite = 0x80000000;
+constexpr uint64_t kRelocBlockHeader = 8;
+constexpr uint64_t kRelocPage = 0x1000;
+constexpr uint16_t kRelocAbsolute = 0;  // padding
+constexpr uint16_t kRelocHighLow = 3;   // add the delta to the 32-bit word
 }  // namespace pe
 
 }  // namespace fwimage

@@ -3,12 +3,12 @@
 #   check_example_boot.sh boot QEMU CODE VARS OUTDIR [SECONDS]  boot, then check
 #   check_example_boot.sh check OUTDIR                           check an earlier boot's logs
 #   check_example_boot.sh refuses OUTDIR                         the check refuses changed logs
-# The image holds three builds of example_peim.c, run in this order once memory is installed:
-# clang, MinGW GCC, and the clang build linked with the debug library whose last CSR read
-# names an absent socket. That read stops, so the boot never ends by itself: QEMU is ended
-# once the stop's report is on port 0x402 (OUTDIR/debugcon.log), or after SECONDS (default
-# 120). The firmware's console, where the debug library's stop writes too, is
-# OUTDIR/serial.log.
+# The image holds four builds of example_peim.c, run in this order once memory is installed:
+# clang, MinGW GCC, GCC for ELF (turned into PE32 by `earlyio image pe32`), and the clang build
+# linked with the debug library whose last CSR read names an absent socket. That read stops,
+# so the boot never ends by itself: QEMU is ended once the stop's report is on port 0x402
+# (OUTDIR/debugcon.log), or after SECONDS (default 120). The firmware's console, where the
+# debug library's stop writes too, is OUTDIR/serial.log.
 set -u
 . "$(dirname "$0")/../ovmf/qemu_ovmf.sh"
 
@@ -19,7 +19,7 @@ HOST_IDS=0x29c08086
 
 check() {
   local out=$1 status=0 name line stop
-  for name in clang gcc stop; do
+  for name in clang gcc elf stop; do
     for line in \
       "example peim ($name): lpc bridge ids through the service $LPC_IDS" \
       "example peim ($name): lpc bridge ids through port 0xcf8 $LPC_IDS" \
@@ -30,7 +30,7 @@ check() {
       fi
     done
   done
-  for name in clang gcc; do
+  for name in clang gcc elf; do
     if ! grep -aqxF "example peim ($name): done" "$out/debugcon.log" 2>/dev/null; then
       echo "the $name build did not return"; status=1
     fi
@@ -53,7 +53,7 @@ check() {
   if grep -aqF 'example peim (stop): done' "$out/debugcon.log" 2>/dev/null; then
     echo "the read of an absent socket returned"; status=1
   fi
-  [ $status -eq 0 ] && echo "example PEIM: the clang and GCC builds read q35's IDs through the service as through port 0xCF8; the debug library's stop named the absent socket"
+  [ $status -eq 0 ] && echo "example PEIM: the clang, GCC and ELF builds read q35's IDs through the service as through port 0xCF8; the debug library's stop named the absent socket"
   return $status
 }
 
@@ -80,6 +80,8 @@ refuses() {
     "s/^example peim (gcc): lpc bridge ids through the service .*/example peim (gcc): lpc bridge ids through the service 0xffffffff/" \
     "s/^example peim (clang): host bridge ids as a csr .*/example peim (clang): host bridge ids as a csr 0x00000000/" \
     '/^example peim (clang): done$/d' \
+    '/^example peim (elf): done$/d' \
+    "s/^example peim (elf): host bridge ids as a csr .*/example peim (elf): host bridge ids as a csr 0xffffffff/" \
     's/^fatal stop: Invalid Socket Id 1\.$/fatal stop: Invalid Socket Id 0./' \
     '/^fatal stop return address: /d' \
     '$a\

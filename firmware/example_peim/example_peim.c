@@ -61,6 +61,8 @@ static uint32_t PortConfigRead32(uint32_t bus, uint32_t device, uint32_t functio
 #define EXAMPLE_NAME "example peim (stop): "
 #elif defined(__clang__)
 #define EXAMPLE_NAME "example peim (clang): "
+#elif defined(__ELF__)
+#define EXAMPLE_NAME "example peim (elf): "
 #else
 #define EXAMPLE_NAME "example peim (gcc): "
 #endif

@@ -5,8 +5,8 @@
 #   ExamplePeimGcc.efi    MinGW GCC + GNU ld, earlyio_regaccess.lib (compiled with
 #                         -mregparm=3: the header's types keep the service's calls on the stack)
 #   ExamplePeimStop.efi   clang, -DEXAMPLE_FATAL_STOP, earlyio_regaccess_debug.lib
-#   ExamplePeimElf.elf    host GCC -m32 + GNU ld, libearlyio_regaccess.a (a link check: an ELF
-#                         toolchain converts the result to PE32 with its own tool)
+#   ExamplePeimElf.efi    host GCC -m32 + GNU ld --emit-relocs, libearlyio_regaccess.a, linked
+#                         as ExamplePeimElf.elf and turned into PE32 by `earlyio image pe32`
 # Their FFS files go into one OVMF32 image, OVMF32_CODE_EXAMPLE.fd, which
 # firmware_example_peim_boot boots (check_example_boot.sh). Included by ../CMakeLists.txt.
 
@@ -62,11 +62,35 @@ function(example_clang name library)
     VERBATIM)
 endfunction()
 
+if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_HOST_GCC AND EARLYIO_HOST_LD)
+  # The ELF route: GCC for ELF and GNU ld with the relocations kept, then `earlyio image pe32`.
+  add_custom_command(
+    OUTPUT ${EXAMPLE_DIR}/ExamplePeimElf.elf
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EXAMPLE_DIR}
+    COMMAND ${EARLYIO_HOST_GCC} -m32 -fno-pic ${EXAMPLE_GCC_FLAGS} -I${SDK}/include -c
+            ${EXAMPLE_SOURCE} -o ${EXAMPLE_DIR}/ExamplePeimElf.o
+    COMMAND ${EARLYIO_HOST_LD} -m elf_i386 --gc-sections --emit-relocs -e ExamplePeimEntry
+            -o ${EXAMPLE_DIR}/ExamplePeimElf.elf ${EXAMPLE_DIR}/ExamplePeimElf.o
+            ${SDK_LIB}/libearlyio_regaccess.a
+    DEPENDS ${EXAMPLE_SOURCE} ${SDK_STAMP} earlyio_sdk_stage
+    COMMENT "firmware example: ExamplePeimElf.elf (GCC for ELF, libearlyio_regaccess.a)"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT ${EXAMPLE_DIR}/ExamplePeimElf.efi
+    COMMAND $<TARGET_FILE:earlyio> image pe32 --elf ${EXAMPLE_DIR}/ExamplePeimElf.elf
+            -o ${EXAMPLE_DIR}/ExamplePeimElf.efi
+    DEPENDS ${EXAMPLE_DIR}/ExamplePeimElf.elf earlyio
+    COMMENT "firmware example: ExamplePeimElf.efi (earlyio image pe32)"
+    VERBATIM)
+  add_custom_target(earlyio_example_elf ALL DEPENDS ${EXAMPLE_DIR}/ExamplePeimElf.efi)
+endif()
+
 set(OVMF_EXAMPLE_IMAGE ${EXAMPLE_DIR}/OVMF32_CODE_EXAMPLE.fd)
+set(EXAMPLE_ELF_GUID 30D19471-EC77-4647-85C7-62FF8A68DDEC)
 set(EXAMPLE_GUIDS 4336822A-BA17-43A6-91D1-7258D4FFC27D 3F675EB1-0F20-4120-A17B-5EB684B40DD3
-                  B570F2B5-FCC3-4AC0-969E-5C4666E93379)
+                  ${EXAMPLE_ELF_GUID} B570F2B5-FCC3-4AC0-969E-5C4666E93379)
 set(have_example FALSE)
-if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_FW_MINGW_CC)
+if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_FW_MINGW_CC AND EARLYIO_HOST_GCC AND EARLYIO_HOST_LD)
   set(have_example TRUE)
   example_clang(ExamplePeim earlyio_regaccess.lib)
   example_clang(ExamplePeimStop earlyio_regaccess_debug.lib -DEXAMPLE_FATAL_STOP)
@@ -81,7 +105,7 @@ if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_FW_MINGW_CC)
     COMMENT "firmware example: ExamplePeimGcc.efi (MinGW GCC, earlyio_regaccess.lib)"
     VERBATIM)
   set(index 0)
-  foreach(name ExamplePeim ExamplePeimGcc ExamplePeimStop)
+  foreach(name ExamplePeim ExamplePeimGcc ExamplePeimElf ExamplePeimStop)
     list(GET EXAMPLE_GUIDS ${index} guid)
     math(EXPR index "${index} + 1")
     earlyio_ffs(earlyio_example_${name}_ffs PE32 ${EXAMPLE_DIR}/${name}.efi GUID ${guid}
@@ -95,31 +119,18 @@ if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_FW_MINGW_CC)
       OUTPUT ${OVMF_EXAMPLE_IMAGE}
       COMMAND $<TARGET_FILE:earlyio> image insert ${EARLYIO_OVMF32_CODE} --volume ${OVMF_PEIFV}
               --file ${EXAMPLE_DIR}/ExamplePeim.ffs --file ${EXAMPLE_DIR}/ExamplePeimGcc.ffs
-              --file ${EXAMPLE_DIR}/ExamplePeimStop.ffs -o ${OVMF_EXAMPLE_IMAGE}
+              --file ${EXAMPLE_DIR}/ExamplePeimElf.ffs --file ${EXAMPLE_DIR}/ExamplePeimStop.ffs
+              -o ${OVMF_EXAMPLE_IMAGE}
       DEPENDS ${EXAMPLE_DIR}/ExamplePeim.ffs ${EXAMPLE_DIR}/ExamplePeimGcc.ffs
-              ${EXAMPLE_DIR}/ExamplePeimStop.ffs earlyio_example_ExamplePeim_ffs
-              earlyio_example_ExamplePeimGcc_ffs earlyio_example_ExamplePeimStop_ffs earlyio
+              ${EXAMPLE_DIR}/ExamplePeimElf.ffs ${EXAMPLE_DIR}/ExamplePeimStop.ffs
+              earlyio_example_ExamplePeim_ffs earlyio_example_ExamplePeimGcc_ffs
+              earlyio_example_ExamplePeimElf_ffs earlyio_example_ExamplePeimStop_ffs earlyio
               ${EARLYIO_OVMF32_CODE}
       COMMENT "firmware example: OVMF32_CODE_EXAMPLE.fd"
       VERBATIM)
     add_custom_target(earlyio_example_ovmf_image ALL DEPENDS ${OVMF_EXAMPLE_IMAGE})
   endif()
 endif()
-if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_HOST_GCC AND EARLYIO_HOST_LD)
-  add_custom_command(
-    OUTPUT ${EXAMPLE_DIR}/ExamplePeimElf.elf
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${EXAMPLE_DIR}
-    COMMAND ${EARLYIO_HOST_GCC} -m32 -fno-pic ${EXAMPLE_GCC_FLAGS} -I${SDK}/include -c
-            ${EXAMPLE_SOURCE} -o ${EXAMPLE_DIR}/ExamplePeimElf.o
-    COMMAND ${EARLYIO_HOST_LD} -m elf_i386 --gc-sections --emit-relocs -e ExamplePeimEntry
-            -o ${EXAMPLE_DIR}/ExamplePeimElf.elf ${EXAMPLE_DIR}/ExamplePeimElf.o
-            ${SDK_LIB}/libearlyio_regaccess.a
-    DEPENDS ${EXAMPLE_SOURCE} ${SDK_STAMP} earlyio_sdk_stage
-    COMMENT "firmware example: ExamplePeimElf.elf (GCC for ELF, libearlyio_regaccess.a)"
-    VERBATIM)
-  add_custom_target(earlyio_example_elf ALL DEPENDS ${EXAMPLE_DIR}/ExamplePeimElf.elf)
-endif()
-
 # The libraries define RegisterAccessTable alone, decorated as each format decorates it, and
 # need nothing; the ELF example linked.
 earlyio_test(NAME firmware_service_archives NEEDS ${CLANG_TOOLS} EARLYIO_FW_NM
@@ -131,15 +142,28 @@ earlyio_test(NAME firmware_service_archives NEEDS ${CLANG_TOOLS} EARLYIO_FW_NM
 set(EXAMPLE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/example_peim/check_example_boot.sh)
 set(EXAMPLE_BOOT ${EXAMPLE_DIR}/boot)
 earlyio_test(NAME firmware_example_peim_boot
-             NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW_CC EARLYIO_OVMF32_CODE EARLYIO_OVMF32_VARS
-                   EARLYIO_QEMU
+             NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW_CC EARLYIO_HOST_GCC EARLYIO_HOST_LD
+                   EARLYIO_OVMF32_CODE EARLYIO_OVMF32_VARS EARLYIO_QEMU
              COMMAND ${EXAMPLE_SCRIPT} boot ${EARLYIO_QEMU} ${OVMF_EXAMPLE_IMAGE}
                      ${EARLYIO_OVMF32_VARS} ${EXAMPLE_BOOT} 120)
 set_tests_properties(firmware_example_peim_boot PROPERTIES TIMEOUT 180
                      FIXTURES_SETUP firmware_example_peim RESOURCE_LOCK qemu)
 earlyio_test(NAME firmware_example_peim_boot_check_refuses_changed_reports
-             NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW_CC EARLYIO_OVMF32_CODE EARLYIO_OVMF32_VARS
-                   EARLYIO_QEMU
+             NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW_CC EARLYIO_HOST_GCC EARLYIO_HOST_LD
+                   EARLYIO_OVMF32_CODE EARLYIO_OVMF32_VARS EARLYIO_QEMU
              COMMAND ${EXAMPLE_SCRIPT} refuses ${EXAMPLE_BOOT})
 set_tests_properties(firmware_example_peim_boot_check_refuses_changed_reports PROPERTIES
                      FIXTURES_REQUIRED firmware_example_peim)
+
+# The PE32 that `earlyio image pe32` wrote, in its FFS file, as an independent reader reads it
+# inside OVMF32: every checksum valid, a PEI module named ExamplePeimElf, extracted as built.
+earlyio_test(NAME firmware_example_peim_elf_uefiextract
+             NEEDS ${CLANG_TOOLS} EARLYIO_FW_MINGW_CC EARLYIO_HOST_GCC EARLYIO_HOST_LD
+                   EARLYIO_UEFIEXTRACT EARLYIO_OVMF32_CODE
+             COMMAND ${CMAKE_COMMAND} -DEARLYIO=$<TARGET_FILE:earlyio>
+                     -DUEFIEXTRACT=${EARLYIO_UEFIEXTRACT} -DOVMF=${EARLYIO_OVMF32_CODE}
+                     -DFFS=${EXAMPLE_DIR}/ExamplePeimElf.ffs -DGUID=${EXAMPLE_ELF_GUID}
+                     -DNAME=ExamplePeimElf -DVOLUME=${OVMF_PEIFV}
+                     -DWORK=${EXAMPLE_DIR}/uefiextract_elf
+                     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_uefiextract.cmake)
+set_tests_properties(firmware_example_peim_elf_uefiextract PROPERTIES TIMEOUT 120)

@@ -38,6 +38,7 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"image insert x.fd --bogus 1",
        "earlyio image insert: unknown option --bogus (earlyio image insert --help lists them)\n"},
       {"image ffs --pe32 ''", "earlyio image ffs: --pe32: an empty file name\n"},
+      {"image pe32 --elf '' -o x.efi", "earlyio image pe32: --elf: an empty file name\n"},
       {"image ffs -o a.ffs --output b.ffs", "earlyio image ffs: --output is given twice\n"},
       {"csr --bogus 1", "earlyio csr: unknown option --bogus (earlyio csr --help lists them)\n"},
       {std::string("csr ") + kCsrRequest + " --offset 2", "earlyio csr: --offset is given twice\n"},
@@ -54,10 +55,11 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"map --topology=", "earlyio map: --topology: an empty file name\n"},
       {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
       // A missing choice is named with the choices; a missing argument with its subcommand.
-      {"image", "earlyio image: a subcommand is required: list, insert or ffs\n"},
-      {"image --json", "earlyio image: a subcommand is required: list, insert or ffs\n"},
+      {"image", "earlyio image: a subcommand is required: list, insert, ffs or pe32\n"},
+      {"image --json", "earlyio image: a subcommand is required: list, insert, ffs or pe32\n"},
       {"image bogus",
-       "earlyio image: 'bogus' is not a subcommand; the subcommands are list, insert and ffs\n"},
+       "earlyio image: 'bogus' is not a subcommand; the subcommands are list, insert, ffs and "
+       "pe32\n"},
       {"whereis", "earlyio whereis: target is required (earlyio whereis --help)\n"},
       {"whereis --json", "earlyio whereis: target is required (earlyio whereis --help)\n"},
       {"image list", "earlyio image list: IMAGE is required (earlyio image list --help)\n"},
@@ -65,7 +67,7 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"image insert x.fd --file a.ffs -o o.fd", "earlyio image insert: --volume is required\n"},
       {"help image bogus",
        "earlyio help: 'bogus' is not a subcommand of earlyio image; the subcommands are list, "
-       "insert and ffs\n"},
+       "insert, ffs and pe32\n"},
       {"help csr bogus", "earlyio help: 'bogus' is not a subcommand: earlyio csr has none\n"},
   };
   for (const Case& c : cases) {

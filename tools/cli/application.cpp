@@ -301,6 +301,24 @@ void AddImageCommand(CLI::App& app, int& status) {
     }
     status = RunImageFfs(*ffs, std::cout, std::cerr, std::cin);
   });
+
+  auto pe32 = std::make_shared<ImagePe32Options>();
+  CLI::App* pe32_cmd = image->add_subcommand(
+      "pe32",
+      "Turn an i386 ELF executable linked with --emit-relocs into a PEIM's PE32 image: the "
+      "link's layout kept, its absolute addresses as base relocations, subsystem EFI "
+      "boot-service driver; a relocation or section that cannot be converted is refused");
+  pe32_cmd->add_option("--elf", pe32->elf, "The ELF executable ('-': standard input)")
+      ->required()
+      ->type_name("FILE");
+  pe32_cmd
+      ->add_option("-o,--output", pe32->output,
+                   "The PE32 image ('-': standard output, when it is not a terminal)")
+      ->required()
+      ->type_name("FILE");
+  pe32_cmd->footer(FooterWithExitStatus(""));
+  pe32_cmd->callback(
+      [pe32, &status] { status = RunImagePe32(*pe32, std::cout, std::cerr, std::cin); });
 }
 
 // `earlyio decode NAME VALUE...`: one subcommand per register of kDecodableRegisters, so that

@@ -11,7 +11,7 @@ namespace {
 // Options whose value names a file.
 bool TakesFile(const std::string& name) {
   return name == "--board" || name == "--topology" || name == "--batch" || name == "--pe32" ||
-         name == "--file" || name == "--output" || name == "IMAGE";
+         name == "--elf" || name == "--file" || name == "--output" || name == "IMAGE";
 }
 
 // What an option's value is, for the help's placeholder.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "fwimage/elf_pe32.h"
 #include "fwimage/file_io.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
@@ -557,6 +558,28 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream&
     return Refuse(err, "ffs", e.what());
   } catch (const std::bad_alloc&) {
     return Refuse(err, "ffs", "out of memory");
+  }
+  return kExitOk;
+}
+
+int RunImagePe32(const ImagePe32Options& options, std::ostream& out, std::ostream& err,
+                 std::istream& in) {
+  try {
+    CheckOutput(options.output, out);
+    Bytes elf = ReadInput("--elf", options.elf, in);
+    Bytes image;
+    try {
+      image = fwimage::ElfToPe32(elf);
+    } catch (const FormatError& e) {
+      throw FormatError(InputName(options.elf) + ": " + e.what());
+    }
+    WriteOutput(options.output, image, out);
+  } catch (const fwimage::WriteError& e) {
+    return Refuse(err, "pe32", e.what(), kExitWriteError);
+  } catch (const FormatError& e) {
+    return Refuse(err, "pe32", e.what());
+  } catch (const std::bad_alloc&) {
+    return Refuse(err, "pe32", "out of memory");
   }
   return kExitOk;
 }

@@ -1,6 +1,7 @@
 // `earlyio image`: firmware images through the fwimage library. `list` shows an image's
 // volumes and files, `insert` puts FFS files into a volume (also one inside an LZMA section),
-// `ffs` builds a PEIM's FFS file from its PE32 image.
+// `ffs` builds a PEIM's FFS file from its PE32 image, `pe32` turns an ELF executable into that
+// PE32 image.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,11 @@ struct ImageFfsOptions {
   std::string output;
 };
 
+struct ImagePe32Options {
+  std::string elf;
+  std::string output;
+};
+
 // `in` is standard input, read for an input named "-"; `out` takes an output named "-".
 int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostream& err,
                  std::istream& in);
@@ -41,5 +47,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
                    std::istream& in);
 int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream& err,
                 std::istream& in);
+int RunImagePe32(const ImagePe32Options& options, std::ostream& out, std::ostream& err,
+                 std::istream& in);
 
 }  // namespace earlyio

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: Apache-2.0
+// The 32-bit little-endian ELF layout (the System V ABI and its i386 supplement) as far as a
+// linked i386 executable is read to turn it into a PE32 image: the file header, section
+// headers, symbols and REL relocations, with their offsets and codes.
+#pragma once
+
+#include <stdint.h>
+
+namespace fwimage::elf {
+
+// File header (Elf32_Ehdr).
+constexpr uint64_t kIdentClass = 4;          // u8: 1, 32-bit
+constexpr uint64_t kIdentData = 5;           // u8: 1, little-endian
+constexpr uint64_t kType = 16;               // u16
+constexpr uint64_t kMachine = 18;            // u16
+constexpr uint64_t kEntry = 24;              // u32, a virtual address
+constexpr uint64_t kSectionHeaders = 32;     // u32 e_shoff
+constexpr uint64_t kSectionHeaderSize = 46;  // u16 e_shentsize
+constexpr uint64_t kSectionCount = 48;       // u16 e_shnum
+constexpr uint64_t kSectionNames = 50;       // u16 e_shstrndx
+constexpr uint64_t kFileHeaderSize = 52;
+constexpr uint8_t kClass32 = 1;
+constexpr uint8_t kDataLittle = 1;
+constexpr uint16_t kTypeRelocatable = 1;
+constexpr uint16_t kTypeExecutable = 2;
+constexpr uint16_t kMachine386 = 3;
+
+// Section header (Elf32_Shdr).
+constexpr uint64_t kShName = 0;
+constexpr uint64_t kShType = 4;
+constexpr uint64_t kShFlags = 8;
+constexpr uint64_t kShAddr = 12;
+constexpr uint64_t kShOffset = 16;
+constexpr uint64_t kShSize = 20;
+constexpr uint64_t kShLink = 24;  // REL: its symbol table
+constexpr uint64_t kShInfo = 28;  // REL: the section its entries patch
+constexpr uint64_t kShAddrAlign = 32;
+constexpr uint64_t kShHeaderSize = 40;
+constexpr uint32_t kShtSymtab = 2;
+constexpr uint32_t kShtRela = 4;
+constexpr uint32_t kShtNobits = 8;
+constexpr uint32_t kShtRel = 9;
+constexpr uint32_t kShfWrite = 0x1;
+constexpr uint32_t kShfAlloc = 0x2;
+constexpr uint32_t kShfExecInstr = 0x4;
+constexpr uint32_t kShfTls = 0x400;
+constexpr uint16_t kShnUndef = 0;
+constexpr uint16_t kShnLoReserve = 0xFF00;
+constexpr uint16_t kShnAbs = 0xFFF1;
+
+// Symbol (Elf32_Sym).
+constexpr uint64_t kSymName = 0;
+constexpr uint64_t kSymInfo = 12;     // u8: binding in bits 7:4
+constexpr uint64_t kSymSection = 14;  // u16
+constexpr uint64_t kSymSize = 16;
+constexpr uint8_t kBindWeak = 2;
+
+// REL relocation (Elf32_Rel): the place (a virtual address in an executable), and the symbol
+// index in bits 31:8 of the info word with the type in bits 7:0. The addend is in the place.
+constexpr uint64_t kRelOffset = 0;
+constexpr uint64_t kRelInfo = 4;
+constexpr uint64_t kRelSize = 8;
+constexpr uint8_t kR386None = 0;
+constexpr uint8_t kR386_32 = 1;    // S + A: an absolute address
+constexpr uint8_t kR386Pc32 = 2;   // S + A - P
+constexpr uint8_t kR386Plt32 = 4;  // L + A - P; L is S in a link without a PLT
+
+}  // namespace fwimage::elf
