@@ -4,6 +4,13 @@
 // promises and can promise where it lies, volumes reached by name, offset and index.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "fwimage/file_io.h"
 #include "fwimage/format_error.h"
 #include "fwimage/image_checks.h"
 #include "fwimage/image_reader.h"
@@ -64,6 +71,29 @@ Bytes Join(std::vector<Bytes> parts) {
     all.insert(all.end(), p.begin(), p.end());
   }
   return all;
+}
+
+// What UEFIExtract says about `image`'s file alignments, or nullopt when it is not installed.
+std::optional<std::string> UefiExtractAlignmentWarnings(const Bytes& image,
+                                                        const std::string& name) {
+  if (::access("/usr/bin/UEFIExtract", X_OK) != 0) {
+    return std::nullopt;
+  }
+  std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+  fwimage::WriteWholeFile(path, image);
+  std::string command = "cd " + ::testing::TempDir() + " && /usr/bin/UEFIExtract " + path +
+                        " report 2>&1; rm -f " + path + " " + path + ".report.txt";
+  std::string said;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, p) != nullptr) {
+      if (std::string(line).find("alignment") != std::string::npos) {
+        said += line;
+      }
+    }
+    ::pclose(p);
+  }
+  return said;
 }
 
 std::string Refusal(const Bytes& image, const fwimage::InsertRequest& request) {
@@ -153,11 +183,17 @@ TEST(ImageChecks, AlignmentIsRaisedWhereTheVolumeLiesOrRefused) {
   const fwimage::FileNode& placed = tree.volumes[1].files.back();
   EXPECT_EQ((placed.entry.offset + 24) % 128, 0u);
 
-  // Left at 16, the same volume is marked.
+  // Left at 16, the same volume is marked, as the independent reader warns of it.
   Bytes marked = test::Volume(G(kA), 0x1000, {Module(kNew, 0x06, kI386, 0x50)});
   EXPECT_EQ(NewFileFaults(marked),
             std::vector<std::string>{"file alignment 0x80 is greater than its volume's alignment "
                                      "0x10"});
+  if (auto warned = UefiExtractAlignmentWarnings(marked, "marked.fd")) {
+    EXPECT_NE(warned->find("file alignment 80h is greater than parent volume alignment 10h"),
+              std::string::npos)
+        << *warned;
+    EXPECT_EQ(UefiExtractAlignmentWarnings(written, "raised.fd"), "");
+  }
 
   // A volume in an FV-image file: its header at 0x7C of the outer volume can promise 4 bytes.
   Bytes inner = test::Volume(G(kA), 0x800, {});
