@@ -15,6 +15,7 @@
 #include "fwimage/image_checks.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
+#include "support/nvram_builder.h"
 #include "support/pi_builder.h"
 
 namespace {
@@ -44,25 +45,6 @@ Bytes Module(const char* name, uint8_t type, uint16_t machine, uint8_t attribute
   }
   sections.push_back(test::Section(0x10, pe));
   return test::File(G(name), type, test::Stream(sections), attributes);
-}
-
-void FixChecksum(Bytes& v, size_t at = 0) {
-  Put(v, at + 0x32, 0, 2);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (v[at + i] | v[at + i + 1] << 8));
-  }
-  Put(v, at + 0x32, static_cast<uint16_t>(-sum), 2);
-}
-
-// test::Volume without its extended header: a header-only pad file takes the header's place.
-Bytes Unnamed(uint64_t length, const std::vector<Bytes>& files) {
-  Bytes v = test::Volume(G(kA), length, files);
-  Put(v, 0x34, 0, 2);
-  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, {}, 0);
-  std::copy(pad.begin(), pad.end(), v.begin() + 0x48);
-  FixChecksum(v);
-  return v;
 }
 
 Bytes Join(std::vector<Bytes> parts) {
@@ -209,7 +191,7 @@ TEST(ImageChecks, VolumesByNameOffsetAndIndex) {
   Bytes inner = test::Volume(G(kA), 0x400, {});
   Bytes image =
       Join({test::Volume(G(kB), 0x1000, {test::File(G(kCore), 0x0B, test::Section(0x17, inner))}),
-            Unnamed(0x1000, {})});
+            test::UnnamedVolume(0x1000, {})});
   Bytes file = Module(kNew, 0x06, kI386);
   auto where = [&](const fwimage::VolumeRef& ref) -> std::string {
     Bytes written = fwimage::InsertFiles(image, fwimage::InsertRequest{ref, {file}}, {});

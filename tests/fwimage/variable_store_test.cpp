@@ -9,82 +9,20 @@
 #include "fwimage/file_io.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/variable_store.h"
+#include "support/nvram_builder.h"
 #include "support/pi_builder.h"
 
 namespace {
 
 using fwimage::Bytes;
 using test::G;
+using test::NvramVolume;
 using test::Put;
+using test::Var;
+using test::Variable;
 
 constexpr const char* kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 constexpr const char* kOther = "0C0C0C0C-0000-0000-0000-000000000001";
-
-struct Var {
-  std::u16string name;
-  const char* vendor;
-  uint32_t attributes;
-  Bytes data;
-  uint8_t state = 0x3F;  // added
-};
-
-// One variable: StartId 0x55AA, State, Reserved, Attributes; (authenticated: MonotonicCount,
-// TimeStamp, PubKeyIndex); NameSize, DataSize, VendorGuid; the UTF-16 name with its 0; the data;
-// then erased bytes up to the next 4-byte boundary.
-Bytes Variable(const Var& v, bool authenticated) {
-  size_t header = authenticated ? 0x3C : 0x20;
-  size_t name_size = 2 * (v.name.size() + 1);
-  Bytes b(header, 0);
-  Put(b, 0, 0x55AA, 2);
-  b[2] = v.state;
-  Put(b, 4, v.attributes, 4);
-  size_t sizes = authenticated ? 0x24 : 0x08;
-  if (authenticated) {
-    Put(b, 0x08, 7, 8);  // monotonic count
-  }
-  Put(b, sizes, name_size, 4);
-  Put(b, sizes + 4, v.data.size(), 4);
-  G(v.vendor).Store(&b[sizes + 8]);
-  for (char16_t c : v.name) {
-    b.push_back(static_cast<uint8_t>(c));
-    b.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  b.push_back(0);
-  b.push_back(0);
-  b.insert(b.end(), v.data.begin(), v.data.end());
-  while (b.size() % 4 != 0) {
-    b.push_back(0xFF);
-  }
-  return b;
-}
-
-// An NVRAM volume of 0x2000 bytes (file system FFF12B8D-..., erase polarity 1, no extended
-// header), its store at 0x48: signature, size 0x1000, format 0x5A, state 0xFE, then `body`.
-Bytes NvramVolume(const Bytes& body, bool authenticated = true, uint32_t store_size = 0x1000) {
-  Bytes v(0x2000, 0xFF);
-  std::fill(v.begin(), v.begin() + 0x48, 0);
-  G("FFF12B8D-7696-4C8B-A985-2747075B4F50").Store(&v[0x10]);
-  Put(v, 0x20, 0x2000, 8);
-  Put(v, 0x28, 0x4856465F, 4);
-  Put(v, 0x2C, 0x0004FEFF, 4);
-  Put(v, 0x30, 0x48, 2);
-  v[0x37] = 2;
-  Put(v, 0x38, 2, 4);
-  Put(v, 0x3C, 0x1000, 4);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (v[i] | v[i + 1] << 8));
-  }
-  Put(v, 0x32, static_cast<uint16_t>(-sum), 2);
-  G(authenticated ? "AAF32C78-947B-439A-A180-2E144EC37792" : "DDCF3616-3275-4164-98B6-FE85707FFE7D")
-      .Store(&v[0x48]);
-  Put(v, 0x58, store_size, 4);
-  v[0x5C] = 0x5A;
-  v[0x5D] = 0xFE;
-  Put(v, 0x5E, 0, 6);
-  std::copy(body.begin(), body.end(), v.begin() + 0x64);
-  return v;
-}
 
 Bytes Join(const std::vector<Bytes>& parts) {
   Bytes all;

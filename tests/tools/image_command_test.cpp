@@ -11,6 +11,7 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/nvram_builder.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -528,45 +529,14 @@ TEST(ImageCommand, ProgramExitStatus) {
 
 namespace {
 
-// An NVRAM volume of 0x1000 bytes without extended header, its authenticated store at 0x48
-// (0x800 bytes, formatted, healthy) holding one variable, "Lang" of the global vendor (NV+BS+RT,
-// 4 bytes), then `extra` where the next variable would start.
+// An NVRAM volume of 0x1000 bytes, its authenticated store at 0x48 (0x800 bytes, formatted,
+// healthy) holding one variable, "Lang" of the global vendor (NV+BS+RT, 4 bytes), then `extra`
+// where the next variable would start.
 Bytes NvramImage(const Bytes& extra = {}) {
-  Bytes v(0x1000, 0xFF);
-  std::fill(v.begin(), v.begin() + 0x48, 0);
-  G("FFF12B8D-7696-4C8B-A985-2747075B4F50").Store(&v[0x10]);
-  test::Put(v, 0x20, 0x1000, 8);
-  test::Put(v, 0x28, 0x4856465F, 4);
-  test::Put(v, 0x2C, 0x0004FEFF, 4);
-  test::Put(v, 0x30, 0x48, 2);
-  v[0x37] = 2;
-  test::Put(v, 0x38, 1, 4);
-  test::Put(v, 0x3C, 0x1000, 4);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (v[i] | v[i + 1] << 8));
-  }
-  test::Put(v, 0x32, static_cast<uint16_t>(-sum), 2);
-  G("AAF32C78-947B-439A-A180-2E144EC37792").Store(&v[0x48]);
-  test::Put(v, 0x58, 0x800, 4);
-  v[0x5C] = 0x5A;
-  v[0x5D] = 0xFE;
-  test::Put(v, 0x5E, 0, 6);
-  Bytes var(0x3C, 0);
-  test::Put(var, 0, 0x55AA, 2);
-  var[2] = 0x3F;
-  test::Put(var, 4, 7, 4);
-  test::Put(var, 0x24, 10, 4);
-  test::Put(var, 0x28, 4, 4);
-  G("8BE4DF61-93CA-11D2-AA0D-00E098032B8C").Store(&var[0x2C]);
-  for (char c : std::string("Lang")) {
-    var.push_back(static_cast<uint8_t>(c));
-    var.push_back(0);
-  }
-  var.insert(var.end(), {0, 0, 'e', 'n', 'g', 0});
+  Bytes var = test::Variable(
+      {u"Lang", "8BE4DF61-93CA-11D2-AA0D-00E098032B8C", 7, {'e', 'n', 'g', 0}}, true);
   var.insert(var.end(), extra.begin(), extra.end());
-  std::copy(var.begin(), var.end(), v.begin() + 0x64);
-  return v;
+  return test::NvramVolume(var, true, 0x800, 0x1000);
 }
 
 }  // namespace
@@ -610,8 +580,7 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
             std::string::npos);
 
   // Data where the free space should be erased: marked under the store, exit 2.
-  // (the variable's two bytes of alignment padding, then a 0 where the next would start)
-  std::string damaged = WriteBytes("nvram_bad.fd", NvramImage({0xFF, 0xFF, 0x00}));
+  std::string damaged = WriteBytes("nvram_bad.fd", NvramImage({0x00}));
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = damaged});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("  variable store at 0x00000048  authenticated  size 0x00000800  free "
@@ -627,16 +596,7 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
 // the listing marks it.
 TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
   Bytes image = SmallImage();
-  Bytes unnamed = test::Volume(G(kVolume), 0x1000, {});
-  test::Put(unnamed, 0x34, 0, 2);
-  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, {}, 0);
-  std::copy(pad.begin(), pad.end(), unnamed.begin() + 0x48);
-  test::Put(unnamed, 0x32, 0, 2);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (unnamed[i] | unnamed[i + 1] << 8));
-  }
-  test::Put(unnamed, 0x32, static_cast<uint16_t>(-sum), 2);
+  Bytes unnamed = test::UnnamedVolume(0x1000, {});
   image.insert(image.end(), unnamed.begin(), unnamed.end());
   std::string path = WriteBytes("idx_image.fd", image);
   std::string pe = WriteBytes("idx.efi", Pe32());
