@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "fwimage/executable_check.h"
 #include "fwimage/file_io.h"
 #include "fwimage/format_error.h"
 #include "fwimage/image_checks.h"
@@ -150,6 +151,20 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
   }
 }
 
+// Machine names by the published PE/COFF machine codes; an unknown code is its number alone.
+TEST(ImageChecks, MachineNames) {
+  for (auto [code, name] : {std::pair<uint16_t, const char*>{0x014C, "0x014C (i386)"},
+                            {0x8664, "0x8664 (x64)"},
+                            {0xAA64, "0xAA64 (AArch64)"},
+                            {0x01C2, "0x01C2 (ARM)"},
+                            {0x5064, "0x5064 (RISC-V 64)"},
+                            {0x5128, "0x5128 (RISC-V 128)"},
+                            {0x6264, "0x6264 (LoongArch 64)"},
+                            {0x1234, "0x1234"}}) {
+    EXPECT_EQ(fwimage::MachineName(code), name);
+  }
+}
+
 TEST(ImageChecks, AlignmentIsRaisedWhereTheVolumeLiesOrRefused) {
   // A top-level volume promising 16 bytes takes a file asking for 128: its alignment field
   // becomes 7 (attributes 0x0007FEFF), its header checksum still holds.
@@ -176,6 +191,14 @@ TEST(ImageChecks, AlignmentIsRaisedWhereTheVolumeLiesOrRefused) {
         << *warned;
     EXPECT_EQ(UefiExtractAlignmentWarnings(written, "raised.fd"), "");
   }
+
+  // A top-level volume at 0x1040 of the image can promise 0x40.
+  Bytes shifted(0x1040, 0xFF);
+  Bytes late = test::Volume(G(kA), 0x1000, {});
+  shifted.insert(shifted.end(), late.begin(), late.end());
+  EXPECT_EQ(Refusal(shifted, fwimage::InsertRequest{G(kA), {Module(kNew, 0x06, kI386, 0x50)}}),
+            std::string("a file asks for alignment 0x80, more than volume ") + kA +
+                " promises (0x10), and where it lies it can promise only 0x40");
 
   // A volume in an FV-image file: its header at 0x7C of the outer volume can promise 4 bytes.
   Bytes inner = test::Volume(G(kA), 0x800, {});

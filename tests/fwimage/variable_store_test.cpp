@@ -89,6 +89,11 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
   Bytes odd_name = Variable({u"C", kGlobal, 7, {3}}, true);
   Put(odd_name, 0x24, 5, 4);  // NameSize 5, DataSize 0: the same length, an odd name
   Put(odd_name, 0x28, 0, 4);
+  auto stored = [&](size_t at, uint8_t value) {
+    Bytes v = NvramVolume(good);
+    v[at] = value;
+    return v;
+  };
   Bytes too_long = Variable({u"D", kGlobal, 7, {4}}, true);
   Put(too_long, 0x28, 0x2000, 4);  // DataSize past the store
   struct Case {
@@ -108,6 +113,10 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
        "variable store: free space holds data at 0xA8", ""},
       {"store too large", NvramVolume(good, true, 0x3000), 1,
        "variable store: size 0x3000 does not fit the 0x1FB8 bytes after the volume header", ""},
+      {"not formatted", stored(0x5C, 0xFF), 1,
+       "variable store: format 0xFF is not formatted (0x5A)", ""},
+      {"not healthy", stored(0x5D, 0xFF), 1, "variable store: state 0xFF is not healthy (0xFE)",
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -125,6 +134,10 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
       EXPECT_EQ(faults.front(), c.variable_fault);
     }
   }
+  // A store that fills the volume to its end is sound.
+  fwimage::ImageTree full = fwimage::ReadImage(NvramVolume(good, true, 0x2000 - 0x48), {});
+  EXPECT_EQ(full.Faults(), 0);
+  EXPECT_EQ(StoreOf(full).FreeSpace(), 0x2000u - 0x48 - 0x1C - 0x44);
   Bytes unknown = NvramVolume({});
   unknown[0x48] ^= 1;
   fwimage::ImageTree tree = fwimage::ReadImage(unknown, {});
