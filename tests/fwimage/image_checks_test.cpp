@@ -157,6 +157,7 @@ TEST(ImageChecks, MachineNames) {
                             {0x8664, "0x8664 (x64)"},
                             {0xAA64, "0xAA64 (AArch64)"},
                             {0x01C2, "0x01C2 (ARM)"},
+                            {0x0200, "0x0200 (Itanium)"},
                             {0x5064, "0x5064 (RISC-V 64)"},
                             {0x5128, "0x5128 (RISC-V 128)"},
                             {0x6264, "0x6264 (LoongArch 64)"},

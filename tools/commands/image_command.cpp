@@ -55,8 +55,7 @@ fwimage::VolumeRef VolumeOption(const std::string& text) {
     return fwimage::VolumeRef::Index(n);
   }
   uint64_t offset = 0;
-  if (text.find('-') == std::string::npos &&
-      ParseTextNumber(text, &offset, NumberKind::kHexValue) != TextNumber::kNotNumber) {
+  if (ParseTextNumber(text, &offset, NumberKind::kHexValue) != TextNumber::kNotNumber) {
     return fwimage::VolumeRef::Offset(
         ParseNumber(text, UINT64_MAX, "--volume", NumberKind::kHexValue));
   }
