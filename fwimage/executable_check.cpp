@@ -13,9 +13,30 @@ std::string Hex4(uint32_t value) {
   return HexText(value, 4);
 }
 
+// The machines an image of PI firmware may be built for (the PE/COFF machine field).
+struct Machine {
+  uint16_t code;
+  const char* name;
+};
+constexpr Machine kMachines[] = {
+    {0x014C, "i386"},         {0x8664, "x64"},          {0x01C2, "ARM"},
+    {0xAA64, "AArch64"},      {0x0200, "Itanium"},      {0x0EBC, "EFI byte code"},
+    {0x5032, "RISC-V 32"},    {0x5064, "RISC-V 64"},    {0x5128, "RISC-V 128"},
+    {0x6232, "LoongArch 32"}, {0x6264, "LoongArch 64"},
+};
+
+const Machine* FindMachine(uint16_t code) {
+  for (const Machine& m : kMachines) {
+    if (m.code == code) {
+      return &m;
+    }
+  }
+  return nullptr;
+}
+
 void CheckMachine(uint16_t machine) {
-  if (machine != kMachineI386) {
-    throw FormatError("machine " + Hex4(machine) + " is not i386 (0x014C)");
+  if (FindMachine(machine) == nullptr) {
+    throw FormatError("machine " + Hex4(machine) + " is not one that PI firmware is built for");
   }
 }
 
@@ -76,14 +97,15 @@ void CheckTe(ByteView image, bool peim) {
   }
 }
 
-void Walk(ByteView stream, bool peim, int depth) {
+void Walk(ByteView stream, bool peim, int depth, std::vector<uint16_t>& machines) {
   for (const SectionEntry& s : ReadSections(stream)) {
     if (s.type == section::kTypePe32 || s.type == section::kTypeTe) {
       CheckExecutableImage(s.type, s.Body(stream), peim);
+      machines.push_back(ExecutableMachine(s.type, s.Body(stream)));
     } else if (s.type == section::kTypeGuidDefined && depth < 8) {
       GuidedSection g = ReadGuidedSection(stream, s);
       if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
-        Walk(s.Whole(stream).subspan(g.data_offset), peim, depth + 1);
+        Walk(s.Whole(stream).subspan(g.data_offset), peim, depth + 1, machines);
       }
     }
   }
@@ -100,8 +122,30 @@ void CheckExecutableImage(uint8_t section_type, ByteView image, bool peim) {
   }
 }
 
-void CheckExecutableSections(ByteView file_data, bool peim) {
-  Walk(file_data, peim, 0);
+std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim) {
+  std::vector<uint16_t> machines;
+  Walk(file_data, peim, 0, machines);
+  return machines;
+}
+
+uint16_t ExecutableMachine(uint8_t section_type, ByteView image) {
+  if (section_type == section::kTypeTe) {
+    return image.size() >= kTeHeaderSize && Le16(image, 0) == kTeSignature ? Le16(image, kTeMachine)
+                                                                           : 0;
+  }
+  if (image.size() < kPeOffsetField + 4 || image[0] != 'M' || image[1] != 'Z') {
+    return 0;
+  }
+  uint64_t pe = Le32(image, kPeOffsetField);
+  if (pe > image.size() || image.size() - pe < kOptionalHeader || Le32(image, pe) != kPeSignature) {
+    return 0;
+  }
+  return Le16(image, pe + kCoffMachine);
+}
+
+std::string MachineName(uint16_t machine) {
+  const Machine* m = FindMachine(machine);
+  return m != nullptr ? Hex4(machine) + " (" + m->name + ")" : Hex4(machine);
 }
 
 }  // namespace fwimage

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fwimage/apriori.h"
+#include "fwimage/executable_check.h"
 #include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
@@ -62,6 +63,7 @@ std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
   node.header = *header;
   node.faults = std::move(header_faults);
   if (!node.header.ffs) {
+    node.store = ReadVariableStore(data.first(node.header.length), node.header);
     return node;
   }
   ByteView volume = data.first(node.header.length);
@@ -113,6 +115,8 @@ void Reader::Sections(ByteView stream, const std::string& container, FileNode& f
     ByteView body = s.Body(stream);
     if (s.type == section::kTypeUserInterface && file.ui_name.empty()) {
       file.ui_name = ReadUtf16(body);
+    } else if ((s.type == section::kTypePe32 || s.type == section::kTypeTe) && file.machine == 0) {
+      file.machine = ExecutableMachine(s.type, body);
     } else if (s.type == section::kTypeVersion && file.version.empty() && body.size() > 2) {
       file.version = ReadUtf16(body.subspan(2));  // after the build number
     } else if (s.type == section::kTypeFirmwareVolumeImage) {
@@ -201,6 +205,7 @@ void CountFaults(const FileNode& file, ImageTree& tree) {
 void CountFaults(const std::vector<VolumeNode>& volumes, ImageTree& tree) {
   for (const VolumeNode& volume : volumes) {
     tree.damage += static_cast<int>(volume.faults.size());
+    tree.damage += volume.store ? volume.store->Faults() : 0;
     for (const FileNode& file : volume.files) {
       CountFaults(file, tree);
     }

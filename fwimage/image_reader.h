@@ -13,6 +13,7 @@
 #include "fwimage/bytes.h"
 #include "fwimage/guid.h"
 #include "fwimage/limits.h"
+#include "fwimage/variable_store.h"
 #include "fwimage/volume.h"
 
 namespace fwimage {
@@ -35,6 +36,7 @@ struct FileNode {
   std::string ui_name;  // UTF-8
   std::string version;  // the version section's text, UTF-8
   uint64_t lzma_sections = 0;
+  uint16_t machine = 0;               // its first PE32 or TE section's machine; 0: none
   std::string apriori_kind;           // "PEI" or "DXE" for an apriori file, else empty
   std::vector<SectionNode> sections;  // for a file that holds sections
   std::vector<VolumeNode> volumes;    // in its FV-image sections, depth first
@@ -50,6 +52,9 @@ struct VolumeNode {
   std::vector<Guid> apriori;        // what its PEI apriori file lists, in dispatch order
   std::vector<Guid> dxe_apriori;    // what its DXE apriori file lists, in dispatch order
   std::vector<std::string> faults;  // its header, its files' walk, its free space
+
+  // An NVRAM volume's variable store.
+  std::optional<VariableStore> store;
 };
 
 // Bytes of the image outside every volume.

@@ -7,6 +7,7 @@
 #include "fwimage/apriori.h"
 #include "fwimage/executable_check.h"
 #include "fwimage/ffs_file.h"
+#include "fwimage/image_checks.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
@@ -28,27 +29,83 @@ void VolumeShape(const std::vector<VolumeNode>& volumes, std::vector<uint64_t>& 
   }
 }
 
-const VolumeNode* FindVolume(const std::vector<VolumeNode>& volumes, const Guid& name, int* count) {
-  const VolumeNode* found = nullptr;
-  for (const VolumeNode& volume : volumes) {
-    if (volume.header.name == name) {
-      ++*count;
-      found = &volume;
-    }
-    for (const FileNode& file : volume.files) {
-      if (const VolumeNode* inner = FindVolume(file.volumes, name, count)) {
-        found = inner;
-      }
+// The index in `places` of the volume `ref` names; throws when there is none or more than one.
+size_t Resolve(const std::vector<PlacedVolume>& places, const VolumeRef& ref) {
+  std::vector<size_t> found;
+  size_t unnamed = 0;
+  for (size_t i = 0; i < places.size(); ++i) {
+    const VolumeHeader& h = places[i].volume->header;
+    unnamed += h.name ? 0 : 1;
+    bool match = ref.by == VolumeRef::By::kName ? h.name == ref.name
+                 : ref.by == VolumeRef::By::kOffset
+                     ? places[i].parent < 0 && places[i].volume->offset == ref.number
+                     : i + 1 == ref.number;
+    if (match) {
+      found.push_back(i);
     }
   }
-  return found;
+  if (found.size() > 1) {
+    std::string indices;
+    for (size_t i : found) {
+      indices += (indices.empty() ? "index:" : ", index:") + std::to_string(i + 1);
+    }
+    throw FormatError(std::to_string(found.size()) + " volumes are named " + ref.name.Text() +
+                      "; give one by its index (" + indices + ")");
+  }
+  if (!found.empty()) {
+    return found.front();
+  }
+  std::string hint = unnamed == 0 ? ""
+                                  : "; " + std::to_string(unnamed) + " unnamed volume" +
+                                        (unnamed == 1 ? " is" : "s are") +
+                                        " reached by offset or index (image list shows them)";
+  switch (ref.by) {
+    case VolumeRef::By::kName:
+      throw FormatError("no volume named " + ref.name.Text() + " in the image" + hint);
+    case VolumeRef::By::kOffset:
+      throw FormatError("no volume starts at " + HexText(ref.number) +
+                        " of the image (a volume inside a file is reached by name or index)");
+    case VolumeRef::By::kIndex:
+      break;
+  }
+  throw FormatError("no volume index:" + std::to_string(ref.number) + ": the image has " +
+                    std::to_string(places.size()) + " volume" + (places.size() == 1 ? "" : "s"));
+}
+
+// The volume as messages name it: by name, or as the unnamed volume at its place.
+std::string Label(const std::vector<PlacedVolume>& places, size_t index) {
+  const VolumeNode& volume = *places[index].volume;
+  if (volume.header.name) {
+    return VolumeName(volume.header);
+  }
+  return "the unnamed volume index:" + std::to_string(index + 1) + " (at " +
+         HexText(volume.offset) + " of the " + volume.container + ")";
+}
+
+// Rewrites a volume header's attributes and its checksum (the header's 16-bit words sum to 0).
+void SetAttributes(MutableBytes volume, const VolumeHeader& header, uint32_t attributes) {
+  for (int i = 0; i < 4; ++i) {
+    volume[fv::kAttributes + i] = static_cast<uint8_t>(attributes >> (8 * i));
+  }
+  volume[fv::kChecksum] = 0;
+  volume[fv::kChecksum + 1] = 0;
+  uint16_t sum = 0;
+  for (uint64_t i = 0; i + 1 < header.header_length; i += 2) {
+    sum = static_cast<uint16_t>(sum + Le16(volume, i));
+  }
+  sum = static_cast<uint16_t>(-sum);
+  volume[fv::kChecksum] = static_cast<uint8_t>(sum);
+  volume[fv::kChecksum + 1] = static_cast<uint8_t>(sum >> 8);
 }
 
 struct Editor {
   const InsertRequest& request;
   std::vector<std::pair<Guid, std::vector<Guid>>> apriori;  // apriori file, names to add
   Limits limits;
+  size_t target = 0;             // the volume's position, depth first, as VolumesInOrder counts
+  uint64_t raise_alignment = 0;  // the volume's new alignment; 0: keep its own
   uint64_t decoded = 0;
+  size_t seen = 0;
 
   bool Volume(MutableBytes data, int depth);
   std::optional<Bytes> Sections(ByteView stream, int depth);
@@ -57,11 +114,15 @@ struct Editor {
 bool Editor::Volume(MutableBytes data, int depth) {
   VolumeHeader header = ReadVolumeHeader(data);
   if (!header.ffs) {
+    ++seen;
     return false;
   }
   MutableBytes volume = data.first(header.length);
   VolumeFiles layout = ReadVolumeFiles(volume, header);
-  if (header.name == request.volume) {
+  if (seen++ == target) {
+    if (raise_alignment != 0) {
+      SetAttributes(volume, header, WithVolumeAlignment(header.attributes, raise_alignment));
+    }
     for (const auto& [apriori_name, names] : apriori) {
       AppendToApriori(volume, header, layout, names, apriori_name);
       layout = ReadVolumeFiles(volume, header);
@@ -199,6 +260,18 @@ std::vector<std::pair<Guid, std::vector<Guid>>> AprioriLists(const VolumeNode& v
 
 }  // namespace
 
+std::string VolumeRef::Text() const {
+  switch (by) {
+    case By::kOffset:
+      return HexText(number);
+    case By::kIndex:
+      return "index:" + std::to_string(number);
+    case By::kName:
+      break;
+  }
+  return name.Text();
+}
+
 void CheckFfsFile(ByteView file, const std::string& what) {
   FileHeader h;
   try {
@@ -253,24 +326,50 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
   if (auto bad = FirstDamage(before)) {
     throw FormatError(*bad);
   }
-  int count = 0;
-  const VolumeNode* target = FindVolume(before.volumes, request.volume, &count);
-  if (count == 0) {
-    throw FormatError("no volume named " + request.volume.Text() + " in the image");
-  }
-  if (count > 1) {
-    throw FormatError(std::to_string(count) + " volumes are named " + request.volume.Text());
+  std::vector<PlacedVolume> places = VolumesInOrder(before.volumes);
+  size_t index = Resolve(places, request.volume);
+  const VolumeNode* target = places[index].volume;
+  if (!target->header.ffs) {
+    throw FormatError(Label(places, index) + " holds file system " +
+                      target->header.file_system.Text() + ", not FFS files");
   }
   for (const FileNode& file : target->files) {
     if (!file.entry.deleted &&
         std::find(names.begin(), names.end(), file.entry.header.name) != names.end()) {
       throw FormatError("file " + file.entry.header.name.Text() + " is already in " +
-                        VolumeName(target->header));
+                        Label(places, index));
+    }
+  }
+  uint64_t alignment = 0;
+  for (const Bytes& file : request.files) {
+    FileHeader h = ReadFileHeader(file);
+    alignment = std::max(alignment, DataAlignment(h.attributes));
+    if (request.any_machine || !HoldsSections(h.type)) {
+      continue;
+    }
+    std::optional<CoreMachine> core = PhaseCore(before.volumes, *target, h.type);
+    for (uint16_t machine : CheckExecutableSections(
+             ByteView(file).subspan(h.header_size, h.size - h.header_size), false)) {
+      if (core && machine != core->machine) {
+        throw FormatError("file " + h.name.Text() + ": machine " + MachineName(machine) +
+                          " differs from " + MachineName(core->machine) + " of " + core->what +
+                          "; --any-machine inserts it anyway");
+      }
     }
   }
 
   Bytes result(image.begin(), image.end());
-  Editor editor{request, AprioriLists(*target, request), limits};
+  Editor editor{request, AprioriLists(*target, request), limits, index};
+  uint64_t promised = VolumeAlignment(target->header);
+  if (alignment > promised) {
+    uint64_t placed_at = PlacedAlignment(places, index, image.size());
+    if (placed_at < alignment) {
+      throw FormatError("a file asks for alignment " + HexText(alignment) + ", more than " +
+                        Label(places, index) + " promises (" + HexText(promised) +
+                        "), and where it lies it can promise only " + HexText(placed_at));
+    }
+    editor.raise_alignment = alignment;
+  }
   bool done = false;
   for (uint64_t at : FindVolumes(image)) {
     if (editor.Volume(MutableBytes(result).subspan(at), 0)) {
@@ -279,10 +378,11 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
     }
   }
   if (!done) {
-    throw FormatError("no volume named " + request.volume.Text() + " could be changed");
+    throw FormatError(Label(places, index) + " could not be changed");
   }
 
-  // Read the result back: every checksum holds and every volume is where it was.
+  // Read the result back: every checksum holds, every volume is where it was, and the files are
+  // in the volume asked for.
   ImageTree after = ReadImage(result, limits);
   if (auto bad = FirstDamage(after)) {
     throw FormatError("the written image would be damaged: " + *bad);
@@ -293,26 +393,29 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
   if (shape_before != shape_after) {
     throw FormatError("the written image would move or resize a volume");
   }
-  if (placed != nullptr) {
-    int found = 0;
-    const VolumeNode* volume = FindVolume(after.volumes, request.volume, &found);
-    for (const Guid& name : names) {
-      Placement p;
-      p.name = name;
-      for (const FileNode& file : volume->files) {
-        if (!file.entry.deleted && file.entry.header.name == name) {
-          p.offset = file.entry.offset;
-        }
+  const VolumeNode* volume = VolumesInOrder(after.volumes)[index].volume;
+  for (const Guid& name : names) {
+    Placement p;
+    p.name = name;
+    p.raised_alignment = editor.raise_alignment;
+    auto file = std::find_if(volume->files.begin(), volume->files.end(), [&](const FileNode& f) {
+      return !f.entry.deleted && f.entry.header.name == name;
+    });
+    if (file == volume->files.end()) {
+      throw FormatError("the written image would not hold file " + name.Text() + " in " +
+                        Label(places, index));
+    }
+    p.offset = file->entry.offset;
+    for (const auto& [kind, list] :
+         {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
+      auto listed = std::find(list->begin(), list->end(), name);
+      if (listed != list->end()) {
+        p.apriori_kind = kind;
+        p.apriori_position = static_cast<size_t>(listed - list->begin()) + 1;
+        p.apriori_count = list->size();
       }
-      for (const auto& [kind, list] :
-           {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
-        auto listed = std::find(list->begin(), list->end(), name);
-        if (listed != list->end()) {
-          p.apriori_kind = kind;
-          p.apriori_position = static_cast<size_t>(listed - list->begin()) + 1;
-          p.apriori_count = list->size();
-        }
-      }
+    }
+    if (placed != nullptr) {
       placed->push_back(p);
     }
   }

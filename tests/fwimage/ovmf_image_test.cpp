@@ -1,5 +1,6 @@
 // Debian's OVMF32 flash image, read and changed: its layout as an independent reader
-// (UEFIExtract) shows it, and an insertion into PEIFV, which lies in an LZMA section.
+// (UEFIExtract) shows it, an insertion into PEIFV, which lies in an LZMA section, and the
+// machines of its modules; Debian's x86-64 images where installed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include "fwimage/apriori.h"
 #include "fwimage/file_io.h"
 #include "fwimage/format_error.h"
+#include "fwimage/image_checks.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
@@ -188,6 +190,82 @@ TEST_F(OvmfImage, RefusalsNameTheFault) {
   EXPECT_EQ(refusal(broken, {G(kPeiFv), {ours}, false}),
             "file DF1CCEF6-F301-4A63-9661-FC6030DCC880 in volume " + std::string(kSecFv) +
                 ": header checksum is wrong");
+}
+
+// The image's own modules against its own cores: i386 throughout, so nothing is marked (the
+// project's i386 module goes into PEIFV: see above); an x64 one is refused naming the PEI core,
+// and in DXEFV, which has no PEI core, SecMain. DXEFV lies at 0xE0090 of the decoded data, so
+// it cannot promise the 128 bytes our module asks for.
+TEST_F(OvmfImage, ModulesMeetTheMachineOfTheirCore) {
+  fwimage::ImageTree tree = fwimage::ReadImage(image, {});
+  const fwimage::FileNode* core = FindFile(*Find(tree.volumes, G(kPeiFv)), G(kPeiCore));
+  ASSERT_NE(core, nullptr);
+  EXPECT_EQ(core->machine, 0x014C);
+  fwimage::MarkMismatches(tree);
+  EXPECT_EQ(tree.Faults(), 0);
+
+  Bytes x64_pe = Pe32(0x400);
+  test::Put(x64_pe, 0x84, 0x8664, 2);
+  Bytes x64 =
+      test::File(G(kOurs), 0x06,
+                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x10, x64_pe)}));
+  for (const char* volume : {kPeiFv, kDxeFv}) {
+    try {
+      fwimage::InsertFiles(image, {G(volume), {x64}, false}, {});
+      ADD_FAILURE() << "an x64 PEIM went into " << volume;
+    } catch (const FormatError& e) {
+      std::string core_name = volume == kPeiFv
+                                  ? std::string("PEI core ") + kPeiCore + " in volume " + kPeiFv
+                                  : std::string(
+                                        "SEC DF1CCEF6-F301-4A63-9661-FC6030DCC880 in "
+                                        "volume ") +
+                                        kSecFv;
+      EXPECT_EQ(std::string(e.what()), std::string("file ") + kOurs +
+                                           ": machine 0x8664 (x64) differs from 0x014C (i386) "
+                                           "of the " +
+                                           core_name + "; --any-machine inserts it anyway");
+    }
+  }
+  Bytes ours = fwimage::BuildPeimFile({G(kOurs), "EarlyIoInit", Pe32(0x400), {}, std::nullopt});
+  try {
+    fwimage::InsertFiles(image, {G(kDxeFv), {ours}, false}, {});
+    ADD_FAILURE() << "a 128-aligned file went into DXEFV";
+  } catch (const FormatError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              std::string("a file asks for alignment 0x80, more than volume ") + kDxeFv +
+                  " promises (0x10), and where it lies it can promise "
+                  "only 0x10");
+  }
+}
+
+// Debian's x86-64 images, where installed: their PEI runs in 64-bit mode, and the project's
+// i386 module is refused from PEIFV.
+TEST(OvmfX64Image, RefusesAnI386PeimInA64BitPeiPhase) {
+  int found = 0;
+  for (const char* path : {"/usr/share/OVMF/OVMF_CODE_4M.fd", "/usr/share/OVMF/OVMF_CODE.fd",
+                           "/usr/share/ovmf/OVMF.fd", "/usr/share/OVMF/OVMF_CODE_4M.secboot.fd"}) {
+    if (!std::filesystem::exists(path)) {
+      continue;
+    }
+    ++found;
+    Bytes image = fwimage::ReadWholeFile(path);
+    Bytes ours = fwimage::BuildPeimFile({G(kOurs), "EarlyIoInit", Pe32(0x400), {}, std::nullopt});
+    try {
+      fwimage::InsertFiles(image, {G(kPeiFv), {ours}, true}, {});
+      ADD_FAILURE() << path << ": the i386 module was accepted";
+    } catch (const FormatError& e) {
+      EXPECT_NE(std::string(e.what()).find("machine 0x014C (i386) differs from 0x8664 (x64) of "
+                                           "the PEI core"),
+                std::string::npos)
+          << path << ": " << e.what();
+    }
+    fwimage::ImageTree tree = fwimage::ReadImage(image, {});
+    fwimage::MarkMismatches(tree);
+    EXPECT_EQ(tree.Faults(), 0) << path;
+  }
+  if (found == 0) {
+    GTEST_SKIP() << "no x86-64 OVMF image (Debian package ovmf)";
+  }
 }
 
 }  // namespace

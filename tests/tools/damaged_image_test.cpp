@@ -397,7 +397,9 @@ TEST(DamagedImage, AprioriNamesAndVolumeNames) {
     fwimage::InsertFiles(twice, {G(kPei), {Module(listed, 0x06, "L")}, false}, {});
     ADD_FAILURE() << "two volumes of one name were accepted";
   } catch (const fwimage::FormatError& e) {
-    EXPECT_STREQ(e.what(), "2 volumes are named 0B000000-0000-0000-0000-000000000000");
+    EXPECT_STREQ(e.what(),
+                 "2 volumes are named 0B000000-0000-0000-0000-000000000000; give one by its "
+                 "index (index:1, index:2)");
   }
 }
 

@@ -13,6 +13,7 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/nvram_builder.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -78,7 +79,9 @@ TEST(ImageCommand, FfsThenInsertThenList) {
                              .image = image, .volume = kVolume, .files = {ffs}, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
+  // The file asks for 128-byte alignment, the volume promised 16 at offset 0.
+  EXPECT_EQ(r.out, "raised the alignment of volume " + std::string(kVolume) +
+                       " to 0x80\ninserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
                        std::string(kVolume) + " at 0x000000e8, not named in an apriori file\n");
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -129,7 +132,8 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
       earlyio::ImageInsertOptions{
           .image = image, .volume = kVolume, .files = {ffs}, .apriori = true, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
+  EXPECT_EQ(r.out, "raised the alignment of volume " + std::string(kVolume) +
+                       " to 0x80\ninserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
                        std::string(kVolume) +
                        " at 0x00000168, named in the PEI apriori file (3 of 3)\n");
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
@@ -198,6 +202,18 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string no_signature = executable("x_nosig.ffs", 0x06, 0x10, {{0x80, 0x00004551}});
   std::string far_header = executable("x_far.ffs", 0x06, 0x10, {{0x3C, 0xFFFFFFF0}});
   std::string x64 = executable("x_x64.ffs", 0x06, 0x10, {{0x84, 0x8664}});
+  std::string unknown_machine = executable("x_m1234.ffs", 0x06, 0x10, {{0x84, 0x1234}});
+  // The volume's PEI core, built for i386.
+  Bytes core_pe = Pe32();
+  Bytes core_volume = test::Volume(G(kVolume), 0x1000,
+                                   {test::File(G("0C000000-0000-0000-0000-000000000001"), 0x04,
+                                               test::Stream({test::Section(0x10, core_pe)}))});
+  std::string core_image = WriteBytes("ref_core.fd", core_volume);
+  std::string core_mismatch = core_image +
+                              ": file 00000002-0000-0000-0000-000000000000: machine 0x8664 (x64) "
+                              "differs from 0x014C (i386) of the PEI core "
+                              "0C000000-0000-0000-0000-000000000001 in volume " +
+                              kVolume + "; --any-machine inserts it anyway";
   std::string pe32_plus = executable("x_plus.ffs", 0x06, 0x10, {{0x98, 0x20B}});
   std::string short_optional = executable("x_opt.ffs", 0x06, 0x10, {{0x94, 0x5F}});
   std::string many_sections = executable("x_sections.ffs", 0x06, 0x10, {{0x86, 4}});
@@ -238,8 +254,15 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        no_signature + ": PE32 section: no PE\\0\\0 signature at 0x80"},
       {{image, kVolume, {far_header}, false, out},
        far_header + ": PE32 section: no PE\\0\\0 signature at 0xFFFFFFF0"},
-      {{image, kVolume, {x64}, false, out},
-       x64 + ": PE32 section: machine 0x8664 is not i386 (0x014C)"},
+      {{core_image, kVolume, {x64}, false, out}, core_mismatch},
+      {{image, kVolume, {unknown_machine}, false, out},
+       unknown_machine + ": PE32 section: machine 0x1234 is not one that PI firmware is built for"},
+      {{image, "index:0", {ffs}, false, out}, "--volume index: volumes count from 1"},
+      {{image, "10", {ffs}, false, out},
+       "--volume: '10' reads two ways, 0x10 or decimal 10 (0xa): write it with 0x"},
+      {{image, "0x60", {ffs}, false, out},
+       image + ": no volume starts at 0x60 of the image (a volume inside a file is reached by "
+               "name or index)"},
       {{image, kVolume, {pe32_plus}, false, out},
        pe32_plus + ": PE32 section: optional header magic 0x020B is not PE32 (0x010B)"},
       {{image, kVolume, {short_optional}, false, out},
@@ -260,8 +283,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, kVolume, {relocs_past}, false, out},
        relocs_past +
            ": PE32 section: base relocation directory at 0x1000 runs past the image's end"},
-      {{image, kVolume, {te_x64}, false, out},
-       te_x64 + ": TE section: machine 0x8664 is not i386 (0x014C)"},
+      {{core_image, kVolume, {te_x64}, false, out}, core_mismatch},
       {{image, kVolume, {te_no_relocs}, false, out},
        te_no_relocs +
            ": TE section: no base relocation directory: a PEIM runs where its volume puts it"},
@@ -337,7 +359,8 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
       ffs_text);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.size(), small.size());  // the image on standard output, the report on stderr
-  EXPECT_EQ(r.err.rfind("inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("\ninserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), std::string::npos)
+      << r.err;
   EXPECT_NE(r.out.find(ffs_text.substr(24)), std::string::npos);  // its data, after its header
 
   std::string ffs = WriteBytes("std.ffs", Bytes(ffs_text.begin(), ffs_text.end()));
@@ -471,14 +494,17 @@ TEST(ImageCommand, JsonAndLoneFiles) {
                                   .output = out,
                                   .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"output\":\"" + out +
-                       "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
-                       "\"offset\":232}]}\n");
+  EXPECT_EQ(r.out,
+            "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"raised_alignment\":128,"
+            "\"output\":\"" +
+                out +
+                "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
+                "\"offset\":232}]}\n");
   r = test::RunInProcess(earlyio::RunImageList,
                          earlyio::ImageListOptions{.image = out, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
-       {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"offset\":0,"
+       {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"index\":1,\"offset\":0,"
         "\"container\":\"image\",\"size\":4096,",
         "\"free\":3264,\"erase_polarity\":1,\"faults\":[],\"files\":[",
         "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,\"type\":6,"
@@ -541,3 +567,120 @@ TEST(ImageCommand, ProgramExitStatus) {
 }
 
 }  // namespace
+
+namespace {
+
+// An NVRAM volume of 0x1000 bytes, its authenticated store at 0x48 (0x800 bytes, formatted,
+// healthy) holding one variable, "Lang" of the global vendor (NV+BS+RT, 4 bytes), then `extra`
+// where the next variable would start.
+Bytes NvramImage(const Bytes& extra = {}) {
+  Bytes var = test::Variable(
+      {u"Lang", "8BE4DF61-93CA-11D2-AA0D-00E098032B8C", 7, {'e', 'n', 'g', 0}}, true);
+  var.insert(var.end(), extra.begin(), extra.end());
+  return test::NvramVolume(var, true, 0x800, 0x1000);
+}
+
+}  // namespace
+
+// An NVRAM volume's variable store in the listing, text and JSON; an unnamed volume shows the
+// --volume form that reaches it.
+TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
+  Bytes image = NvramImage();
+  Bytes ffs_volume = SmallImage();
+  image.insert(image.end(), ffs_volume.begin(), ffs_volume.end());
+  std::string path = WriteBytes("nvram.fd", image);
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "volume (unnamed) (--volume index:1)  at 0x00000000 of the image  size 0x00001000  "
+            "file system FFF12B8D-7696-4C8B-A985-2747075B4F50 (NVRAM)\n"
+            "  variable store at 0x00000048  authenticated  size 0x00000800  free 0x00000798  "
+            "format 0x5a, state 0xfe\n"
+            "    variable \"Lang\"  8BE4DF61-93CA-11D2-AA0D-00E098032B8C  at 0x00000064  "
+            "attributes 0x00000007 NV+BS+RT  data 0x00000004  added\n"
+            "volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00001000 of the image  size "
+            "0x00001000  free 0x00000f70  FFS2, erase polarity 1\n"
+            "  file 0EEEEEEE-0000-0000-0000-000000000000  at 0x00000060  PEIM  size 0x0000002e  "
+            "checksums ok  \"Peim\"\n");
+  r = test::RunInProcess(earlyio::RunImageList,
+                         earlyio::ImageListOptions{.image = path, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(
+      r.out.find(
+          "{\"name\":null,\"index\":1,\"offset\":0,\"container\":\"image\",\"size\":4096,"
+          "\"file_system\":\"FFF12B8D-7696-4C8B-A985-2747075B4F50\",\"read\":true,"
+          "\"variable_store\":{\"offset\":72,\"signature\":\"AAF32C78-947B-439A-A180-"
+          "2E144EC37792\",\"authenticated\":true,\"size\":2048,\"format\":90,\"state\":254,"
+          "\"free\":1944,\"faults\":[],\"variables\":[{\"offset\":100,\"name\":\"Lang\","
+          "\"vendor\":\"8BE4DF61-93CA-11D2-AA0D-00E098032B8C\",\"attributes\":7,"
+          "\"data_size\":4,\"size\":74,\"state\":63,\"state_name\":\"added\",\"faults\":[]}]}"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"index\":2,"),
+            std::string::npos);
+
+  // Data where the free space should be erased: marked under the store, exit 2.
+  std::string damaged = WriteBytes("nvram_bad.fd", NvramImage({0x00}));
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = damaged});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("  variable store at 0x00000048  authenticated  size 0x00000800  free "
+                       "0x00000798  format 0x5a, state 0xfe\n"
+                       "    FAULT: variable store: free space holds data at 0xB0\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err, "earlyio image list: " + damaged + ": 1 fault\n");
+}
+
+// --volume by index reaches the unnamed volume; the file's 128-byte alignment raises the
+// volume's, and the report says so; --any-machine puts an x64 PEIM under an i386 PEI core and
+// the listing marks it.
+TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
+  Bytes image = SmallImage();
+  Bytes unnamed = test::UnnamedVolume(0x1000, {});
+  image.insert(image.end(), unnamed.begin(), unnamed.end());
+  std::string path = WriteBytes("idx_image.fd", image);
+  std::string pe = WriteBytes("idx.efi", Pe32());
+  std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_idx.ffs";
+  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_idx_out.fd";
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageInsert,
+                         earlyio::ImageInsertOptions{
+                             .image = path, .volume = "index:2", .files = {ffs}, .output = out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "raised the alignment of volume index:2 to 0x80\n"
+            "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume index:2 at "
+            "0x000000e8, not named in an apriori file\n");
+  Bytes written = fwimage::ReadWholeFile(out);
+  EXPECT_EQ(fwimage::Le32(written, 0x1000 + 0x2C), 0x0007FEFFu);
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+
+  // An x64 PEIM under an i386 PEI core, by offset, with the override: listed with its mark.
+  Bytes core_pe = Pe32();
+  Bytes x64_pe = Pe32();
+  test::Put(x64_pe, 0x84, 0x8664, 2);
+  Bytes with_core = test::Volume(G(kVolume), 0x1000,
+                                 {test::File(G("0C000000-0000-0000-0000-000000000001"), 0x04,
+                                             test::Stream({test::Section(0x10, core_pe)}))});
+  std::string core_path = WriteBytes("idx_core.fd", with_core);
+  std::string x64 = WriteBytes(
+      "idx_x64.ffs",
+      test::File(G("0F000000-0000-0000-0000-000000000001"), 0x06,
+                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x10, x64_pe)})));
+  r = test::RunInProcess(
+      earlyio::RunImageInsert,
+      earlyio::ImageInsertOptions{
+          .image = core_path, .volume = "0x0", .files = {x64}, .output = out, .any_machine = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("PEIM  size 0x00000224  checksums ok\n"
+                       "    FAULT: machine 0x8664 (x64) differs from 0x014C (i386) of the PEI "
+                       "core 0C000000-0000-0000-0000-000000000001 in volume " +
+                       std::string(kVolume) + "\n"),
+            std::string::npos)
+      << r.out;
+}

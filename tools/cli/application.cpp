@@ -255,7 +255,10 @@ void AddImageCommand(CLI::App& app, int& status) {
   insert_cmd->add_option("IMAGE", insert->image, "Flash image ('-': standard input)")
       ->required()
       ->type_name("FILE");
-  insert_cmd->add_option("--volume", insert->volume, "The volume's name GUID (braces optional)")
+  insert_cmd
+      ->add_option("--volume", insert->volume,
+                   "The volume: its name GUID (braces optional), its offset in the image (a "
+                   "top-level volume), or index:N as `image list` shows it")
       ->required();
   insert_cmd->add_option("--file", insert->files, "FFS files, in order ('-': standard input)")
       ->required()
@@ -263,6 +266,9 @@ void AddImageCommand(CLI::App& app, int& status) {
   insert_cmd->add_flag("--apriori", insert->apriori,
                        "Also append the files' names to the volume's apriori file (PEIMs to "
                        "the PEI one, drivers to the DXE one)");
+  insert_cmd->add_flag("--any-machine", insert->any_machine,
+                       "Insert PE32 and TE images whose machine differs from that of the core "
+                       "that runs them (the volume's PEI core, else the image's SEC)");
   insert_cmd->add_flag("--json", insert->json, "Say where the files went as one JSON object");
   insert_cmd
       ->add_option("-o,--output", insert->output,

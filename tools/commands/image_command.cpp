@@ -5,16 +5,20 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <new>
 
 #include "fwimage/elf_pe32.h"
 #include "fwimage/file_io.h"
+#include "fwimage/image_checks.h"
 #include "fwimage/image_reader.h"
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
+#include "tools/input/input_error.h"
+#include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/report/json_out.h"
 
@@ -38,6 +42,25 @@ Guid GuidOption(const std::string& text, const std::string& what) {
                       "' is not a GUID (8-4-4-4-12 hexadecimal digits, braces optional)");
   }
   return *guid;
+}
+
+// --volume: a name GUID, an offset in the image, or "index:N" (from 1, as `list` counts).
+fwimage::VolumeRef VolumeOption(const std::string& text) {
+  const std::string index = "index:";
+  if (text.rfind(index, 0) == 0) {
+    uint64_t n =
+        ParseNumber(std::string_view(text).substr(index.size()), UINT32_MAX, "--volume index");
+    if (n == 0) {
+      throw FormatError("--volume index: volumes count from 1");
+    }
+    return fwimage::VolumeRef::Index(n);
+  }
+  uint64_t offset = 0;
+  if (ParseTextNumber(text, &offset, NumberKind::kHexValue) != TextNumber::kNotNumber) {
+    return fwimage::VolumeRef::Offset(
+        ParseNumber(text, UINT64_MAX, "--volume", NumberKind::kHexValue));
+  }
+  return GuidOption(text, "--volume");
 }
 
 std::string InputName(const std::string& path) {
@@ -112,12 +135,40 @@ bool HasMarks(const fwimage::SectionNode& s) {
          std::any_of(s.sections.begin(), s.sections.end(), HasMarks);
 }
 
-void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out);
+// Each volume's index (from 1, depth first) and, for one that its name cannot reach (unnamed, or
+// named like another), the --volume form that reaches it.
+struct VolumeForms {
+  std::map<const fwimage::VolumeNode*, size_t> index;
+  std::map<const fwimage::VolumeNode*, std::string> form;
+};
+
+VolumeForms FormsOf(const fwimage::ImageTree& tree) {
+  VolumeForms forms;
+  std::vector<fwimage::PlacedVolume> places = fwimage::VolumesInOrder(tree.volumes);
+  std::map<Guid, int> names;
+  for (const fwimage::PlacedVolume& p : places) {
+    if (p.volume->header.name) {
+      ++names[*p.volume->header.name];
+    }
+  }
+  for (size_t i = 0; i < places.size(); ++i) {
+    const fwimage::VolumeHeader& h = places[i].volume->header;
+    forms.index[places[i].volume] = i + 1;
+    if (!h.name || names[*h.name] > 1) {
+      forms.form[places[i].volume] = "--volume index:" + std::to_string(i + 1);
+    }
+  }
+  return forms;
+}
+
+void ListVolume(const fwimage::VolumeNode& volume, int depth, const VolumeForms& forms,
+                std::ostream& out);
 
 // Sections: every one (`all`), or only those with a fault or left unread, and those around
 // them.
 void ListSections(const std::vector<fwimage::SectionNode>& sections, const fwimage::FileNode& file,
-                  const std::string& indent, bool all, int depth, std::ostream& out) {
+                  const std::string& indent, bool all, int depth, const VolumeForms& forms,
+                  std::ostream& out) {
   for (const fwimage::SectionNode& s : sections) {
     if (!all && !HasMarks(s)) {
       continue;
@@ -132,9 +183,9 @@ void ListSections(const std::vector<fwimage::SectionNode>& sections, const fwima
       out << indent << "  NOT READ: " << s.unread << "\n";
     }
     Faults(s.faults, indent + "  ", out);
-    ListSections(s.sections, file, indent + "  ", all, depth, out);
+    ListSections(s.sections, file, indent + "  ", all, depth, forms, out);
     if (all && s.volume >= 0) {
-      ListVolume(file.volumes[static_cast<size_t>(s.volume)], depth + 2, out);
+      ListVolume(file.volumes[static_cast<size_t>(s.volume)], depth + 2, forms, out);
     }
   }
 }
@@ -195,14 +246,46 @@ void AprioriOrder(const fwimage::VolumeNode& volume, const std::string& kind,
   }
 }
 
-void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out) {
+std::string VariableState(uint8_t state) {
+  std::string name = fwimage::VariableStateName(state);
+  return name.empty() ? "state " + Hex(state, 2) : name;
+}
+
+// A variable store: its header, each variable (offsets from the volume's start), faults where
+// they are.
+void ListStore(const fwimage::VariableStore& store, const std::string& indent, std::ostream& out) {
+  out << indent << "variable store at " << Hex(store.offset, 8) << "  "
+      << (store.authenticated ? "authenticated" : "plain") << "  size " << Hex(store.size, 8)
+      << "  free " << Hex(store.FreeSpace(), 8) << "  format " << Hex(store.format, 2) << ", state "
+      << Hex(store.state, 2) << "\n";
+  Faults(store.faults, indent + "  ", out);
+  for (const fwimage::Variable& v : store.variables) {
+    out << indent << "  variable \"" << v.name << "\"  " << v.vendor.Text() << "  at "
+        << Hex(store.offset + v.offset, 8) << "  attributes " << Hex(v.attributes, 8) << " "
+        << fwimage::VariableAttributeNames(v.attributes) << "  data " << Hex(v.data_size, 8) << "  "
+        << VariableState(v.state) << "\n";
+    Faults(v.faults, indent + "    ", out);
+  }
+}
+
+void ListVolume(const fwimage::VolumeNode& volume, int depth, const VolumeForms& forms,
+                std::ostream& out) {
   std::string indent(2 * depth, ' ');
   const fwimage::VolumeHeader& h = volume.header;
-  out << indent << "volume " << (h.name ? h.name->Text() : std::string("(unnamed)")) << "  at "
-      << Hex(volume.offset, 8) << " of the " << volume.container << "  size " << Hex(h.length, 8);
+  auto form = forms.form.find(&volume);
+  out << indent << "volume " << (h.name ? h.name->Text() : std::string("(unnamed)"));
+  if (form != forms.form.end()) {
+    out << " (" << form->second << ")";
+  }
+  out << "  at " << Hex(volume.offset, 8) << " of the " << volume.container << "  size "
+      << Hex(h.length, 8);
   if (!h.ffs) {
-    out << "  file system " << h.file_system.Text() << " (not read)\n";
+    out << "  file system " << h.file_system.Text() << (volume.store ? " (NVRAM)" : " (not read)")
+        << "\n";
     Faults(volume.faults, indent + "  ", out);
+    if (volume.store) {
+      ListStore(*volume.store, indent + "  ", out);
+    }
     return;
   }
   out << "  free " << Hex(volume.layout.FreeSpace(h), 8) << "  " << (h.ffs3 ? "FFS3" : "FFS2")
@@ -212,9 +295,9 @@ void ListVolume(const fwimage::VolumeNode& volume, int depth, std::ostream& out)
     FileLine(file, indent + "  ", out);
     out << AprioriMark(volume, file.entry) << "\n";
     Faults(file.faults, indent + "    ", out);
-    ListSections(file.sections, file, indent + "    ", false, depth, out);
+    ListSections(file.sections, file, indent + "    ", false, depth, forms, out);
     for (const fwimage::VolumeNode& inner : file.volumes) {
-      ListVolume(inner, depth + 2, out);
+      ListVolume(inner, depth + 2, forms, out);
     }
   }
   AprioriOrder(volume, "PEI", volume.apriori, indent, out);
@@ -244,10 +327,10 @@ void JsonGuids(JsonOut& j, const std::vector<Guid>& guids) {
   j.Char(']');
 }
 
-void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume);
+void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms& forms);
 
 void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
-                  const fwimage::FileNode& file) {
+                  const fwimage::FileNode& file, const VolumeForms& forms) {
   j.Char('[');
   for (size_t i = 0; i < sections.size(); ++i) {
     const fwimage::SectionNode& s = sections[i];
@@ -265,17 +348,18 @@ void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
     j.Char(',');
     JsonFaults(j, s.faults);
     j.Raw(",\"sections\":");
-    JsonSections(j, s.sections, file);
+    JsonSections(j, s.sections, file, forms);
     if (s.volume >= 0) {
       j.Raw(",\"volume\":");
-      JsonVolume(j, file.volumes[static_cast<size_t>(s.volume)]);
+      JsonVolume(j, file.volumes[static_cast<size_t>(s.volume)], forms);
     }
     j.Char('}');
   }
   j.Char(']');
 }
 
-void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNode* volume) {
+void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNode* volume,
+              const VolumeForms& forms) {
   const fwimage::FileEntry& e = file.entry;
   j.Raw("{\"name\":").String(e.header.name.Text()).Raw(",\"offset\":").Uint(e.offset);
   j.Raw(",\"type\":").Uint(e.header.type).Raw(",\"type_name\":");
@@ -299,17 +383,44 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   j.Char(',');
   JsonFaults(j, file.faults);
   j.Raw(",\"sections\":");
-  JsonSections(j, file.sections, file);
+  JsonSections(j, file.sections, file, forms);
   j.Char('}');
 }
 
-void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume) {
+void JsonStore(JsonOut& j, const fwimage::VariableStore& store) {
+  j.Raw(",\"variable_store\":{\"offset\":").Uint(store.offset);
+  j.Raw(",\"signature\":").String(store.signature.Text());
+  j.Raw(",\"authenticated\":").Bool(store.authenticated).Raw(",\"size\":").Uint(store.size);
+  j.Raw(",\"format\":").Uint(store.format).Raw(",\"state\":").Uint(store.state);
+  j.Raw(",\"free\":").Uint(store.FreeSpace()).Char(',');
+  JsonFaults(j, store.faults);
+  j.Raw(",\"variables\":[");
+  for (size_t i = 0; i < store.variables.size(); ++i) {
+    const fwimage::Variable& v = store.variables[i];
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(store.offset + v.offset);
+    j.Raw(",\"name\":").String(v.name).Raw(",\"vendor\":").String(v.vendor.Text());
+    j.Raw(",\"attributes\":").Uint(v.attributes).Raw(",\"data_size\":").Uint(v.data_size);
+    j.Raw(",\"size\":").Uint(v.size).Raw(",\"state\":").Uint(v.state);
+    j.Raw(",\"state_name\":").String(fwimage::VariableStateName(v.state)).Char(',');
+    JsonFaults(j, v.faults);
+    j.Char('}');
+  }
+  j.Raw("]}");
+}
+
+void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms& forms) {
   const fwimage::VolumeHeader& h = volume.header;
   j.Raw("{\"name\":");
   h.name ? j.String(h.name->Text()) : j.Raw("null");
+  if (auto index = forms.index.find(&volume); index != forms.index.end()) {
+    j.Raw(",\"index\":").Uint(index->second);
+  }
   j.Raw(",\"offset\":").Uint(volume.offset).Raw(",\"container\":").String(volume.container);
   j.Raw(",\"size\":").Uint(h.length).Raw(",\"file_system\":").String(h.file_system.Text());
-  j.Raw(",\"read\":").Bool(h.ffs);
+  j.Raw(",\"read\":").Bool(h.ffs || volume.store);
+  if (volume.store) {
+    JsonStore(j, *volume.store);
+  }
   if (h.ffs) {
     j.Raw(",\"free\":").Uint(volume.layout.FreeSpace(h));
     j.Raw(",\"erase_polarity\":").Uint(h.ErasePolarity() ? 1 : 0);
@@ -319,7 +430,7 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume) {
   j.Raw(",\"files\":[");
   for (size_t i = 0; i < volume.files.size(); ++i) {
     j.Raw(i ? "," : "");
-    JsonFile(j, volume.files[i], &volume);
+    JsonFile(j, volume.files[i], &volume, forms);
   }
   j.Raw("],\"pei_apriori\":");
   JsonGuids(j, volume.apriori);
@@ -329,10 +440,11 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume) {
 }
 
 void JsonTree(JsonOut& j, const fwimage::ImageTree& tree) {
+  VolumeForms forms = FormsOf(tree);
   j.Raw("{\"volumes\":[");
   for (size_t i = 0; i < tree.volumes.size(); ++i) {
     j.Raw(i ? "," : "");
-    JsonVolume(j, tree.volumes[i]);
+    JsonVolume(j, tree.volumes[i], forms);
   }
   j.Raw("],\"padding\":[");
   for (size_t i = 0; i < tree.padding.size(); ++i) {
@@ -407,6 +519,7 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
     } else {
       try {
         tree = fwimage::ReadImage(image, fwimage::Limits{});
+        fwimage::MarkMismatches(tree);
       } catch (const FormatError& e) {
         if (!whole_file) {
           throw FormatError(name + ": " + e.what());
@@ -423,7 +536,7 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
     JsonOut j(out);
     if (lone) {
       j.Raw("{\"file\":");
-      JsonFile(j, *lone, nullptr);
+      JsonFile(j, *lone, nullptr, VolumeForms{});
       j.Raw(",\"bad_checksums\":").Uint(static_cast<uint64_t>(tree.bad_checksums));
       j.Raw(",\"damage\":").Uint(static_cast<uint64_t>(tree.damage));
       j.Raw(",\"not_read\":").Uint(static_cast<uint64_t>(tree.unread)).Char('}');
@@ -435,14 +548,15 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
     FileLine(*lone, "", out);
     out << "\n";
     Faults(lone->faults, "  ", out);
-    ListSections(lone->sections, *lone, "  ", true, 0, out);
+    ListSections(lone->sections, *lone, "  ", true, 0, VolumeForms{}, out);
   } else {
+    VolumeForms forms = FormsOf(tree);
     size_t p = 0;
     for (const fwimage::VolumeNode& volume : tree.volumes) {
       for (; p < tree.padding.size() && tree.padding[p].offset < volume.offset; ++p) {
         ListPadding(tree.padding[p], out);
       }
-      ListVolume(volume, 0, out);
+      ListVolume(volume, 0, forms, out);
     }
     for (; p < tree.padding.size(); ++p) {
       ListPadding(tree.padding[p], out);
@@ -457,16 +571,17 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
 int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::ostream& err,
                    std::istream& in) {
   std::vector<fwimage::Placement> placed;
-  Guid volume;
+  fwimage::VolumeRef volume;
   try {
     CheckOutput(options.output, out);
     std::vector<std::string> inputs = options.files;
     inputs.push_back(options.image);
     OneStandardInput(inputs);
     fwimage::InsertRequest request;
-    volume = GuidOption(options.volume, "--volume");
+    volume = VolumeOption(options.volume);
     request.volume = volume;
     request.apriori = options.apriori;
+    request.any_machine = options.any_machine;
     for (const std::string& path : options.files) {
       request.files.push_back(ReadInput("--file", path, in));
       fwimage::CheckFfsFile(request.files.back(), InputName(path));
@@ -483,6 +598,8 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
     return Refuse(err, "insert", e.what(), kExitWriteError);
   } catch (const FormatError& e) {
     return Refuse(err, "insert", e.what());
+  } catch (const InputError& e) {
+    return Refuse(err, "insert", e.what());
   } catch (const std::bad_alloc&) {
     return Refuse(err, "insert", "out of memory");
   }
@@ -490,7 +607,11 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
   std::ostream& report = options.output == "-" ? err : out;
   if (options.json) {
     JsonOut j(report);
-    j.Raw("{\"volume\":").String(volume.Text()).Raw(",\"output\":");
+    j.Raw("{\"volume\":").String(volume.Text());
+    if (!placed.empty() && placed.front().raised_alignment != 0) {
+      j.Raw(",\"raised_alignment\":").Uint(placed.front().raised_alignment);
+    }
+    j.Raw(",\"output\":");
     j.String(options.output == "-" ? "standard output" : options.output).Raw(",\"files\":[");
     for (size_t i = 0; i < placed.size(); ++i) {
       const fwimage::Placement& p = placed[i];
@@ -505,6 +626,10 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
     j.Raw("]}");
     j.EndLine();
     return kExitOk;
+  }
+  if (!placed.empty() && placed.front().raised_alignment != 0) {
+    report << "raised the alignment of volume " << volume.Text() << " to "
+           << fwimage::HexText(placed.front().raised_alignment) << "\n";
   }
   for (const fwimage::Placement& p : placed) {
     report << "inserted file " << p.name.Text() << " into volume " << volume.Text() << " at "

@@ -19,11 +19,12 @@ struct ImageListOptions {
 
 struct ImageInsertOptions {
   std::string image{};
-  std::string volume{};  // its name GUID
+  std::string volume{};  // its name GUID, its offset in the image, or "index:N"
   std::vector<std::string> files{};
   bool apriori = false;
   std::string output{};  // "-": standard output
   bool json = false;
+  bool any_machine = false;  // insert modules built for another machine than their core
 };
 
 struct ImageFfsOptions {
