@@ -238,12 +238,13 @@ TEST_F(OvmfImage, ModulesMeetTheMachineOfTheirCore) {
   }
 }
 
-// Debian's x86-64 images, where installed: their PEI runs in 64-bit mode, and the project's
-// i386 module is refused from PEIFV.
+// Debian's 2 MiB x86-64 images, where installed: their PEI runs in 64-bit mode (SEC and PEI
+// core are x64), and the project's i386 module is refused from PEIFV. (The 4 MiB images run
+// PEI in 32-bit mode and take it.)
 TEST(OvmfX64Image, RefusesAnI386PeimInA64BitPeiPhase) {
   int found = 0;
-  for (const char* path : {"/usr/share/OVMF/OVMF_CODE_4M.fd", "/usr/share/OVMF/OVMF_CODE.fd",
-                           "/usr/share/ovmf/OVMF.fd", "/usr/share/OVMF/OVMF_CODE_4M.secboot.fd"}) {
+  for (const char* path : {"/usr/share/OVMF/OVMF_CODE.fd", "/usr/share/OVMF/OVMF_CODE.secboot.fd",
+                           "/usr/share/ovmf/OVMF.fd"}) {
     if (!std::filesystem::exists(path)) {
       continue;
     }
