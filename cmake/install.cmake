@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # What `cmake --install` puts where, in three components:
 #   tool         bin/earlyio, its man page and its bash completion
 #   firmware     the i686 images and FFS files (firmware/install.cmake)

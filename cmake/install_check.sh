@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a DESTDIR and uses only what was installed: the installed `earlyio`
 # boots the simulated board and lists a flash image that holds the installed EarlyIoInit.ffs,
 # and the OVMF test PEIM (its own C sources) is compiled and linked against the installed

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # earlyio(1) renders without a single warning (groff -ww, and man as lintian runs it), and it
 # names every subcommand and every option that the program's own help lists.
 #   man_page_check.sh PAGE EARLYIO

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The i686 files that `cmake --install` puts into EARLYIO_INSTALL_FIRMWAREDIR: the images and
 # FFS files (component firmware) and the register-access libraries (component development).
 # Another flavour is one more entry in one of these lists.

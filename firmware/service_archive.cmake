@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes a register-access library for callers: the service's bitcode objects linked into one
 # module, every symbol but RegisterAccessTable made internal and left without a name, compiled
 # for size into one native object, and archived alone. So the library defines

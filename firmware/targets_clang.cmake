@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The clang images. Objects are COFF for i686, compiled freestanding for size; lld-link links
 # them and llvm-lib archives them (the rules are in toolchain_clang.cmake).
 set(CMAKE_STATIC_LIBRARY_PREFIX "")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Debian's OVMF32 flash image, read and changed: its layout as an independent reader
 // (UEFIExtract) shows it, and an insertion into PEIFV, which lies in an LZMA section.
 #include <gtest/gtest.h>

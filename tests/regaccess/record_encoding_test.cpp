@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The public header's record encoder against words written out by hand from the record layout
 // (box type 31:24, functional block 23:16, size 14:13, register 11:0; instance, socket and
 // Reserved as the second word's bytes 0, 1 and 2-3), and against the CsrAddress structure

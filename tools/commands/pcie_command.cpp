@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
 #include "tools/cli/exit_status.h"

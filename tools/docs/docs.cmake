@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # earlyio(1) and the bash completion, written at build time by earlyio_docs from the command
 # line that `earlyio` parses, so that neither can say anything the program does not take. The
 # page's date is SOURCE_DATE_EPOCH's (Debian's build sets it from debian/changelog), else the

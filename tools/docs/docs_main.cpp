@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // earlyio_docs: writes earlyio(1) or the bash completion from the program's own command line.
 //   earlyio_docs man OUT VERSION FIRMWARE_DIR   (the date from SOURCE_DATE_EPOCH, else 0)
 //   earlyio_docs bash-completion OUT

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // earlyio(1), written in roff from the program's own command line: every subcommand and
 // option with its help text, the exit status table, and examples that the command line is
 // checked to accept.
