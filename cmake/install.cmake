@@ -82,11 +82,12 @@ if(NOT EARLYIO_SANITIZE)
   # The example's three builds from the installed files, booted under OVMF32.
   earlyio_test(NAME install_tree_boot
                NEEDS EARLYIO_FW_CC EARLYIO_FW_LINK EARLYIO_FW_MINGW_CC EARLYIO_OVMF32_CODE
-                     EARLYIO_OVMF32_VARS EARLYIO_QEMU
+                     EARLYIO_OVMF32_VARS EARLYIO_QEMU EARLYIO_FW_READOBJ
                COMMAND ${CMAKE_SOURCE_DIR}/cmake/install_boot_check.sh
                        ${CMAKE_BINARY_DIR}/install-check
                        ${CMAKE_SOURCE_DIR}/firmware/example_peim/check_example_boot.sh
-                       ${EARLYIO_QEMU} ${EARLYIO_OVMF32_CODE} ${EARLYIO_OVMF32_VARS})
+                       ${EARLYIO_QEMU} ${EARLYIO_OVMF32_CODE} ${EARLYIO_OVMF32_VARS}
+                       ${EARLYIO_FW_READOBJ})
   set_tests_properties(install_tree_boot PROPERTIES FIXTURES_REQUIRED install_tree TIMEOUT 180
                                                     RESOURCE_LOCK qemu)
 endif()

@@ -10,7 +10,7 @@
 # the same object compiled before its names were dropped (whose code is checked to be the same
 # bytes), demangled, with the path hash of COFF anonymous namespaces left out.
 #   cmake -DLLVM_LINK=<llvm-link> -DOPT=<opt> -DCLANG=<clang> "-DFLAGS=<codegen flags>"
-#         -DFORMAT=coff|elf -DARCHIVER=<llvm-lib or llvm-ar> -DNM=<llvm-nm>
+#         -DFORMAT=coff|elf -DARCHIVER=<llvm-lib or llvm-ar>
 #         -DOBJDUMP=<llvm-objdump> -DOUT=<library>
 #         "-DOBJECTS=<object>|<object>..." -P service_archive.cmake
 cmake_minimum_required(VERSION 3.22)
@@ -129,7 +129,9 @@ foreach(line ${code})
     if(line MATCHES "[ \t]call")
       set(call_at TRUE)
       set(call_caller "${name}")
-      if(line MATCHES "<[^>]*FatalStop")
+      # A resolved call names its target's start; an unresolved one (COFF) shows the place
+      # of its zero displacement, "<function+0x..>", and its relocation follows.
+      if(line MATCHES "<[^>+]*FatalStop[^>+]*>$")
         set(call_stop TRUE)
       else()
         set(call_stop FALSE)

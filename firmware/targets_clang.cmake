@@ -109,7 +109,6 @@ earlyio_fw_elf_objects(earlyio_stop_debug_elf_objects
 find_program(EARLYIO_LLVM_LINK NAMES llvm-link-14 llvm-link REQUIRED)
 find_program(EARLYIO_LLVM_OPT NAMES opt-14 opt REQUIRED)
 find_program(EARLYIO_LLVM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
-find_program(EARLYIO_LLVM_NM NAMES llvm-nm-14 llvm-nm REQUIRED)
 find_program(EARLYIO_LLVM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
 
 # earlyio_service_archive(<target> FILE <name> FORMAT coff|elf OBJECTS <object libraries>...)
@@ -136,7 +135,7 @@ function(earlyio_service_archive target)
     OUTPUT ${out} ${out}.map
     COMMAND ${CMAKE_COMMAND} -DLLVM_LINK=${EARLYIO_LLVM_LINK} -DOPT=${EARLYIO_LLVM_OPT}
             -DCLANG=${CMAKE_C_COMPILER} "-DFLAGS=${flags}" -DFORMAT=${A_FORMAT}
-            -DARCHIVER=${archiver} -DNM=${EARLYIO_LLVM_NM} -DOBJDUMP=${EARLYIO_LLVM_OBJDUMP}
+            -DARCHIVER=${archiver} -DOBJDUMP=${EARLYIO_LLVM_OBJDUMP}
             -DOUT=${out} "-DOBJECTS=${objects}" -P ${script}
     DEPENDS ${files} ${A_OBJECTS} ${script}
     COMMENT "firmware: ${A_FILE}"
