@@ -147,6 +147,32 @@ void ToHex(json& value) {
   }
 }
 
+// JSON text with an object's keys one a line (indented by two spaces a level) and lists on
+// the line of their key, as the guides write such files.
+std::string Laid(const json& value, const std::string& indent) {
+  if (value.is_array()) {
+    std::string out = "[";
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (i != 0) {
+        out += ", ";
+      }
+      out += Laid(value[i], indent);
+    }
+    return out + "]";
+  }
+  if (!value.is_object() || value.empty()) {
+    return value.dump();
+  }
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [name, child] : value.items()) {
+    out += (first ? "\n" : ",\n") + indent + "  " + json(name).dump() + ": " +
+           Laid(child, indent + "  ");
+    first = false;
+  }
+  return out + "\n" + indent + "}";
+}
+
 // A file as the tool writes it, with the hex keys' numbers written in hex and one key a line.
 std::string ExampleText(const std::string& written, const std::vector<FileKey>& keys) {
   json doc = json::parse(written);
@@ -167,7 +193,7 @@ std::string ExampleText(const std::string& written, const std::vector<FileKey>& 
       ToHex(at->at(rest));
     }
   }
-  return doc.dump(2);
+  return Laid(doc, "");
 }
 
 void LeafKeys(const json& value, const std::string& path, std::vector<std::string>& out) {

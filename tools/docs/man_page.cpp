@@ -251,7 +251,12 @@ std::string FileFormatsPage(const ManPageFacts& facts) {
            TextLine(format.name == "topology"
                         ? "The built-in topology, the one used without --topology, as a file:"
                         : "A whole file, as the board is without one:") +
-           "\n.PP\n.RS 4\n.EX\n" + RoffText(format.example) + "\n.EE\n.RE\n";
+           "\n.PP\n.RS 4\n.EX\n";
+    std::istringstream lines(format.example);
+    for (std::string line; std::getline(lines, line);) {
+      out += RoffText(line) + "\n";
+    }
+    out += ".EE\n.RE\n";
   }
   out += ".SH \"SEE ALSO\"\n" + Bold("earlyio") + "(1)\n";
   return out;
