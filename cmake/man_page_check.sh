@@ -17,6 +17,12 @@ $warnings"
   [ ! -s "$1.warnings" ] || fail "man warns on $1:
 $(cat "$1.warnings")"
 }
+# Each page's header names the program as `earlyio --version` does.
+version=$("$earlyio" --version)
+for p in "$page" "$page5"; do
+  grep -q "^\.TH EARLYIO [15] [0-9-]* \"$version\" " "$p" ||
+    fail "$p's header does not name $version: $(grep '^\.TH' "$p")"
+done
 text5=$(rendered "$page5")
 for section in NAME DESCRIPTION "BOARD FILE" "TOPOLOGY FILE" "SEE ALSO"; do
   echo "$text5" | grep -qx "$section" || fail "earlyio(5) has no $section section"
