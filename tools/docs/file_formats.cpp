@@ -150,18 +150,8 @@ void ToHex(json& value) {
 // JSON text with an object's keys one a line (indented by two spaces a level) and lists on
 // the line of their key, as the guides write such files.
 std::string Laid(const json& value, const std::string& indent) {
-  if (value.is_array()) {
-    std::string out = "[";
-    for (size_t i = 0; i < value.size(); ++i) {
-      if (i != 0) {
-        out += ", ";
-      }
-      out += Laid(value[i], indent);
-    }
-    return out + "]";
-  }
   if (!value.is_object() || value.empty()) {
-    return value.dump();
+    return Shown(value, false);
   }
   std::string out = "{";
   bool first = true;
