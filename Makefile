@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The two commands every user needs: `make run` and `make test`. Both install what is missing
 # (Debian packages, as root), configure and build by themselves.
 

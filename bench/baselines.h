@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bare work of each compared operation on the plain-memory scene, inline so that a benchmark
 // loop holds nothing else; count_instructions.cpp counts the same code under callgrind.
 #pragma once

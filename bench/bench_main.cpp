@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the benchmarks and prints one table (bench_table.h): each operation's fastest and median
 // repetition with their spread, beside its baseline's, the ratio of the medians, and the
 // instruction counts measured under callgrind with their targets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The table that `make bench` prints: for every timed benchmark the fastest and the median
 // repetition and their spread, each operation's median beside its baseline's with their ratio,
 // and the instruction counts measured under callgrind, on which the targets are judged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Calls one operation, or the bare work it is compared with, a given number of times on the
 // plain-memory scene, for callgrind to count the instructions spent inside it
 // (bench/count_instructions.sh).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Counts, under callgrind, the instructions of one call of each measured operation and of the
 # bare work it is compared with, on the plain-memory backend, callees included, and writes them
 # as "name instructions" lines. Each operation runs CALLS and then 2 * CALLS times: the

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Checks how earlyio_bench judges instruction counts, without timing anything: the `CsrRead` hit
 # at its target of 62 instructions is met, one more is a NO and exit status 3, and a judged row
 # missing from the counts is a NO as well.

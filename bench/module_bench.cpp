@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's hot paths on the plain-memory backend, each beside a baseline that does only
 // the irreducible work of the same operation on the same plain memory.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain-memory scene every benchmark runs in: a host block with a CSR topology, segment
 // bases and the translation cache, a CSR record of a caching agent and a PCI Express record,
 // all at fixed physical addresses.

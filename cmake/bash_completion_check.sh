@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Loads the generated bash completion and asks it what bash would ask at each <TAB>.
 #   bash_completion_check.sh COMPLETION WORK
 completion=$1 work=$2

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The firmware's tools, one policy. A plain configure finds what it can, names each absent
 # tool once with what it disables, and the tests that need it are skipped with that reason
 # (CTest's skip, never a pass). With EARLYIO_REQUIRE_FIRMWARE_TOOLS (what `make` passes) an

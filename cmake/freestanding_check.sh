@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Compiles every module source with the IA-32 backend as freestanding i686 code, with no
 # warning, once with clang and once with g++ (-m32, as platform teams build with either), and
 # links each compiler's objects with nothing else: any symbol the module needs from outside

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # What the Makefile's two commands build, read from `make -n`: `make run` builds the `earlyio`
 # target alone (not every test, benchmark and firmware target first), and `make test` builds
 # the host code as a Release build and configures its own builds with warnings as errors.

@@ -1,17 +1,33 @@
 #!/bin/sh
-# earlyio(1) renders without a single warning (groff -ww, and man as lintian runs it), and it
-# names every subcommand and every option that the program's own help lists.
-#   man_page_check.sh PAGE EARLYIO
+# SPDX-License-Identifier: Apache-2.0
+# earlyio(1) and earlyio(5) render without a single warning (groff -ww, and man as lintian runs
+# it); earlyio(1) names every subcommand and every option that the program's own help lists,
+# earlyio(5) has a section for each file format.
+#   man_page_check.sh PAGE EARLYIO PAGE5
 set -eu
-page=$1 earlyio=$2
+page=$1 earlyio=$2 page5=$3
 fail() { echo "man_page_check: $*" >&2; exit 1; }
 export LC_ALL=C.UTF-8 MANWIDTH=80
-warnings=$(groff -man -ww -z -Tutf8 "$page" 2>&1) || fail "groff fails on the page: $warnings"
-[ -z "$warnings" ] || fail "groff warns:
+# The page's text as man shows it, after checking that neither groff nor man warns.
+rendered() {
+  warnings=$(groff -man -ww -z -Tutf8 "$1" 2>&1) || fail "groff fails on $1: $warnings"
+  [ -z "$warnings" ] || fail "groff warns on $1:
 $warnings"
-text=$(man --warnings -E UTF-8 -l "$page" 2>"$page.warnings") || fail "man -l fails on the page"
-[ ! -s "$page.warnings" ] || fail "man warns:
-$(cat "$page.warnings")"
+  man --warnings -E UTF-8 -l "$1" 2>"$1.warnings" || fail "man -l fails on $1"
+  [ ! -s "$1.warnings" ] || fail "man warns on $1:
+$(cat "$1.warnings")"
+}
+# Each page's header names the program as `earlyio --version` does.
+version=$("$earlyio" --version)
+for p in "$page" "$page5"; do
+  grep -q "^\.TH EARLYIO [15] [0-9-]* \"$version\" " "$p" ||
+    fail "$p's header does not name $version: $(grep '^\.TH' "$p")"
+done
+text5=$(rendered "$page5")
+for section in NAME DESCRIPTION "BOARD FILE" "TOPOLOGY FILE" "SEE ALSO"; do
+  echo "$text5" | grep -qx "$section" || fail "earlyio(5) has no $section section"
+done
+text=$(rendered "$page")
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS COMMANDS "EXIT STATUS" EXAMPLES FILES; do
   echo "$text" | grep -qx "$section" || fail "no $section section"
 done
@@ -41,4 +57,4 @@ done
     echo "$text" | grep -q "^ *$status  *$first" ||
       fail "exit status $status ($meaning) is not on the page"
   done
-echo "earlyio(1): no warning; every subcommand and option of the help is on the page"
+echo "earlyio(1), earlyio(5): no warning; every subcommand and option of the help is on the page"

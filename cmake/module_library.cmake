@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The host builds of the module, written once: the main build (over the simulated board), the
 # benchmarks (over the plain-memory backend) and the fuzz project (over the simulated board,
 # with its own sanitizer and coverage flags) all declare their libraries with these functions.

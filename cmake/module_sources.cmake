@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The module's sources and warnings, written once. Every build of the module reads these lists:
 # the host libraries over the simulated board and the plain-memory backend
 # (cmake/module_library.cmake), the firmware images of both toolchains, the register-access

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers as hexadecimal text, the one formatter of the tool, the firmware-image library and the
 // host-side firmware helpers: "0x", then at least `digits` digits, zero-padded.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Boots the test image on an emulated q35 machine and checks the harness's report (one
 # "key: value" fact a line on the debug console). Writes the report to REPORT.
 #   cmake -DQEMU=qemu-system-i386 -DIMAGE=EarlyIoInitBoot.img -DREPORT=boot_report.txt

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shows that the boot report check can fail: changes three facts of a real report (the I/O
 # enable register after the entry, the PCD calls of the cached CSR read, the neighbour of a
 # 16-bit write) and requires the check to refuse the result, naming each.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Boots a stop image (qemu/debug_stop_main.cpp) and checks what its fatal stop does:
 #   check_debug_stop.sh QEMU IMAGE MAP OUTDIR [MODE]
 # MODE picks the harness's request (passed on the multiboot command line) and the checks:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reads a PE32 image's headers and fails unless the image is what the PEI Foundation loads and
 # runs in place from flash: PE32 for i386, an EFI boot service driver entered at
 # EarlyIoInitEntry, no import table, a base relocation table that covers every slot of

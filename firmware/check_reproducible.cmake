@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Builds the firmware project of both toolchains again from a second checkout at another path
 # and compares every output with the one the build made, byte for byte. The second build also
 # runs under another umask, locale, time zone and SOURCE_DATE_EPOCH, as Debian's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Size budgets, exact: the module's code and data (text, rodata, data and bss as linked into
 # EarlyIoInit.efi, which holds the module objects and nothing else) at most 4096 bytes, and
 # the EarlyIoInit.efi file at most 5120 bytes. Lists each symbol's share from the link map,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Stack budget: the deepest stack use that the boot harness measured for any call into the
 # module (the "<call> stack: N" facts of its report, in bytes below the call's arguments) is
 # at most 512 bytes.

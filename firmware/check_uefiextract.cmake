@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Cross-checks EarlyIoInit.ffs and `earlyio image insert` with an independent reader, Debian's
 # UEFIExtract: the module's file is inserted into the OVMF32 image (into PEIFV, inside its LZMA
 # section, and named in the PEI apriori file); UEFIExtract must read the written image without

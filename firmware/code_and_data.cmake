@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # code_and_data_bytes(<var> <file> <size_field>), shared by the budget check and the size reports:
 # Sum of the sizes of the code and data sections in readobj's --sections output; `size_field`
 # is VirtualSize for an image, RawDataSize for an object (where .bss has a raw size).

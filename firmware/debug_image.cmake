@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Tests of the debug flavour: the same module objects as the release image but for the fatal
 # stop, which reports its message, arguments and return address on the debug console (port
 # 0x402) and COM1 before it waits (platform/ia32/fatal_stop_debug.cpp):

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # earlyio_ffs(): a PEIM's FFS file from its PE32 image, built by `earlyio image ffs`.
 #
 #   earlyio_ffs(<target>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Tests of the clang images and of the GCC image beside them. Included by CMakeLists.txt.
 
 # The PE32 image's headers: every property the loader and the flash image rely on.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* The GCC image's layout: code, read-only data, data, zeroed data and the base relocations,
    each section on the section alignment, the file laid out as the image runs. No import
    section: the module calls nothing outside itself. */

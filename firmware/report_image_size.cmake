@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Reports an image's size beside the release image's; no budget applies to it.
 #   cmake -DIMAGE=EarlyIoInitDebug.efi -DRELEASE=EarlyIoInit.efi -DNAME=EarlyIoInitDebug.efi
 #         [-DREADOBJ=llvm-readobj] -P report_image_size.cmake

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The firmware project's targets, for one toolchain (toolchain_clang.cmake or
 # toolchain_gcc.cmake):
 #   clang: EarlyIoInit.efi         PE32 boot service driver, entry EarlyIoInitEntry, in place

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The clang images. Objects are COFF for i686, compiled freestanding for size; lld-link links
 # them and llvm-lib archives them (the rules are in toolchain_clang.cmake).
 set(CMAKE_STATIC_LIBRARY_PREFIX "")
@@ -108,6 +109,7 @@ earlyio_fw_elf_objects(earlyio_stop_debug_elf_objects
 find_program(EARLYIO_LLVM_LINK NAMES llvm-link-14 llvm-link REQUIRED)
 find_program(EARLYIO_LLVM_OPT NAMES opt-14 opt REQUIRED)
 find_program(EARLYIO_LLVM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
+find_program(EARLYIO_LLVM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
 
 # earlyio_service_archive(<target> FILE <name> FORMAT coff|elf OBJECTS <object libraries>...)
 function(earlyio_service_archive target)
@@ -130,10 +132,11 @@ function(earlyio_service_archive target)
   string(JOIN " " flags ${flags})
   set(script ${CMAKE_CURRENT_SOURCE_DIR}/service_archive.cmake)
   add_custom_command(
-    OUTPUT ${out}
+    OUTPUT ${out} ${out}.map
     COMMAND ${CMAKE_COMMAND} -DLLVM_LINK=${EARLYIO_LLVM_LINK} -DOPT=${EARLYIO_LLVM_OPT}
             -DCLANG=${CMAKE_C_COMPILER} "-DFLAGS=${flags}" -DFORMAT=${A_FORMAT}
-            -DARCHIVER=${archiver} -DOUT=${out} "-DOBJECTS=${objects}" -P ${script}
+            -DARCHIVER=${archiver} -DOBJDUMP=${EARLYIO_LLVM_OBJDUMP}
+            -DOUT=${out} "-DOBJECTS=${objects}" -P ${script}
     DEPENDS ${files} ${A_OBJECTS} ${script}
     COMMENT "firmware: ${A_FILE}"
     VERBATIM)

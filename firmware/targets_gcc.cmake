@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The GCC image: the same module sources, freestanding and optimised for size, written as a
 # PE32 boot service driver by the i686 MinGW-w64 binutils without their runtime. Base
 # relocations are kept: the PEI core relocates the image where it lies.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # clang and lld for freestanding i686: COFF objects, PE32 images written by lld-link, static
 # libraries by llvm-lib. The firmware project's linking rules call lld-link and llvm-lib
 # directly, so no C or C++ runtime is involved.

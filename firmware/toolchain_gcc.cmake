@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # GCC for freestanding i686, writing PE32 directly: Debian's i686 MinGW-w64 cross compiler and
 # its binutils, used without its runtime or import libraries.
 set(CMAKE_SYSTEM_NAME Generic)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSR translation with arbitrary topology, segment bases, cache words and records, one or
 // several translations in a row. After each translation:
 //  - the record's Attribute bits 11:8 hold Size and nothing else in the record changed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets share: reading an input as typed fields, and stopping with the board's
 // trace when an invariant fails (libFuzzer then keeps the input as a crash).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Firmware-image parsing and insertion on arbitrary bytes. The first byte chooses what to do:
 // bit 0 inserts a small PEIM file into one of the image's volumes, bit 1 names it in the PEI
 // apriori file too, bit 2 first makes the checksums of the top-level volumes' headers and

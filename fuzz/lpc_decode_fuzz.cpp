@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ProgramLpcDecode with arbitrary kinds, bases, selectors, bridge registers, port 0xCF8 and
 // interrupt flag, one to three requests in a row. For each request:
 //  - an unsupported one makes no access at all;

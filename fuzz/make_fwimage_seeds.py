@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes the seed corpus of fwimage_fuzz (fuzz/corpus/fwimage_fuzz/): small flash images in the
 PI layout (volumes, FFS files, sections, LZMA sections, an apriori file), each after the mode
 byte (bit 0 insert, bit 1 apriori, bit 2 repair checksums, bits 7:3 the volume's index)."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PCI Express single accesses, block transfers and modifies with arbitrary records, width
 // codes, counts, buffer alignments and segment bases. Each operation's trace must be the
 // get-address operation's own trace (the segment base resolution) followed by:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs a fuzz target over files and directories of inputs, for the build without libFuzzer:
 // the seed corpora and the regression inputs go through every invariant on each test run.
 #include <filesystem>

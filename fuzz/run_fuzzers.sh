@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Runs each fuzz target of a clang fuzz build for a number of seconds: first its regression
 # inputs, then libFuzzer from the committed seed corpus and the build's own growing corpus.
 # Each target runs on one core, so FUZZ_JOBS of them (default: the machine's cores) run at once.

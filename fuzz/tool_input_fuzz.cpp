@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What users feed `earlyio`: the first byte picks a reader, the rest is its text.
 //   0: a board file; 1: a topology file; 2: a CSR batch; 3: a PCI Express batch.
 // Invariants:

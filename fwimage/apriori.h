@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The apriori files: freeform files whose RAW section lists the name GUIDs that the PEI
 // foundation (the PEI apriori file) or the DXE dispatcher (the DXE apriori file) runs first, in
 // that order.

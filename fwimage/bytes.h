@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte buffers and little-endian fields, as every firmware-image structure stores them. Reads
 // are bounds-checked: a field past the end of its buffer is a format error, never a stray read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fwimage/executable_check.h"
 
 #include "fwimage/pi_layout.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The executable images an FFS file carries (PE32 and TE sections), checked before they go into
 // a volume: sound headers, a machine that firmware runs, and, for a PEIM, the base relocations
 // that let it run wherever the volume puts it. Whether the machine suits the volume is the

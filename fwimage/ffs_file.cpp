@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fwimage/ffs_file.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FFS files: reading a file header, its two checksums and its data alignment; building a file
 // around its data.
 #pragma once

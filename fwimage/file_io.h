@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a whole file and writing one so that it is either complete or not there: a regular
 // file is written beside its final name and renamed into place; a device or a pipe (such as
 // /dev/full or /dev/stdout) is written directly. Every write and the close are checked.

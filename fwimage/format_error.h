@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the image library throws when an image, a file or a request cannot be used: one line that
 // says what is wrong and where.
 #pragma once

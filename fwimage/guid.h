@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GUIDs as firmware images store them: the first three fields little-endian, the last eight
 // bytes as they stand. Text form: 8-4-4-4-12 hexadecimal digits, upper case.
 #pragma once

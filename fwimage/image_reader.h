@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a whole flash image into a tree for listing and checking: its volumes, their files with
 // UI names and checksum states, their sections, and the volumes inside FV-image, LZMA and
 // uncompressed sections. Reading never stops at damage: every volume and section the bytes

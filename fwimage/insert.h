@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inserting FFS files into a volume of a flash image, wherever the volume lies: at the top, in
 // an FV-image section, or in an LZMA section (decoded, changed and encoded again). Every
 // volume keeps its length and offset; the result is read back and checked before it is

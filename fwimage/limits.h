@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds on what reading an image may cost, whatever the image says: how much LZMA data may
 // decode in all, and how deep volumes, files and sections may nest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // LZMA in the 13-byte-header "alone" format that LZMA GUID-defined sections carry: one
 // properties byte (lc, lp, pb), a u32 dictionary size and the u64 uncompressed size. The codec
 // is liblzma's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fwimage/peim_file.h"
 
 #include "fwimage/ffs_file.h"

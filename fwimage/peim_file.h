@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Building the FFS file of a PEIM from its PE32 image: a PEI dependency section, the PE32
 // section with the image's first byte on its section alignment, a user-interface section and,
 // if wanted, a version section.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PI firmware storage layout (volume 3 of the PI specification): firmware volume headers,
 // FFS file headers and sections, with their offsets, codes and bits. Every multi-byte field is
 // little-endian.

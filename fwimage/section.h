@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sections: walking a file's (or a decoded section's) stream of 4-aligned sections, the
 // GUID-defined section's header, text sections, and building sections.
 #pragma once

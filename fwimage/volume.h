@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Firmware volumes: the header with its block map, checksum and extended header, and the walk
 // over the volume's FFS files up to its free space.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Changes to the files of one volume that keep its length and every other file where it is:
 // replacing a file by a longer or shorter one (taking the room from the pad file after it or
 // from the free space), and adding files at the start of the free space.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PCI configuration registers reached through the legacy ports: address port 0xCF8, data
 // port 0xCFC. Each access runs with interrupts disabled and leaves port 0xCF8 and the
 // interrupt flag as it found them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Status codes and GUIDs shared by the module and its platform layer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/pei_pcd.h"
 
 #include "platform/platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PEI services and the platform configuration database (PCD): the PCI Express base and the
 // segment table that segment base resolution reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform layer: the only way the module touches hardware.
 //
 // The backend header "platform_backend.h" is picked by the build through the include path:

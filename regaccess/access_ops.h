@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The register-access operations behind RegisterAccessTable: read, write and modify for a
 // PcieAddress (one register or a block) and a CsrAddress, with the block parameter check and
 // the byte merge of the modify operations. The table's operations have its calling convention

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Box types and the bus, device and function lookups of CSR translation.
 #pragma once
 

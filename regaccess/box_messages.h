@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fatal-stop messages that more than one box lookup gives: one object each. The device and
 // function lookups write "Box Type" in two words; the bus lookup has its own "BoxType" message.
 #pragma once

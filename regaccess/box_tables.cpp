@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Constant tables of the box lookups.
 #include "regaccess/box_lookup.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-element copies between a caller's buffer and a register, inline so that an access
 // operation costs its access and nothing more. The register side is reached through the
 // platform layer; the buffer is plain memory.

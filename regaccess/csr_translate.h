@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSR address translation: a CsrAddress becomes a flat address in PCI Express memory-mapped
 // configuration space, with a one-entry cache of the last translated 4 KB page in the host
 // block.

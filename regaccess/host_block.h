@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fields of the host data block that the register-access service reads and writes. The block
 // belongs to other firmware; `host` is its 32-bit physical address.
 #pragma once

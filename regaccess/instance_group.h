@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // InstanceGroupSize as the device and function rules of box types 7, 8 and 11 use it.
 #pragma once
 

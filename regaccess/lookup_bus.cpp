@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bus of a CPU box: the StackBus entry of the socket's stack that carries the box type.
 #include "platform/platform.h"
 #include "regaccess/box_lookup.h"

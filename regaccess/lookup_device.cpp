@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device of a CPU box, from its box type and instance. Only CPU type 0 is served.
 #include "platform/platform.h"
 #include "regaccess/box_lookup.h"

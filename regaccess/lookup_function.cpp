@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Function of a CPU box within its device: mostly an entry of BoxFunctionTable, which some box
 // types shift or select by their instance.
 #include "platform/platform.h"

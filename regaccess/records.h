@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Address records and access widths of the register-access service: the records and width
 // codes are public (earlyio/register_access.h); the masks and strides are the module's. The
 // copies by width are in copy_element.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "regaccess/segment_base.h"
 
 #include "platform/pei_pcd.h"

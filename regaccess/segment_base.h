@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Segment base resolution and the get-address operation for PCI Express records.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Segment tables: a 16-byte header followed by one 16-byte entry per segment, entry i at byte
 // 16 + 16 * i describing segment i. The platform may provide one through the PCD; the module
 // carries a built-in one for when it does not.

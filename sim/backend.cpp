@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The platform layer's calls, routed to the current simulated board.
 #include <stdarg.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated board: a behavioural model of the ports, PCI configuration space, mirror
 // registers, Super I/O, RAM, PEI services and PCD that the platform layer's host backend
 // drives. It answers as the hardware does and records every access in order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Super I/O chip on the index/data ports 0x2E/0x2F: 0x87 twice enters configuration mode,
 // 0xAA leaves it; register 0x07 selects the logical device; indexes 0x30 and up belong to it.
 #pragma once

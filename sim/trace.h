@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The access trace of the simulated board.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "startup/board_tables.h"
 
 #include "startup/lpc_registers.h"

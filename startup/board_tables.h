@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The board's constant start-up tables: the LPC windows it needs and the Super I/O script.
 #pragma once
 

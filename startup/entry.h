@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The module's entry point, called once by the PEI Foundation.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "startup/lpc_decode.h"
 
 #include "platform/cfg_port.h"

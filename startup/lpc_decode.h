@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening and closing the LPC bridge's legacy I/O windows for board devices.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The controller hub's LPC bridge (bus 0, device 31, function 0): its I/O decode, I/O enable
 // and generic I/O range registers, and the memory-mapped mirror each write is copied to.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Super I/O's configuration registers as the start-up script reaches them through the
 // index/data ports: chip-level registers below 0x30, then the selected logical device's
 // (Plug and Play ISA configuration layout).

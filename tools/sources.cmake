@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The tool's sources in two lists, for the main build and the fuzz build alike:
 #  - EARLYIO_TOOL_SOURCES: the subcommands and their readers and reports, every room the glob
 #    finds (so a moved file cannot drop out of the build);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch translation end to end: one million mixed request lines are written to a file once,
 // then each run reads the file, translates every line through the module on the simulated
 // board and writes the answers to an output file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // State of the plain-memory backend: the 4 GiB reservation, the port array, the PEI answers.
 #include <sys/mman.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Set-up of the plain-memory backend for benchmarks and their baselines.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks the register-access libraries as a caller's linker sees them: each defines
 # RegisterAccessTable and no other global symbol (_RegisterAccessTable in COFF, where C names
 # carry an underscore), refers to nothing outside itself, and carries no anonymous-namespace

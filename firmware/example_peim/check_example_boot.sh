@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Boots OVMF32 with the example PEIMs on q35 and judges their reports on the debug console:
 #   check_example_boot.sh boot QEMU CODE VARS OUTDIR [SECONDS]  boot, then check
 #   check_example_boot.sh check OUTDIR                           check an earlier boot's logs

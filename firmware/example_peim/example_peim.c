@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* An example PEIM that uses the register-access service, written from
  * earlyio/register_access.h alone. It runs once memory is installed (its dependency section
  * names the memory-discovered PPI), allocates and fills a host data block, and makes two reads

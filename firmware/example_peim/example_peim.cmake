@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The example caller PEIM (example_peim.c), built as an integrator builds it: against the
 # service's header and libraries in their installed layout, staged here in
 # build/firmware/sdk/ (include/earlyio/, lib/earlyio/ia32/), and nothing else of this tree.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Boots OVMF32 with our files inserted on q35 and judges what the machine reports:
 #   boot_ovmf.sh boot QEMU CODE VARS OUTDIR [SECONDS]  boot, then check
 #   boot_ovmf.sh check OUTDIR                           check the logs of an earlier boot

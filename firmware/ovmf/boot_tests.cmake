@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The module in the host firmware OVMF (Debian's ovmf-ia32): OVMF32 with the module's FFS file
 # and the test PEIM's inserted into PEIFV (inside FVMAIN_COMPACT's LZMA section), once with
 # the clang image and once with the GCC image in its place, each booted with the same checks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test PEIM's own configuration accesses through ports 0xCF8/0xCFC, independent of the
  * module's. `offset` is bus << 20 | device << 15 | function << 12 | register (below 0x100). */
 #ifndef OVMF_CONFIG_PORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Register-access calls through RegisterAccessTable with a host block of the test's own, whose
  * fields are placed by the host block's published layout. Each value is checked against the
  * test's own port reads or against the host bridge's PCIEXBAR. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Where the PEI core found and ran EarlyIoInit: the PEIM file whose user interface section reads
  * "EarlyIoInit", found by walking each firmware volume the core knows (FFS headers as published,
  * every length checked against its container), and its PE32 section. The core's own file search

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* q35 leaves the LPC bridge's I/O enable at 0x0005 and the decode and generic ranges at 0; the
  * module's entry opens the Super I/O configuration ports and the keyboard controller
  * (enable bits 13 and 12) and one generic window of four ports at 0x0A00. */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # gdb script: stops OVMF at EarlyIoInit's entry point and steps through the call to its return,
 # reporting where it ran, its arguments, the interrupt flag, its result, the instructions it
 # took and the deepest stack it used (from the return address down).

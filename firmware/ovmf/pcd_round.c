@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Register-access calls without a host block: the module finds the segment base through the
  * PCD PPI, which for this round is the test's own (test_pcd.c), put in the platform's place
  * with ReInstallPpi and taken out again afterwards. */

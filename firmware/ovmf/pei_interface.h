@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The parts of the PEI interface that the test PEIM uses, declared from the published layouts:
  * GUIDs, PPI descriptors, the PEI services table and the PCD PPI. IA-32: every pointer and
  * UINTN is 32 bits, every service uses the C calling convention. */

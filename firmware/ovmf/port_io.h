@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* Port accesses, the IDT register and memory accesses at physical addresses for the test PEIM,
  * one instruction each. (The host build of the rounds puts host/port_io_sim.h in its place.) */
 #ifndef OVMF_PORT_IO_H

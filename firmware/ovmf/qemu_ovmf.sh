@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # OVMF32 on q35 under QEMU, for the boot scripts that source this file (boot_ovmf.sh,
 # trace_ovmf.sh, ../example_peim/check_example_boot.sh): starting the machine, waiting for what
 # the boot must show, ending QEMU, and the changed copies of a report that a check must refuse.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test PEIM's report on the debug port 0x402, one line a fact:
  *   "ovmf pass <what>: <value>"                 a check that held
  *   "ovmf FAIL <what>: <value> expected <want>" a check that did not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test PEIM's rounds of checks; each reports its own lines. */
 #ifndef OVMF_ROUNDS_H
 #define OVMF_ROUNDS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test's own PCD PPI: it answers token 9 (the PCI Express base) through Get64 and token 10
  * (a segment table) through GetPtr, and counts every call, so a round can tell which slots and
  * tokens the module used. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test PEIM: dispatched after memory is installed, it reports on the debug port what the
  * module's entry left on the LPC bridge, where the PEI services pointer lies, and rounds of
  * calls through RegisterAccessTable (linked from the register-access library) with the real

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: Apache-2.0
 # Holds QEMU's own trace of EarlyIoInit under OVMF32 against the simulated board:
 #   trace_ovmf.sh boot QEMU CODE VARS OUTDIR COMPARE EARLYIO [SECONDS]
 #       boots the image on q35 with QEMU's trace of every port and memory-mapped register

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # QEMU's own trace of a boot of OVMF32 with EarlyIoInit, held access by access against the
 # simulated board. Included by ../CMakeLists.txt after boot_tests.cmake, whose OVMF32 images it
 # boots again with tracing on:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stop images' harness: one CSR request that the module must refuse, made through
 // RegisterAccessTable, so that the image's fatal stop shows what it does. The multiboot command
 // line (QEMU's -append) picks the request:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The harness's report on the debug console (port 0xE9): one fact a line, "key: value".
 #pragma once
 

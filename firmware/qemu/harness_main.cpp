@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The boot harness: sets the machine up as the PEI Foundation would, calls the module's entry
 // point and its register-access table, and reports what the hardware shows on the debug
 // console. It judges nothing itself; the CTest check reads the report.

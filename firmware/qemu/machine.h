@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The harness's own reach into the machine: ports, memory, the interrupt flag, the IDT
 // register and paging. Written here rather than taken from the module's platform layer, so that
 // a fault in that layer (a wrong width, a wrong slot) cannot hide behind the same fault in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fixed places of the boot harness on the emulated machine. The test image is linked at
 // HARNESS_IMAGE_BASE; everything else lives in plain RAM above it. Shared with the assembly
 // files, so only #defines.

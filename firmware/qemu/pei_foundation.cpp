@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "pei_foundation.h"
 
 #include "debugcon.h"

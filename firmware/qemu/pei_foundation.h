@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The harness's stand-in for the PEI Foundation: an IDT with the PEI services pointer in the 4
 // bytes below its base, a services table whose LocatePpi knows only the PCD PPI, and a PCD PPI
 // that answers token 9 (configuration base) and token 10 (segment table). Both tables are laid

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // Multiboot entry of the test image, the exception stubs behind the harness's IDT, and the
 // stack-measuring call into the module. The image is a PE32 file whose file layout equals its
 // memory layout, so the multiboot header's address fields load the whole file at its base.

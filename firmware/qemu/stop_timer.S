@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 // The stop images' timer interrupt: saves the interrupted registers, lets the harness look at
 // them (HarnessTimerTick gets a pointer to the pushal block, then EIP, CS and EFLAGS) and
 // returns to where the interrupt came.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The register-access service for its callers: address records, access width codes, box
  * types, statuses, the host data block, the operation table RegisterAccessTable, what each
  * operation needs first and when it stops. C11 and C++ alike; it needs only the compiler's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/platform.h"
 
 // Waits for as long as the flag is set: only a debugger that clears it lets the stop return.

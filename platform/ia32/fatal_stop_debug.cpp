@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The debug image's fatal stop: before it waits as the release stop does, it writes the
 // formatted message, its arguments and the caller's return address to the debug console
 // port and to the first serial port, so that a stop names itself without a debugger.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // IA-32 backend of the platform layer: every access compiles inline to the one instruction or
 // volatile access it stands for.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Simulated-board backend of the platform layer: every call goes to the current sim::Board.
 #pragma once
 

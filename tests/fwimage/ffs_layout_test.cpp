@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // FFS files, sections and GUIDs as the library writes and reads them, against the published
 // layout built byte by byte in pi_builder.h.
 #include <gtest/gtest.h>

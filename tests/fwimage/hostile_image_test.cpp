@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Damaged and hostile images: each is refused with one line naming the fault, never read past
 // its end, never decoded without bound.
 #include <gtest/gtest.h>

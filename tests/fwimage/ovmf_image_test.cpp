@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Debian's OVMF32 flash image, read and changed: its layout as an independent reader
 // (UEFIExtract) shows it, an insertion into PEIFV, which lies in an LZMA section, and the
 // machines of its modules; Debian's x86-64 images where installed.

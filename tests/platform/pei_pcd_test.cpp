@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PEI services pointer and PCD token reads on the simulated PEI services and PCD PPI.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PCI Express reads, writes, block transfers and modifies through RegisterAccessTable's slots,
 // reaching scratch functions through memory-mapped configuration windows.
 #include <gtest/gtest.h>

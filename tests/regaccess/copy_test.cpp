@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-element copies that every access operation makes: the register side sees exactly one
 // access of the element's width, or two 32-bit accesses lower address first for 8 bytes. (The
 // stride tables are seen through block transfers of every width code, in access_ops_test.cpp.)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSR reads, writes and modifies end to end: translation through the topology and the cache,
 // then accesses of the exact width reaching a modelled function's registers through the
 // memory-mapped configuration window.

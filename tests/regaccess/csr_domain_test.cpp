@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSR translation over its whole input domain: every box type (and some past the last), every
 // instance, functional blocks 0-7, sockets 0-7 and both CPU types, on a few topologies. What is
 // checked holds whatever the lookup tables say: a request either stops with messages whose

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CSR translation through the table's ADDR_CSR get-address slot: the width rewrite, the bus,
 // device and function of the box, the socket's segment base, and the host block's cache.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bus lookup: the socket test, the stack chosen by each box type, and the StackBus rows read.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Device lookup: the instance ranges of every box type, the CPU type refusals, the instance
 // group of box type 8 and the range test.
 #include <gtest/gtest.h>

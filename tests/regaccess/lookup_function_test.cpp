@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Function lookup: the plane of CPU type 0, the instance rules of box types 7 to 12, 18 and 20,
 // the missing functions reported by the range test, and the sums that pass 255.
 #include <gtest/gtest.h>

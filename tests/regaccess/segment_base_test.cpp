@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Segment bases from the host block, the PCD-provided table and the built-in table, with the
 // PCI Express base token as the base of last resort, seen through the get-address slots.
 #include <gtest/gtest.h>

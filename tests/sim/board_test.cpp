@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The simulated board answers as the hardware does: these tests pin the behaviours that the
 // module's tests rely on.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fatal stops of the bus, device and function lookups, as the firmware prints them, and a
 // board with one host block for tests that call a lookup directly. The messages are written
 // out here once, by hand, from the lookups' rules; the module's own strings are never read.

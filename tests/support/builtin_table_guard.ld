@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: Apache-2.0 */
 /* Test link only: the built-in segment table (BuiltinSegmentTable, in a section of its own as
    the module's host library is compiled with -fdata-sections) followed at once by the tests'
    guard entry, so that a read past the table's eight entries finds a non-zero base

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Expected traces of configuration-port accesses, shared by the tests that make them.
 #pragma once
 

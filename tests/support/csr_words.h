@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A CsrAddress's first two words written out from the record's layout with literal shifts, so
 // that the tool's tests do not build their requests with the encoder they check.
 #pragma once

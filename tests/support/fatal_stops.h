@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fatal stops as a test expects them: the message format and its arguments, in order.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A topology whose socket 1 carries only an FPGA (in the FPGA map, not the CPU socket map):
 // stack 0's bus on socket 1 is 0x40, its segment base 0x90000000.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A host data block in the simulated board's RAM, with setters for every field the
 // register-access service reads and accessors for the cache words it writes. Setters poke
 // memory without tracing, so a test's trace holds only what the module does.

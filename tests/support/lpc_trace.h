@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Expected traces of the LPC bridge register updates.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Firmware-image structures built by the tests themselves, byte by byte from the published PI
 // layout (volume 3), so that the library is checked against the format and not against its
 // own writer. Volumes have erase polarity 1 unless asked otherwise.

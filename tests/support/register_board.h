@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A simulated board for the register-access service: PEI services and the PCD in RAM, a
 // token-10 segment table buffer, a host block, and a configuration window for segment 0 at
 // the low half of the PCI Express base token.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers for the command tests: temporary files, and running the program itself to see its
 // exit status and its two output streams.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Batch input is read in blocks: lines that cross a block's end, a line exactly as long as the
 // limit, CRLF endings and a last line without a newline all come out whole, with the parser's
 // padding readable after each; a longer line comes out as its length alone, and memory does

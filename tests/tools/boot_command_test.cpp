@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio boot`: the JSON document is an interface that tools parse, and bad input must stop
 // with one line naming the file, the key and the value.
 #include <gtest/gtest.h>

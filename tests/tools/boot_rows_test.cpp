@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio boot`'s bridge table: each row shows its own register's offset in the bridge's
 // configuration space (0x80, 0x82, 0x84 + 4 x n) and the value the board file gave it.
 #include <gtest/gtest.h>

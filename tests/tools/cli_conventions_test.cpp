@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The conventions every subcommand keeps, as one table: help that lists each option as an
 // option and ends with the exit statuses; one-line errors with nothing on stdout; a file that
 // cannot be read (a directory, a missing file) named with the system's reason; JSON input

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program as users and scripts meet it: command-line mistakes in the tool's own words,
 // help that names what options take and how the program exits, checked output (a full disk,
 // a closed descriptor, a closed pipe), read errors with their reason, standard input for every

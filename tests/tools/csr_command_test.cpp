@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio csr`: single requests and batches answer what the module's own translation gives
 // through the operation table, cache included; bad input and fatal stops end as documented.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Damaged images, built here in the shape of OVMF's (a main volume whose FV-image file holds an
 // LZMA section with a PEI and a DXE volume, then a SEC volume): `image list` lists everything the
 // bytes allow, marks each fault where it is and exits with 2. Where UEFIExtract is installed, it

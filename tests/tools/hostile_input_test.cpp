@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every command against hostile input: nesting far beyond what the files need, a full disk, a
 // directory, an unreadable file, a line past the limit, NUL bytes, CRLF line ends and keys given
 // twice. Each run ends with its documented status, at most one line on stderr, and stdout

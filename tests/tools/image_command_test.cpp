@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio image`: refusals are one line on stderr with exit status 2 and leave no output file;
 // a write that fails (a full disk) is a refusal too.
 #include <gtest/gtest.h>

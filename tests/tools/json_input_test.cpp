@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Board and topology files from a hostile hand: nesting far beyond the three levels the files
 // use, keys given twice (or one Super I/O register under two spellings), long values and keys,
 // and broken JSON all end in one short InputError in the tool's own words.

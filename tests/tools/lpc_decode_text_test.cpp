@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoded LPC bridge registers against what the bridge does with the bits: which windows
 // an enable value opens, which ports a decode code places them at, which ports a generic
 // range claims.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio map`: every entry it lists translates without a fatal stop to its address, and the
 // requests it leaves out are the refused ones.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one number reader of options, file keys and batch fields: what it takes, and the exact
 // message for what it refuses.
 #include "tools/input/number.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio pcie`: the address PcieGetAddress gives through the operation table, from the host
 // block, the PCD segment table or the built-in table.
 #include <gtest/gtest.h>

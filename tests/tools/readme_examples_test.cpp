@@ -1,5 +1,7 @@
-// The README's examples are the one copy of each: this test reads them out of README.md and
-// runs them against the built program, so an example cannot drift from what the tool does.
+// SPDX-License-Identifier: Apache-2.0
+// The documentation's examples are the one copy of each: this test reads them out of README.md
+// and every page of docs/ and runs them against the built program, so an example cannot drift
+// from what the tool does.
 //
 // An example is a fenced block whose first line starts with "$ ". Each "$ " line is a shell
 // command run in a fresh folder where build/earlyio is the program; the lines after it, up to
@@ -12,7 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,13 +24,14 @@
 #include <vector>
 
 #include "support/tool_run.h"
+#include "tools/cli/exit_status.h"
 
 namespace {
 
 using test::Lines;
 
 struct Example {
-  size_t line;  // of the "$ " line in README.md
+  size_t line;  // of the "$ " line in its page
   std::string command;
   std::vector<std::string> expected;
   int status = 0;
@@ -94,39 +99,91 @@ std::string Joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
-  std::ifstream in(EARLYIO_README);
-  ASSERT_TRUE(in) << EARLYIO_README;
+// README.md and every page of docs/ but the notes folder, by their paths from the source root.
+std::vector<std::string> Pages() {
+  std::vector<std::string> pages = {"README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(EARLYIO_SOURCE_DIR "/docs")) {
+    if (entry.is_regular_file() && entry.path().extension() == ".md") {
+      pages.push_back("docs/" + entry.path().filename().string());
+    }
+  }
+  std::sort(pages.begin() + 1, pages.end());
+  return pages;
+}
+
+std::string ReadPage(const std::string& page) {
+  std::ifstream in(std::string(EARLYIO_SOURCE_DIR "/") + page);
+  EXPECT_TRUE(in) << page << " cannot be read";
   std::stringstream text;
   text << in.rdbuf();
-  std::vector<Example> examples = ReadExamples(text.str());
-  ASSERT_GE(examples.size(), 10u) << "the README's examples were not found";
+  return text.str();
+}
 
+TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
   const std::string folder = ::testing::TempDir() + "readme_" + std::to_string(getpid());
   ASSERT_EQ(std::system(("rm -rf '" + folder + "' && mkdir -p '" + folder + "/build'").c_str()), 0);
   ASSERT_EQ(symlink(EARLYIO_BINARY, (folder + "/build/earlyio").c_str()), 0);
-  for (size_t i = 0; i < examples.size(); ++i) {
-    const Example& e = examples[i];
-    SCOPED_TRACE("README.md line " + std::to_string(e.line) + ": $ " + e.command);
-    static const std::regex cat(R"(^cat ([A-Za-z0-9_.-]+)$)");
-    std::smatch m;
-    if (std::regex_match(e.command, m, cat)) {
-      std::ofstream(folder + "/" + m[1].str(), std::ios::binary) << Joined(e.expected);
-      continue;
+  size_t count = 0;
+  for (const std::string& page : Pages()) {
+    std::vector<Example> examples = ReadExamples(ReadPage(page));
+    count += examples.size();
+    for (const Example& e : examples) {
+      SCOPED_TRACE(page + " line " + std::to_string(e.line) + ": $ " + e.command);
+      static const std::regex cat(R"(^cat ([A-Za-z0-9_.-]+)$)");
+      std::smatch m;
+      if (std::regex_match(e.command, m, cat)) {
+        std::ofstream(folder + "/" + m[1].str(), std::ios::binary) << Joined(e.expected);
+        continue;
+      }
+      const std::string out = folder + "/.out", err = folder + "/.err";
+      const std::string run =
+          "cd '" + folder + "' && (" + e.command + ") >'" + out + "' 2>'" + err + "'";
+      int status = std::system(run.c_str());
+      std::vector<std::string> actual = Lines(test::ReadFile(out));
+      for (const std::string& line : Lines(test::ReadFile(err))) {
+        actual.push_back(line);
+      }
+      EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, e.status);
+      EXPECT_TRUE(Matches(e.expected, actual)) << page << " says:\n"
+                                               << Joined(e.expected) << "the program wrote:\n"
+                                               << Joined(actual);
     }
-    const std::string out = folder + "/.out", err = folder + "/.err";
-    const std::string run =
-        "cd '" + folder + "' && (" + e.command + ") >'" + out + "' 2>'" + err + "'";
-    int status = std::system(run.c_str());
-    std::vector<std::string> actual = Lines(test::ReadFile(out));
-    for (const std::string& line : Lines(test::ReadFile(err))) {
-      actual.push_back(line);
-    }
-    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, e.status);
-    EXPECT_TRUE(Matches(e.expected, actual)) << "README says:\n"
-                                             << Joined(e.expected) << "the program wrote:\n"
-                                             << Joined(actual);
   }
+  EXPECT_GE(count, 10u) << "the pages' examples were not found";
+}
+
+// The exit-status table of docs/using-earlyio.md against the program's own list: the same
+// statuses in the same order, each row's meaning starting with the program's words (up to the
+// first '(', ':' or ';', where the page goes on to say more).
+TEST(ReadmeExamples, ExitStatusTableIsTheProgramsList) {
+  std::vector<std::pair<int, std::string>> program;
+  for (const std::string& line : Lines(earlyio::kExitStatusTable)) {
+    static const std::regex row(R"(^(\d+) (.*)$)");
+    std::smatch m;
+    if (std::regex_match(line, m, row)) {
+      program.emplace_back(std::stoi(m[1]), m[2].str());
+    }
+  }
+  ASSERT_EQ(program.size(), 5u) << earlyio::kExitStatusTable;
+  std::vector<std::pair<int, std::string>> page;
+  for (const std::string& line : Lines(ReadPage("docs/using-earlyio.md"))) {
+    static const std::regex row(R"(^ *\| (\d+) \| (.*) \|$)");
+    std::smatch m;
+    if (std::regex_match(line, m, row)) {
+      page.emplace_back(std::stoi(m[1]), m[2].str());
+    }
+  }
+  ASSERT_EQ(page.size(), program.size()) << "docs/using-earlyio.md's exit-status table";
+  for (size_t i = 0; i < program.size(); ++i) {
+    EXPECT_EQ(page[i].first, program[i].first);
+    const std::string words = program[i].second.substr(0, program[i].second.find_first_of("(:;"));
+    const size_t end = words.find_last_not_of(' ');
+    EXPECT_EQ(page[i].second.rfind(words.substr(0, end + 1), 0), 0u)
+        << "status " << program[i].first << ": the page says '" << page[i].second
+        << "', the program '" << program[i].second << "'";
+  }
+  EXPECT_EQ(program[1].first, earlyio::kExitWriteError);
+  EXPECT_EQ(program[4].first, earlyio::kExitNothingThere);
 }
 
 }  // namespace

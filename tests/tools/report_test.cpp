@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the readable reports and the warnings say about odd requests and topologies:
 // bus/device/function in lspci form, where a PCI Express base came from and whether it was a
 // fallback, an absent socket, and one warning line for each value of a topology that the

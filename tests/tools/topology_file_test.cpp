@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The topology file fills the host block, the PCD tokens and the cache enable at the offsets
 // the module reads; bad files stop with one message naming the file, the key and the value.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Trace meanings: what the hardware makes of each access, from the configuration address in
 // 0xCF8 and the Super I/O's index and logical device the earlier accesses selected.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio whereis` against `earlyio map`: every address and location of the default
 // topology's map gives back exactly the box types, instances and blocks the map lists there.
 #include <gtest/gtest.h>

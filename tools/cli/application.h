@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The whole command line of `earlyio`: the program's description, its subcommands and their
 // options. The program parses with it; the man page and the bash completion are written from
 // it at build time, so that they say what the program takes. Only the files that define or walk

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/checked_output.h"
 
 #include <unistd.h>

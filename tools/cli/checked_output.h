@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard output with every write checked: a stream buffer over the descriptor that keeps
 // the first error (a full disk, a closed descriptor, a closed pipe) and writes nothing after it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What is wrong with a command line, found before the option parser sees it, so that the
 // message is in the tool's own words: a subcommand or an option that does not exist, an
 // option given twice or without its value, an empty file name.

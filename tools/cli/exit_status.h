@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's exit statuses, the same for every subcommand, and the table that every help
 // text and the README print.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The help text's layout: every description wrapped to the terminal's customary 80 columns.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // earlyio: runs the early I/O module on the simulated board and shows what it does.
 #include <unistd.h>
 

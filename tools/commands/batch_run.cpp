@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/exit_status.h"
 #include "tools/commands/batch_run.h"
 

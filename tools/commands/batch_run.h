@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the batch commands share: the lines' loop with its error and fatal-stop accounting, and
 // the output of CSR answers and errors.
 #pragma once

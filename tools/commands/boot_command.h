@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio boot`: runs EarlyIoInitEntry on the simulated board and reports what it did.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio csr`: where a CPU control/status register lives for a topology, through the module's
 // own CSR translation on the simulated board; one request, or a batch of JSON lines.
 #pragma once

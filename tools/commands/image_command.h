@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio image`: firmware images through the fwimage library. `list` shows an image's
 // volumes and files, `insert` puts FFS files into a volume (also one inside an LZMA section),
 // `ffs` builds a PEIM's FFS file from its PE32 image, `pe32` turns an ELF executable into that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/exit_status.h"
 #include "tools/input/number.h"
 #include "tools/commands/map_command.h"

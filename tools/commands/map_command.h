@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio map`: every box type, instance and functional block that translates without a
 // fatal stop on a topology, with its bus, device, function and page address.
 #pragma once

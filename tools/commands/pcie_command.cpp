@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "common/register_layouts.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"

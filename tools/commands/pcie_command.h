@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio pcie`: the flat address of a PCI Express configuration register through the
 // module's own PcieGetAddress on the simulated board; one request, or a batch of JSON lines.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A simulated board carrying a topology: a host block in RAM, the PEI services with the PCD
 // tokens, and the PCD segment table. Requests go through the module's own RegisterAccessTable.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `earlyio whereis`: the reverse of `csr`. Every box type, instance and functional block that
 // translates to a flat address or a bus:device.function, found by walking the module's own
 // translations as `map` does.

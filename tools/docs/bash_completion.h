@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bash completion of `earlyio`, written from the program's own command line: subcommands,
 // options, and file names where an option or argument takes a file.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/command_tree.h"
 
 #include "tools/cli/exit_status.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line as the man page and the bash completion read it: each command (`earlyio`,
 // `earlyio image`, `earlyio image insert`) with its options, in the order the help lists them.
 #pragma once

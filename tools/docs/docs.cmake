@@ -1,4 +1,5 @@
-# earlyio(1) and the bash completion, written at build time by earlyio_docs from the command
+# SPDX-License-Identifier: Apache-2.0
+# earlyio(1), earlyio(5) and the bash completion, written at build time by earlyio_docs from the command
 # line that `earlyio` parses, so that neither can say anything the program does not take. The
 # page's date is SOURCE_DATE_EPOCH's (Debian's build sets it from debian/changelog), else the
 # last commit's, else 1970-01-01: never the time of the build.
@@ -22,25 +23,45 @@ elseif(EXISTS ${CMAKE_SOURCE_DIR}/.git)
 endif()
 
 # Installed paths as the page names them.
-if(IS_ABSOLUTE ${EARLYIO_INSTALL_FIRMWAREDIR})
-  set(firmware_dir ${EARLYIO_INSTALL_FIRMWAREDIR})
-else()
-  set(firmware_dir ${CMAKE_INSTALL_PREFIX}/${EARLYIO_INSTALL_FIRMWAREDIR})
-endif()
+function(earlyio_installed_path out path)
+  if(IS_ABSOLUTE ${path})
+    set(${out} ${path} PARENT_SCOPE)
+  else()
+    set(${out} ${CMAKE_INSTALL_PREFIX}/${path} PARENT_SCOPE)
+  endif()
+endfunction()
+earlyio_installed_path(firmware_dir ${EARLYIO_INSTALL_FIRMWAREDIR})
+earlyio_installed_path(include_dir ${CMAKE_INSTALL_INCLUDEDIR})
+earlyio_installed_path(pkgconfig_dir ${CMAKE_INSTALL_DATADIR}/pkgconfig)
+earlyio_installed_path(doc_dir ${CMAKE_INSTALL_DATADIR}/doc)
 set(EARLYIO_MAN_PAGE ${CMAKE_BINARY_DIR}/earlyio.1)
+set(EARLYIO_MAN_PAGE_5 ${CMAKE_BINARY_DIR}/earlyio.5)
 set(EARLYIO_BASH_COMPLETION ${CMAKE_BINARY_DIR}/earlyio.bash-completion)
 add_custom_command(
   OUTPUT ${EARLYIO_MAN_PAGE}
   COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EARLYIO_DOCS_EPOCH}
           $<TARGET_FILE:earlyio_docs> man ${EARLYIO_MAN_PAGE} ${PROJECT_VERSION} ${firmware_dir}
+          ${include_dir} ${pkgconfig_dir} ${doc_dir}
   DEPENDS earlyio_docs
   COMMENT "Writing earlyio(1)")
+add_custom_command(
+  OUTPUT ${EARLYIO_MAN_PAGE_5}
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${EARLYIO_DOCS_EPOCH}
+          $<TARGET_FILE:earlyio_docs> man5 ${EARLYIO_MAN_PAGE_5} ${PROJECT_VERSION}
+  DEPENDS earlyio_docs
+  COMMENT "Writing earlyio(5)")
 add_custom_command(
   OUTPUT ${EARLYIO_BASH_COMPLETION}
   COMMAND $<TARGET_FILE:earlyio_docs> bash-completion ${EARLYIO_BASH_COMPLETION}
   DEPENDS earlyio_docs
   COMMENT "Writing the bash completion")
-add_custom_target(earlyio_docs_files ALL DEPENDS ${EARLYIO_MAN_PAGE} ${EARLYIO_BASH_COMPLETION})
+add_custom_target(earlyio_docs_files ALL DEPENDS ${EARLYIO_MAN_PAGE} ${EARLYIO_MAN_PAGE_5}
+                                                ${EARLYIO_BASH_COMPLETION})
 set(EARLYIO_MAN_PAGE ${EARLYIO_MAN_PAGE} PARENT_SCOPE)
+set(EARLYIO_MAN_PAGE_5 ${EARLYIO_MAN_PAGE_5} PARENT_SCOPE)
 set(EARLYIO_BASH_COMPLETION ${EARLYIO_BASH_COMPLETION} PARENT_SCOPE)
 unset(firmware_dir)
+unset(include_dir)
+unset(pkgconfig_dir)
+unset(doc_dir)
+

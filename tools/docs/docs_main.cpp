@@ -1,6 +1,10 @@
-// earlyio_docs: writes earlyio(1) or the bash completion from the program's own command line.
-//   earlyio_docs man OUT VERSION FIRMWARE_DIR   (the date from SOURCE_DATE_EPOCH, else 0)
+// SPDX-License-Identifier: Apache-2.0
+// earlyio_docs: writes earlyio(1) or the bash completion from the program's own command line,
+// or earlyio(5) from its file readers.
+//   earlyio_docs man OUT VERSION FIRMWARE_DIR INCLUDE_DIR PKGCONFIG_DIR DOC_DIR
+//   earlyio_docs man5 OUT VERSION
 //   earlyio_docs bash-completion OUT
+// The pages' date is SOURCE_DATE_EPOCH's, else 0.
 #include <stdlib.h>
 #include <time.h>
 
@@ -46,15 +50,21 @@ int Write(const std::string& path, const std::string& text) {
 
 int main(int argc, char** argv) {
   const std::string usage =
-      "usage: earlyio_docs man OUT VERSION FIRMWARE_DIR | earlyio_docs bash-completion OUT\n";
+      "usage: earlyio_docs man OUT VERSION FIRMWARE_DIR INCLUDE_DIR PKGCONFIG_DIR DOC_DIR | "
+      "earlyio_docs man5 OUT VERSION | earlyio_docs bash-completion OUT\n";
   if (argc < 3) {
     std::cerr << usage;
     return 2;
   }
   const std::string what = argv[1];
   try {
-    if (what == "man" && argc == 5) {
-      return Write(argv[2], earlyio::docs::ManPage({argv[3], SourceDate(), argv[4]}));
+    if (what == "man" && argc == 8) {
+      return Write(argv[2], earlyio::docs::ManPage(
+                                {argv[3], SourceDate(), argv[4], argv[5], argv[6], argv[7]}));
+    }
+    if (what == "man5" && argc == 4) {
+      return Write(argv[2],
+                   earlyio::docs::FileFormatsPage({argv[3], SourceDate(), "", "", "", ""}));
     }
     if (what == "bash-completion" && argc == 3) {
       return Write(argv[2], earlyio::docs::BashCompletion());

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/man_page.h"
 
 #include <sstream>
@@ -9,6 +10,8 @@
 #include "tools/cli/command_line.h"
 #include "tools/cli/exit_status.h"
 #include "tools/docs/command_tree.h"
+#include "tools/docs/file_formats.h"
+#include "tools/input/number.h"
 
 namespace earlyio::docs {
 
@@ -179,7 +182,85 @@ std::string ExamplesSection(CLI::App& app, const std::string& firmware_dir) {
   return out;
 }
 
+// Where the package puts what an integrator uses.
+std::string FilesSection(const ManPageFacts& facts) {
+  const std::string dir = facts.firmware_dir + "/";
+  std::string out = ".SH FILES\n";
+  const std::pair<std::string, std::string> files[] = {
+      {dir + "EarlyIoInit.efi",
+       "The module as a PE32 image with its silent fatal stop; EarlyIoInitDebug.efi reports a "
+       "stop on port 0x402 and COM1; EarlyIoInitGcc.efi is the same module built by GCC. Each "
+       "with its FFS file (.ffs), ready for a flash image."},
+      {dir + "earlyio_regaccess.lib",
+       "The register-access service for COFF linkers (lld-link, MinGW's GNU ld), silent stop; "
+       "earlyio_regaccess_debug.lib reports its stops."},
+      {dir + "libearlyio_regaccess.a",
+       "The same for ELF linkers; libearlyio_regaccess_debug.a reports its stops."},
+      {dir + "*.map",
+       "Beside each library, its map: the offset of each function and of each fatal stop's "
+       "return address in the library's code, to find the check that stopped."},
+      {facts.include_dir + "/earlyio/register_access.h",
+       "The service's header (C and C++), with box_types.def beside it."},
+      {facts.pkgconfig_dir + "/earlyio-regaccess.pc",
+       "pkg-config's module for earlyio_regaccess.lib; earlyio-regaccess-debug, "
+       "earlyio-regaccess-elf and earlyio-regaccess-elf-debug give the other three libraries."},
+      {facts.doc_dir + "/earlyio-firmware/",
+       "The integrator's guide and examples/, the example PEIM with a Makefile that builds it "
+       "with clang, MinGW GCC or GCC for ELF."},
+      {facts.doc_dir + "/earlyio/", "The guide to this program."},
+  };
+  for (const auto& [path, text] : files) {
+    out += ".TP\n" + Italic(path) + "\n" + TextLine(text) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
+
+std::string FileFormatsPage(const ManPageFacts& facts) {
+  std::string out;
+  out += ".\\\" earlyio(5), written at build time from the program's file readers.\n";
+  out += ".TH EARLYIO 5 " + facts.date + " \"earlyio " + RoffText(facts.version) +
+         "\" \"File Formats\"\n";
+  out += ".ad l\n.nh\n";
+  out += ".SH NAME\nearlyio \\- board and topology files of earlyio\n";
+  out += ".SH DESCRIPTION\n";
+  out += Paragraphs(
+      "A board file gives the simulated board's state before earlyio boot runs the module's "
+      "entry point; a topology file gives what earlyio csr, pcie, map and whereis put on the "
+      "board for the register-access service. Both are one JSON object of UTF-8 text (a "
+      "byte-order mark at the start is skipped), nesting at most 8 levels and at most 16 MiB "
+      "long; - names standard input. Every key may be left out; a key the reader does not "
+      "know, or one given twice, is refused with its line and column.\n\n" +
+      std::string(kNumberRule));
+  for (const FileFormat& format : FileFormats()) {
+    std::string title = format.name;
+    for (char& c : title) {
+      c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    }
+    out += ".SH \"" + title + " FILE\"\n" + TextLine(format.summary) + " Read by " +
+           Bold(format.option) + ".\n";
+    for (const FileKey& key : format.keys) {
+      out += ".TP\n" + Bold(key.key) + " (" + RoffText(key.form) + ")\n" + TextLine(key.meaning) +
+             "\n.br\n" + TextLine("Left out: " + key.left_out + ".") + "\n";
+      if (!key.built_in.empty()) {
+        out += ".br\n" + TextLine("Without --topology: " + key.built_in + ".") + "\n";
+      }
+    }
+    out += ".PP\n" +
+           TextLine(format.name == "topology"
+                        ? "The built-in topology, the one used without --topology, as a file:"
+                        : "A whole file, as the board is without one:") +
+           "\n.PP\n.RS 4\n.EX\n";
+    std::istringstream lines(format.example);
+    for (std::string line; std::getline(lines, line);) {
+      out += RoffText(line) + "\n";
+    }
+    out += ".EE\n.RE\n";
+  }
+  out += ".SH \"SEE ALSO\"\n" + Bold("earlyio") + "(1)\n";
+  return out;
+}
 
 std::string RoffText(const std::string& text) {
   std::string out;
@@ -282,14 +363,9 @@ std::string ManPage(const ManPageFacts& facts) {
   }
   out += ExitStatusSection();
   out += ExamplesSection(app, facts.firmware_dir);
-  out += ".SH FILES\n.TP\n" + Italic(facts.firmware_dir) + "\n" +
-         TextLine(
-             "The module's i686 images (EarlyIoInit.efi and its flavours), their FFS files "
-             "to put into a flash image, and the register-access library "
-             "earlyio_regaccess.lib with its pkg-config file earlyio-regaccess.pc; the "
-             "library's header is <earlyio/register_access.h>.") +
-         "\n";
-  out += ".SH \"SEE ALSO\"\n" + Bold("pkg-config") + "(1), " + Bold("qemu-system-i386") + "(1)\n";
+  out += FilesSection(facts);
+  out += ".SH \"SEE ALSO\"\n" + Bold("earlyio") + "(5), " + Bold("pkg-config") + "(1), " +
+         Bold("qemu-system-i386") + "(1)\n";
   return out;
 }
 

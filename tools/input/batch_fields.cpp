@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/input/batch_fields.h"
 
 #include "tools/input/input_error.h"

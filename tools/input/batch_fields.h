@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fields of batch request lines, read from the parser's values without allocating; only a
 // failure builds its message.
 #pragma once

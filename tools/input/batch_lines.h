@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads a batch's JSON lines in large blocks, handing out each line with the readable padding
 // after it that the JSON parser needs. Memory stays at one block whatever the input: a line
 // longer than the limit is skipped in pieces and only its length is kept.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The board file of `earlyio boot`: the initial state of the simulated board.
 #pragma once
 

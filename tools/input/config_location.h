@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A place in configuration space as lspci and setpci write it, [SSSS:]BB:DD.F[+REG]: segment,
 // bus, device, function and register, every part hex, the register's 0x optional.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bad input to the command-line program: one line naming what and where, exit status 2.
 #pragma once
 

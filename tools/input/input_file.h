@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening and reading the program's input files: "-" is standard input, and every failure
 // names the file and the system's reason.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/input/number.h"
 #include "tools/input/json_input.h"
 

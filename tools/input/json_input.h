@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading the command-line program's JSON input files.
 #pragma once
 

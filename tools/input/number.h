@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers given as text (a decimal or "0x" hexadecimal whole number), the one reader every
 // option, topology and board key and batch field goes through, and the messages naming a value
 // that is not one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The topology file of `earlyio csr`, `pcie` and `map`: what the host block, the PCD tokens
 // and the cache enable hold on the simulated board.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The --topology option the register commands share.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Names of the CSR box types as the command line accepts and prints them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Register values as the reports print them.
 #pragma once
 

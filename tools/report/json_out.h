@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A buffered writer for fixed-shape JSON lines: numbers, literals and escaped strings go
 // straight into one reusable buffer, which is handed to the stream in large blocks.
 #pragma once

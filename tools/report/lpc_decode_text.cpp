@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tools/report/lpc_decode_text.h"
 
 #include "common/register_layouts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The LPC bridge's decode, enable and generic range registers explained: each named field
 // with the ports it opens, from the register layouts of startup/lpc_registers.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Super I/O registers a boot wrote, before and after, with what each value means.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What each access of a boot trace means to the hardware: the configuration register a
 // 0xCF8/0xCFC access reaches, the bridge register a mirror store copies, the Super I/O
 // register an index/data access selects or writes, the interrupt-flag changes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plain-memory backend of the platform layer, for benchmarks: register space is ordinary host
 // memory with no trace, so a benchmark times the module and nothing else. Every memory-mapped
 // access is one inline volatile access into a 4 GiB reservation where any 32-bit physical

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The test PEIM's port and memory accesses in the host build of its rounds: calls into the
  * simulated board (rounds_host.cpp) instead of single instructions. The build puts this header
  * before each round's source (-include); its guard is port_io.h's, so port_io.h itself then

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // QEMU's trace of a boot (the log backend's `memory_region_ops_read` and `_write` lines), read
 // into accesses, and the windows the comparisons take from it.
 #pragma once

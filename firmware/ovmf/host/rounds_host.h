@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The test PEIM's rounds (host_block_round.c, pcd_round.c), compiled for the host and run on
 // the simulated board set up as the PEIM found the machine under QEMU.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Holds QEMU's trace of a boot of OVMF32 with EarlyIoInit against the simulated board:
 //   ovmf_trace_compare board TRACE BOARD.json   the board file of the state the entry began on
 //   ovmf_trace_compare entry TRACE SIM.json     the entry's port accesses against
