@@ -20,6 +20,7 @@ peifv=6938079B-B503-4E3D-9D24-B28337A25806
 files=
 set -- clang/ExamplePeim.efi 4336822A-BA17-43A6-91D1-7258D4FFC27D ExamplePeim \
   gcc/ExamplePeimGcc.efi 3F675EB1-0F20-4120-A17B-5EB684B40DD3 ExamplePeimGcc \
+  elf/ExamplePeimElf.efi 30D19471-EC77-4647-85C7-62FF8A68DDEC ExamplePeimElf \
   stop/ExamplePeim.efi B570F2B5-FCC3-4AC0-969E-5C4666E93379 ExamplePeimStop
 while [ $# -gt 0 ]; do
   "$earlyio" image ffs --pe32 "$example/$1" --guid "$2" --name "$3" --depex $memory \

@@ -5,7 +5,7 @@
 # the installed example PEIM is built by its installed Makefile with clang, MinGW GCC and GCC
 # for ELF against each of the four libraries, found through its installed pkg-config module;
 # and the OVMF test PEIM (its own C sources) is compiled and linked against the installed
-# header and library. WORK/example/ then holds the three builds that install_tree_boot boots.
+# header and library. WORK/example/ then holds the four builds that install_tree_boot boots.
 #   install_check.sh BUILD SOURCE WORK CLANG LLD_LINK OVMF32_CODE MINGW_CC GCC LD
 set -eu
 build=$1 source=$2 work=$3 clang=$4 lld_link=$5 ovmf=$6 mingw_cc=$7 gcc=$8 ld=$9
@@ -70,7 +70,7 @@ make_example() {
   mkdir -p "$folder"
   make -s -C "$folder" -f "$root/$doc/examples/Makefile" "PKG_CONFIG=$pkg_config" \
     "CLANG=$clang" "LLD_LINK=$lld_link" "MINGW_CC=$mingw_cc" "ELF_CC=$gcc" "ELF_LD=$ld" \
-    "$@" "$target" >"$folder/make.log" 2>&1 ||
+    "EARLYIO=$root/usr/bin/earlyio" "$@" "$target" >"$folder/make.log" 2>&1 ||
     fail "the installed example does not build ($target $*): $(cat "$folder/make.log")"
 }
 make_example clang clang
@@ -81,8 +81,8 @@ make_example gcc-debug mingw COFF_MODULE=earlyio-regaccess-debug
 make_example elf elf
 make_example elf-debug elf ELF_MODULE=earlyio-regaccess-elf-debug
 for built in clang/ExamplePeim.efi clang-debug/ExamplePeim.efi stop/ExamplePeim.efi \
-             gcc/ExamplePeimGcc.efi gcc-debug/ExamplePeimGcc.efi elf/ExamplePeim.elf \
-             elf-debug/ExamplePeim.elf; do
+             gcc/ExamplePeimGcc.efi gcc-debug/ExamplePeimGcc.efi elf/ExamplePeimElf.efi \
+             elf-debug/ExamplePeimElf.efi; do
   [ -s "$work/example/$built" ] || fail "the installed example's Makefile wrote no $built"
 done
 # The reporting libraries carry the stop messages, the silent ones none.
