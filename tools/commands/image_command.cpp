@@ -74,10 +74,9 @@ void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) 
   if (path == "-") {
     out.write(reinterpret_cast<const char*>(data.data()),
               static_cast<std::streamsize>(data.size()));
+    // A failed write is reported once, with its reason, when the program closes standard
+    // output.
     out.flush();
-    if (!out) {
-      throw fwimage::WriteError("standard output: cannot be written");
-    }
     return;
   }
   fwimage::WriteWholeFile(path, data);
