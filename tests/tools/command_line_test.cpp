@@ -4,6 +4,8 @@
 // file option, and `--batch -` answering a pipe line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,14 +28,15 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     std::string args, err;
   };
   const std::string subs =
-      "; the subcommands are boot, csr, pcie, map, whereis and image (earlyio --help for more)\n";
+      "; the subcommands are boot, csr, pcie, map, whereis, image and help (earlyio --help for "
+      "more)\n";
   const Case cases[] = {
       {"", "earlyio: no subcommand given" + subs},
       {"bogus", "earlyio: 'bogus' is not a subcommand" + subs},
       {"--bogus", "earlyio: unknown option --bogus" + subs},
       {"help bogus",
        "earlyio help: 'bogus' is not a subcommand; the subcommands are boot, csr, "
-       "pcie, map, whereis and image\n"},
+       "pcie, map, whereis, image and help\n"},
       {"image insert x.fd --bogus 1",
        "earlyio image insert: unknown option --bogus (earlyio image insert --help lists them)\n"},
       {"image ffs --pe32 ''", "earlyio image ffs: --pe32: an empty file name\n"},
@@ -140,11 +143,14 @@ TEST(CheckedOutput, WriteErrorsAreOneLineAndStatusOne) {
     std::string line = std::string(EARLYIO_BINARY) + " " + command + " 2>" + err;
     int status = std::system((line + " >/dev/full").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1) << command;
-    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n")
+    // The subcommand that ran names itself, as in every other message.
+    const std::string prefix =
+        command[0] == '-' ? "earlyio: " : "earlyio " + command.substr(0, command.find(' ')) + ": ";
+    EXPECT_EQ(test::ReadFile(err), prefix + "standard output: No space left on device\n")
         << command;
     status = std::system((line + " >&-").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1) << command;
-    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: Bad file descriptor\n") << command;
+    EXPECT_EQ(test::ReadFile(err), prefix + "standard output: Bad file descriptor\n") << command;
   }
 }
 
@@ -245,7 +251,10 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   std::ostringstream out, err;
   int status = earlyio::RunPcie(o, out, err, in);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(out.str(), "{\"address\": 2415919104, \"address_hex\": \"0x90000000\"}\n");
+  EXPECT_EQ(out.str().rfind("{\"address\": 2415919104, \"address_hex\": \"0x90000000\", ", 0), 0u)
+      << out.str();
+  const std::string answers = out.str();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 1);
   EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
 }
 

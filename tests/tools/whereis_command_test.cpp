@@ -144,7 +144,7 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
       // Socket N has segment N: segment 0x100 has no socket.
       {"0100:10:08.3", 4,
        "no box translates to 0100:10:08.3 without a fatal stop on this topology"},
-      {"0x100000000", 2, "address: 0x100000000 is out of range (at most 4294967295)"},
+      {"0x100000000", 2, "address: 0x100000000 is out of range (at most 0xffffffff)"},
   };
   for (const Case& c : cases) {
     test::ProgramRun r =

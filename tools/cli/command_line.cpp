@@ -87,7 +87,13 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     return "earlyio: no subcommand given" + hint;
   }
   const std::string& first = args[0];
-  if (first == "-h" || first == "--help" || first == "--version" || first == "help") {
+  if (first == "-h" || first == "--help" || first == "--version") {
+    if (args.size() > 1) {
+      return "earlyio: unexpected argument '" + Excerpt(args[1]) + "' after " + first;
+    }
+    return "";
+  }
+  if (first == "help") {
     return "";
   }
   if (first.rfind('-', 0) == 0) {

@@ -207,6 +207,39 @@ std::vector<MissingWindow> WindowsNotOpened(const BridgeState& before, const Bri
   return missing;
 }
 
+// Ports a register decoded before the entry that nothing decodes after it: a window the entry
+// narrowed or closed, one span per run of such ports, named by the register that held them.
+std::vector<MissingWindow> WindowsNarrowed(const BridgeState& before, const BridgeState& after) {
+  std::vector<std::pair<std::string, std::vector<PortSpan>>> held;
+  for (const EnableBitText& window : DecodeIoEnable(before.io_enable, before.io_decode)) {
+    held.push_back({"LPC_IO_ENABLE " + window.name, window.ports});
+  }
+  for (size_t i = 0; i < std::size(before.gen_range); ++i) {
+    GenRangeText range = DecodeGenRange(before.gen_range[i]);
+    if (range.enabled) {
+      held.push_back({"LPC_GEN_RANGE" + std::to_string(i), range.ports});
+    }
+  }
+  std::vector<MissingWindow> narrowed;
+  for (const auto& [name, spans] : held) {
+    for (const PortSpan& span : spans) {
+      for (uint32_t port = span.first; port <= span.last; ++port) {
+        if (Decodes(after, port)) {
+          continue;
+        }
+        if (!narrowed.empty() && narrowed.back().ports.last + 1 == port &&
+            narrowed.back().reason.find(name + " ") != std::string::npos) {
+          narrowed.back().ports.last = port;
+        } else {
+          narrowed.push_back(
+              {{port, port}, "decoded by " + name + " before the entry, by nothing after it"});
+        }
+      }
+    }
+  }
+  return narrowed;
+}
+
 struct BootRun {
   BridgeState before;
   BridgeState after;
@@ -281,6 +314,10 @@ void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
     doc["not_opened"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
   }
+  doc["narrowed"] = ordered_json::array();
+  for (const MissingWindow& w : WindowsNarrowed(run.before, run.after)) {
+    doc["narrowed"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
+  }
   ordered_json mirrors, mirror_stores;
   mirror_stores["gen_range"] = ordered_json::array();
   for (const BridgeRow& row : kBridgeRows) {
@@ -342,6 +379,9 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
       << "\n";
   for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
     out << "  not opened: ports " << PortSpansText({w.ports}, 4) << ": " << w.reason << "\n";
+  }
+  for (const MissingWindow& w : WindowsNarrowed(run.before, run.after)) {
+    out << "  narrowed: ports " << PortSpansText({w.ports}, 4) << ": " << w.reason << "\n";
   }
   out << "\n";
 

@@ -265,7 +265,6 @@ std::string ManPage(const ManPageFacts& facts) {
     out += std::string(first_line ? "" : ".br\n") + Synopsis(command) + "\n";
     first_line = false;
   }
-  out += ".br\n" + Bold("earlyio help") + " [" + Italic("SUBCOMMAND") + "]\n";
   out += ".br\n" + Bold("earlyio --version") + "\n";
   out += ".SH DESCRIPTION\n" + Paragraphs(rest);
   const std::string notes = FooterNotes(app.get_footer());

@@ -207,18 +207,16 @@ uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where, N
   if (value.is_number_unsigned()) {
     uint64_t n = value.get<uint64_t>();
     if (n > max) {
-      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
-                       std::to_string(max) + ")");
+      throw InputError(OutOfRange(where, std::to_string(n), max, kind));
     }
     return n;
   }
   if (value.is_number_float() && value.get<double>() >= 18446744073709551616.0) {
     // A whole number above 2^64: the parser keeps it as a floating-point number.
-    throw InputError(where + ": " + Shown(value) + " is out of range (at most " +
-                     std::to_string(max) + ")");
+    throw InputError(OutOfRange(where, Shown(value), max, kind));
   }
   if (value.is_number()) {
-    throw InputError(NotAWholeNumber(where, Shown(value), max));
+    throw InputError(NotAWholeNumber(where, Shown(value), max, kind));
   }
   if (value.is_string()) {
     return ParseNumber(value.get<std::string>(), max, where, kind);

@@ -64,7 +64,8 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
   if (!doc.is_object()) {
     throw InputError(at + Shown(doc) + " is not an object");
   }
-  Topology t;
+  // Keys left out keep the built-in topology's values; a key given sets its whole value.
+  Topology t = DefaultTopology();
   // In the file's order, so that the first fault in the file is the one reported.
   for (const std::string& key : keys) {
     const json& value = doc[key];
@@ -81,6 +82,7 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
           static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where, NumberKind::kHexValue));
     } else if (key == "stack_bus") {
       const json& rows = List(value, t.stack_bus.size(), where, "rows");
+      t.stack_bus = {};
       for (size_t s = 0; s < rows.size(); ++s) {
         const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
         for (size_t i = 0; i < row.size(); ++i) {
@@ -90,6 +92,7 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
       }
     } else if (key == "segment_base") {
       const json& pairs = List(value, t.segment_base.size(), where, "[low, high] pairs");
+      t.segment_base = {};
       for (size_t i = 0; i < pairs.size(); ++i) {
         t.segment_base[i] = Pair(pairs[i], Index(where, i));
       }
