@@ -97,7 +97,7 @@ void AddCsrCommand(CLI::App& app, int& status) {
     const RequestOption& row = kRequestOptions[i];
     std::string help = row.help != nullptr ? std::string(row.help) : BoxOptionHelp();
     if (row.required) {
-      help += "; required, unless --batch";
+      help += kRequiredUnlessBatch;
     }
     opts[i] = csr->add_option(row.name, (*values)[i], help);
   }
@@ -143,9 +143,11 @@ void AddPcieCommand(CLI::App& app, int& status) {
       "Segment, 0 to 65535 (or 0xffff); default: the one --offset names as SSSS:, else 0");
   CLI::Option* offset = pcie->add_option(
       "--offset", (*values)[1],
-      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
-      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
-      "0x, up to 0xffffffff (bits 31:28 are ignored, with a warning)");
+      std::string("Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci "
+                  "write it (00:1f.0+80), or the number bus << 20 | device << 15 | function << "
+                  "12 | register with 0x, up to 0xffffffff (bits 31:28 are ignored, with a "
+                  "warning)") +
+          kRequiredUnlessBatch);
   pcie->add_flag("--no-host", options->no_host,
                  "The record names no host block: the base comes from the PCD segment table "
                  "when its Length is not 0, else from the module's built-in table");
@@ -374,6 +376,10 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
 }
 
 }  // namespace
+
+bool RequiredUnlessBatch(const CLI::Option& option) {
+  return option.get_description().ends_with(kRequiredUnlessBatch);
+}
 
 void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   app.description(

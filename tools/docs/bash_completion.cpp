@@ -49,6 +49,9 @@ std::string BashCompletion() {
     std::vector<std::string> subcommands;
     for (const CLI::App* sub : command.subcommands) {
       subcommands.push_back(sub->get_name());
+      if (command.path + " " + sub->get_name() == help_path) {
+        continue;
+      }
       descend += "      \"" + command.path + " " + sub->get_name() + "\") path=\"" + command.path +
                  " " + sub->get_name() + "\" ;;\n";
     }
