@@ -126,6 +126,33 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(all.find(" TEXT"), std::string::npos);
 }
 
+// The top level reads as a shell user expects: "--" ends earlyio's own options, `help` is one
+// of the listed subcommands and takes "--" and --help like any, --version takes no word after
+// it, and a flag given twice asks once.
+TEST(CommandLine, TheTopLevelTakesTheEndOfOptionsAndHelpLikeAnySubcommand) {
+  const std::string csr_help = RunProgram("csr --help").out;
+  EXPECT_EQ(RunProgram("help -- csr").out, csr_help);
+  EXPECT_EQ(RunProgram("help csr --help").out, csr_help);
+  test::ProgramRun request = RunProgram(std::string("-- csr ") + kCsrRequest);
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, RunProgram(std::string("csr ") + kCsrRequest).out);
+
+  test::ProgramRun help_help = RunProgram("help --help");
+  EXPECT_EQ(help_help.status, 0) << help_help.err;
+  EXPECT_NE(help_help.out.find("Print the help of earlyio or of a subcommand"), std::string::npos)
+      << help_help.out;
+  EXPECT_NE(RunProgram("--help").out.find("\n  help "), std::string::npos);
+
+  test::ProgramRun version = RunProgram("--version extra");
+  EXPECT_EQ(version.status, 2);
+  EXPECT_EQ(version.out, "");
+  EXPECT_EQ(version.err, "earlyio: unexpected argument 'extra' after --version\n");
+
+  test::ProgramRun twice = RunProgram(std::string("csr ") + kCsrRequest + " --json --json");
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out, RunProgram(std::string("csr ") + kCsrRequest + " --json").out);
+}
+
 // Each command, its output sent to a full disk or a closed descriptor, says so and exits 1.
 TEST(CheckedOutput, WriteErrorsAreOneLineAndStatusOne) {
   std::string batch = test::WriteTempFile(

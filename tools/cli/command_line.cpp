@@ -160,8 +160,9 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     if (option == nullptr) {
       return at + "unknown option " + name + " (" + command + " --help lists them)";
     }
-    // Options that gather several values (--box, --file) may be given again.
-    if (option->get_expected_max() <= 1 && !seen.insert(option->get_name()).second) {
+    // Options that gather several values (--box, --file) may be given again, and so may a flag
+    // (--json --json asks for JSON once).
+    if (option->get_expected_max() == 1 && !seen.insert(option->get_name()).second) {
       return at + name + " is given twice";
     }
     if (option->get_expected_max() == 0) {
