@@ -173,7 +173,7 @@ TEST(CliConventions, EverySubcommand) {
       };
       if (input.json) {
         bad.push_back({nested, nested + ": nested deeper than 8 levels at line 1, column 9"});
-        bad.push_back({twice, twice + ": cpu: given twice"});
+        bad.push_back({twice, twice + ": cpu: given twice (line 1, column 13)"});
         bad.push_back({nul, nul + ": a NUL byte at line 1, column 3"});
       }
       for (const Bad& b : bad) {

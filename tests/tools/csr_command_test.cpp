@@ -436,6 +436,8 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
        "instance: \"1x\" is not a number"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "bogus": 1})",
        "bogus: unknown key"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "sokcet": 0, "offset": 4})",
+       "sokcet: unknown key; did you mean socket?"},
       {R"({"box": 1, "instance": 1, "fb": 1, "offset": 4})", "missing socket"},
       {R"({"csr_offset": 1})", "missing location"},
       {R"({"csr_offset": "0x100000000", "location": 0})",

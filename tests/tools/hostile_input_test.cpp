@@ -128,9 +128,9 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
        "csr --batch " + csr_batch},
       // Keys given twice.
       {"duplicate key", "boot --board " + dup_board, 2,
-       "earlyio boot: " + dup_board + ": cpu.cf8: given twice", ""},
+       "earlyio boot: " + dup_board + ": cpu.cf8: given twice (line 1, column 20)", ""},
       {"duplicate key", std::string(kCsr) + " --topology " + dup_topology, 2,
-       "earlyio csr: " + dup_topology + ": cpu_type: given twice", ""},
+       "earlyio csr: " + dup_topology + ": cpu_type: given twice (line 1, column 17)", ""},
       // Clean runs for comparison: stdout complete, stderr silent.
       {"clean", "csr --batch " + csr_clean, 0, "", "", 1},
   };

@@ -109,7 +109,7 @@ TEST(TopologyFile, BadFilesNameFileKeyAndValue) {
       {R"({"pcie_base": 18446744073709551617})",
        "pcie_base: 1.8446744073709552e+19 is out of range"},
       {R"({"stack_buses": []})", "stack_buses: unknown key"},
-      {R"([1])", "[1] is not an object"},
+      {R"([1])", "the file holds [1], not an object of keys"},
       {"{\n  \"cpu_type\": ", "not valid JSON at line 2, column 15"},
   };
   for (const Case& c : cases) {
@@ -136,7 +136,8 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
         test::RunProgram(std::string(c.name) + " " + c.args + " --topology " + bad);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, std::string("earlyio ") + c.name + ": " + bad + ": cache: unknown key\n");
+    EXPECT_EQ(r.err, std::string("earlyio ") + c.name + ": " + bad +
+                         ": cache: unknown key (line 1, column 2)\n");
   }
   test::ProgramRun missing = test::RunProgram("map --topology /nonexistent/topology.json");
   EXPECT_EQ(missing.status, 2);

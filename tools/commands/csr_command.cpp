@@ -14,6 +14,7 @@
 #include "tools/commands/batch_run.h"
 #include "tools/report/box_names.h"
 #include "tools/input/input_error.h"
+#include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
@@ -174,7 +175,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     }
     int k = FindKey(key);
     if (k < 0) {
-      *error = Excerpt(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key" +
+               DidYouMean(key, {"box", "instance", "fb", "socket", "offset", "size", "reserved",
+                                "csr_offset", "location"});
       return false;
     }
     if (seen & (1u << k)) {

@@ -12,6 +12,7 @@
 #include "tools/commands/batch_run.h"
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
+#include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
@@ -104,7 +105,7 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
-      *error = Excerpt(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key" + DidYouMean(key, {"segment", "offset", "host"});
       return false;
     }
     if (*seen) {

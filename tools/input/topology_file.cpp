@@ -62,7 +62,7 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
   json doc = ParseJsonFile(text, path, &keys);
   const std::string at = InputName(path) + ": ";
   if (!doc.is_object()) {
-    throw InputError(at + Shown(doc) + " is not an object");
+    throw InputError(at + "the file holds " + Shown(doc) + ", not an object of keys");
   }
   // Keys left out keep the built-in topology's values; a key given sets its whole value.
   Topology t = DefaultTopology();
@@ -114,7 +114,10 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
         t.segment_table->push_back(Pair(entries[i], Index(where, i)));
       }
     } else {
-      throw InputError(where + ": unknown key");
+      throw InputError(where + ": unknown key" +
+                       DidYouMean(key, {"cpu_type", "instance_group_size", "socket_present_map",
+                                        "fpga_present_map", "stack_bus", "segment_base",
+                                        "cache_enable", "pcie_base", "segment_table"}));
     }
   }
   return t;
