@@ -179,6 +179,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       "ref_dup.ffs", test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
                                 test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, false));
   std::string random = WriteBytes("ref_random.bin", Bytes(0x3000, 0x5A));
+  std::string pe32_image = WriteBytes("ref_module.efi", Pe32());
   // FFS files whose PE32 or TE section would not load: each from a sound image with one field
   // changed.
   auto executable = [](const std::string& name, uint8_t file_type, uint8_t section_type,
@@ -264,6 +265,10 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        te_no_relocs +
            ": TE section: no base relocation directory: a PEIM runs where its volume puts it"},
       {{image, kVolume, {not_te}, false, out}, not_te + ": TE section: no TE header (VZ)"},
+      // The module's own .efi given where its .ffs belongs.
+      {{image, kVolume, {pe32_image}, false, out},
+       pe32_image + ": a PE32 image, not an FFS file: earlyio image ffs --pe32 " + pe32_image +
+           " builds its FFS file"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out);

@@ -82,6 +82,20 @@ void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) 
   fwimage::WriteWholeFile(path, data);
 }
 
+// A --file that is a PE32 image (MS-DOS header, PE signature where it points), not the FFS file
+// built from one: said so, with the subcommand that builds it.
+void RefusePe32(fwimage::ByteView file, const std::string& name) {
+  using namespace fwimage::pe;
+  if (file.size() < kPeOffsetField + 4 || file[0] != 'M' || file[1] != 'Z') {
+    return;
+  }
+  const uint64_t pe = fwimage::Le32(file, kPeOffsetField);
+  if (pe <= file.size() - 4 && fwimage::Le32(file, pe) == kPeSignature) {
+    throw FormatError(name + ": a PE32 image, not an FFS file: earlyio image ffs --pe32 " + name +
+                      " builds its FFS file");
+  }
+}
+
 // Only one input at a time can be standard input.
 void OneStandardInput(const std::vector<std::string>& paths) {
   if (std::count(paths.begin(), paths.end(), "-") > 1) {
@@ -467,6 +481,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
     request.apriori = options.apriori;
     for (const std::string& path : options.files) {
       request.files.push_back(ReadInput("--file", path, in));
+      RefusePe32(request.files.back(), InputName(path));
       fwimage::CheckFfsFile(request.files.back(), InputName(path));
     }
     Bytes image = ReadInput("IMAGE", options.image, in);
