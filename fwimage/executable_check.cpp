@@ -15,7 +15,7 @@ std::string Hex4(uint32_t value) {
 
 void CheckMachine(uint16_t machine) {
   if (machine != kMachineI386) {
-    throw FormatError("machine " + Hex4(machine) + " is not i386 (0x014C)");
+    throw FormatError("machine " + Hex4(machine) + " is not i386 (0x014c)");
   }
 }
 
@@ -36,7 +36,7 @@ void CheckPe32(ByteView image, bool peim) {
   }
   uint16_t magic = Le16(image, optional);
   if (magic != kPe32Magic) {
-    throw FormatError("optional header magic " + Hex4(magic) + " is not PE32 (0x010B)");
+    throw FormatError("optional header magic " + Hex4(magic) + " is not PE32 (0x010b)");
   }
   uint64_t directories = Le32(image, optional + kOptDirectoryCount);
   if (kOptDirectories + directories * kDirectorySize > optional_size) {
