@@ -236,13 +236,13 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, kVolume, {no_signature}, false, out},
        no_signature + ": PE32 section: no PE\\0\\0 signature at 0x80"},
       {{image, kVolume, {far_header}, false, out},
-       far_header + ": PE32 section: no PE\\0\\0 signature at 0xFFFFFFF0"},
+       far_header + ": PE32 section: no PE\\0\\0 signature at 0xfffffff0"},
       {{image, kVolume, {x64}, false, out},
-       x64 + ": PE32 section: machine 0x8664 is not i386 (0x014C)"},
+       x64 + ": PE32 section: machine 0x8664 is not i386 (0x014c)"},
       {{image, kVolume, {pe32_plus}, false, out},
-       pe32_plus + ": PE32 section: optional header magic 0x020B is not PE32 (0x010B)"},
+       pe32_plus + ": PE32 section: optional header magic 0x020b is not PE32 (0x010b)"},
       {{image, kVolume, {short_optional}, false, out},
-       short_optional + ": PE32 section: optional header of 0x5F bytes does not fit the image"},
+       short_optional + ": PE32 section: optional header of 0x5f bytes does not fit the image"},
       {{image, kVolume, {many_sections}, false, out},
        many_sections + ": PE32 section: 4 section headers do not fit the image"},
       {{image, kVolume, {few_directories}, false, out},
@@ -260,7 +260,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        relocs_past +
            ": PE32 section: base relocation directory at 0x1000 runs past the image's end"},
       {{image, kVolume, {te_x64}, false, out},
-       te_x64 + ": TE section: machine 0x8664 is not i386 (0x014C)"},
+       te_x64 + ": TE section: machine 0x8664 is not i386 (0x014c)"},
       {{image, kVolume, {te_no_relocs}, false, out},
        te_no_relocs +
            ": TE section: no base relocation directory: a PEIM runs where its volume puts it"},
@@ -437,18 +437,20 @@ TEST(ImageCommand, JsonAndLoneFiles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"output\":\"" + out +
                        "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
-                       "\"offset\":232}]}\n");
+                       "\"offset\":232,\"offset_hex\":\"0x000000e8\"}]}\n");
   r = test::RunInProcess(earlyio::RunImageList,
                          earlyio::ImageListOptions{.image = out, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
        {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"offset\":0,"
-        "\"container\":\"image\",\"size\":4096,",
+        "\"offset_hex\":\"0x00000000\",\"container\":\"image\",\"size\":4096,",
         "\"free\":3264,\"erase_polarity\":1,\"faults\":[],\"files\":[",
-        "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,\"type\":6,"
+        "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,"
+        "\"offset_hex\":\"0x000000e8\",\"type\":6,"
         "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
         "\"data_checksum_ok\":true,\"deleted\":false,\"ui_name\":\"EarlyIoInit\",\"version\":\"\","
-        "\"faults\":[],\"sections\":[{\"offset\":0,\"size\":6,\"type\":27,"
+        "\"faults\":[],\"sections\":[{\"offset\":0,\"offset_hex\":\"0x00000000\",\"size\":6,"
+        "\"type\":27,"
         "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",
         "\"padding\":[],\"bad_checksums\":0,\"damage\":0,\"not_read\":0}\n"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
@@ -469,7 +471,7 @@ TEST(ImageCommand, JsonAndLoneFiles) {
   std::string broken = WriteBytes("broken.ffs", Bytes(text.begin(), text.end()));
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = broken});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xFFFF runs past the end (0x23C bytes left)"),
+  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xffff runs past the end (0x23c bytes left)"),
             std::string::npos)
       << r.out;
 }

@@ -240,6 +240,11 @@ void ListPadding(const fwimage::Padding& p, std::ostream& out) {
 }
 
 // JSON: the same tree, one object.
+// "offset_hex" after each "offset", as the listing writes offsets.
+void OffsetHex(JsonOut& j, uint64_t offset) {
+  j.Raw(",\"offset_hex\":").String(Hex(offset, 8));
+}
+
 void JsonFaults(JsonOut& j, const std::vector<std::string>& faults) {
   j.Raw("\"faults\":[");
   for (size_t i = 0; i < faults.size(); ++i) {
@@ -263,7 +268,9 @@ void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
   j.Char('[');
   for (size_t i = 0; i < sections.size(); ++i) {
     const fwimage::SectionNode& s = sections[i];
-    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset).Raw(",\"size\":").Uint(s.size);
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset);
+    OffsetHex(j, s.offset);
+    j.Raw(",\"size\":").Uint(s.size);
     j.Raw(",\"type\":")
         .Uint(s.type)
         .Raw(",\"type_name\":")
@@ -290,6 +297,7 @@ void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
 void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNode* volume) {
   const fwimage::FileEntry& e = file.entry;
   j.Raw("{\"name\":").String(e.header.name.Text()).Raw(",\"offset\":").Uint(e.offset);
+  OffsetHex(j, e.offset);
   j.Raw(",\"type\":").Uint(e.header.type).Raw(",\"type_name\":");
   j.String(fwimage::FileTypeName(e.header.type)).Raw(",\"size\":").Uint(e.header.size);
   j.Raw(",\"header_checksum_ok\":").Bool(e.header_ok);
@@ -319,7 +327,9 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume) {
   const fwimage::VolumeHeader& h = volume.header;
   j.Raw("{\"name\":");
   h.name ? j.String(h.name->Text()) : j.Raw("null");
-  j.Raw(",\"offset\":").Uint(volume.offset).Raw(",\"container\":").String(volume.container);
+  j.Raw(",\"offset\":").Uint(volume.offset);
+  OffsetHex(j, volume.offset);
+  j.Raw(",\"container\":").String(volume.container);
   j.Raw(",\"size\":").Uint(h.length).Raw(",\"file_system\":").String(h.file_system.Text());
   j.Raw(",\"read\":").Bool(h.ffs);
   if (h.ffs) {
@@ -349,7 +359,9 @@ void JsonTree(JsonOut& j, const fwimage::ImageTree& tree) {
   j.Raw("],\"padding\":[");
   for (size_t i = 0; i < tree.padding.size(); ++i) {
     const fwimage::Padding& p = tree.padding[i];
-    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(p.offset).Raw(",\"size\":").Uint(p.size);
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(p.offset);
+    OffsetHex(j, p.offset);
+    j.Raw(",\"size\":").Uint(p.size);
     j.Raw(",\"empty\":").Bool(p.empty).Char(',');
     JsonFaults(j, p.faults);
     j.Char('}');
@@ -509,6 +521,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
       const fwimage::Placement& p = placed[i];
       j.Raw(i ? ",{\"name\":" : "{\"name\":").String(p.name.Text());
       j.Raw(",\"offset\":").Uint(p.offset);
+      OffsetHex(j, p.offset);
       if (p.apriori_position != 0) {
         j.Raw(",\"apriori\":{\"file\":").String(p.apriori_kind).Raw(",\"position\":");
         j.Uint(p.apriori_position).Raw(",\"count\":").Uint(p.apriori_count).Char('}');
