@@ -358,12 +358,13 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
       }
     }
     if (sub == nullptr) {
-      std::cerr << "earlyio help: '" << Excerpt(args[i]) << "' is not a subcommand";
+      const std::string refused = "'" + Excerpt(args[i]) + "' is not a subcommand";
       if (at->get_subcommands([](CLI::App*) { return true; }).empty()) {
-        std::cerr << ": " << command << " has none\n";
+        Say(std::cerr, "help", refused + ": " + command + " has none");
       } else {
-        std::cerr << (at == &app ? "" : " of " + command) << "; the subcommands are "
-                  << SubcommandList(*at) << "\n";
+        Say(std::cerr, "help",
+            refused + (at == &app ? "" : " of " + command) + "; the subcommands are " +
+                SubcommandList(*at));
       }
       return kExitBadInput;
     }

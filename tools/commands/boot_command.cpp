@@ -15,6 +15,7 @@
 #include "tools/input/board_file.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
+#include "tools/report/message.h"
 #include "tools/report/lpc_decode_text.h"
 #include "tools/report/superio_report.h"
 #include "tools/report/trace_meaning.h"
@@ -440,7 +441,7 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
       setup = LoadBoardFile(options.board_file);
     }
   } catch (const InputError& e) {
-    err << "earlyio boot: " << e.what() << "\n";
+    Say(err, "boot", e.what());
     return kExitBadInput;
   }
   sim::Board board;

@@ -16,6 +16,7 @@
 #include "tools/input/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -358,7 +359,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     r = RequestFromOptions(options);
     topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio csr: " << e.what() << "\n";
+    Say(err, "csr", e.what());
     return kExitBadInput;
   }
   uint32_t csr_offset =
@@ -371,7 +372,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     OddAccessWarnings(csr_offset, &warnings);
     for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
       end = warnings.find('\n', at);
-      err << "earlyio csr: warning: " << std::string_view(warnings).substr(at, end - at) << "\n";
+      Say(err, "csr", "warning: " + std::string(std::string_view(warnings).substr(at, end - at)));
     }
   }
   SimulatedPlatform platform(topology);
@@ -385,11 +386,12 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
     PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
   }
   for (size_t i = 0; i < stops.size(); ++i) {
-    err << "earlyio csr: fatal stop";
+    std::string text = "fatal stop";
     if (stops.size() > 1) {
-      err << " " << i + 1 << " of " << stops.size();
+      text.append(" ").append(std::to_string(i + 1)).append(" of ");
+      text.append(std::to_string(stops.size()));
     }
-    err << ": " << stops[i].Message() << "\n";
+    Say(err, "csr", text.append(": ").append(stops[i].Message()));
   }
   return stops.empty() ? kExitOk : kExitFatalStop;
 }
@@ -399,7 +401,7 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
   try {
     topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio csr: " << e.what() << "\n";
+    Say(err, "csr", e.what());
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
@@ -433,13 +435,14 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    err << "earlyio csr: --topology and --batch cannot both read standard input\n";
+    Say(err, "csr", "--topology and --batch cannot both read standard input");
     return kExitBadInput;
   }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
       options.size || options.reserved || options.json) {
-    err << "earlyio csr: --batch takes its requests from the file; give no request options "
-           "and no --json with it\n";
+    Say(err, "csr",
+        "--batch takes its requests from the file; give no request options "
+        "and no --json with it");
     return kExitBadInput;
   }
   return RunCsrBatch(options, out, err, in);

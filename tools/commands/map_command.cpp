@@ -16,6 +16,7 @@
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -286,7 +287,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     shown = SelectedBoxes(options.boxes);
     topology = TopologyFor(options.topology, err, "map", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio map: " << e.what() << "\n";
+    Say(err, "map", e.what());
     return kExitBadInput;
   }
   std::vector<MapEntry> all = MapTopology(topology, socket);
@@ -302,7 +303,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   if (absent_socket) {
     if (options.json) {
       if (!options.quiet) {
-        err << "earlyio map: warning: " << absent << "\n";
+        Say(err, "map", "warning: " + std::string(absent));
       }
     } else {
       out << "S" << absent.substr(1) << ".\n";
@@ -315,7 +316,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (entries.empty()) {
     if (!absent_socket || !options.json) {
-      err << "earlyio map: no box translates without a fatal stop in this selection\n";
+      Say(err, "map", "no box translates without a fatal stop in this selection");
     }
     return kExitNothingThere;
   }

@@ -14,6 +14,7 @@
 #include "tools/input/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -227,12 +228,12 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
     r.host = !options.no_host;
     topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio pcie: " << e.what() << "\n";
+    Say(err, "pcie", e.what());
     return kExitBadInput;
   }
   const std::string warning = HighBitsWarning(r.offset);
   if (!warning.empty() && !options.quiet) {
-    err << "earlyio pcie: warning: " << warning << "\n";
+    Say(err, "pcie", "warning: " + std::string(warning));
   }
   SimulatedPlatform platform(topology);
   uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
@@ -254,19 +255,20 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    err << "earlyio pcie: --topology and --batch cannot both read standard input\n";
+    Say(err, "pcie", "--topology and --batch cannot both read standard input");
     return kExitBadInput;
   }
   if (options.segment || options.offset || options.no_host || options.json || options.quiet) {
-    err << "earlyio pcie: --batch takes its requests from the file; give no --segment, "
-           "--offset, --no-host, --json or --quiet with it\n";
+    Say(err, "pcie",
+        "--batch takes its requests from the file; give no --segment, "
+        "--offset, --no-host, --json or --quiet with it");
     return kExitBadInput;
   }
   Topology topology;
   try {
     topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio pcie: " << e.what() << "\n";
+    Say(err, "pcie", e.what());
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);

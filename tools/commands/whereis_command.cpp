@@ -12,6 +12,7 @@
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/batch_run.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/simulated_platform.h"
@@ -147,13 +148,13 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     boxes = SelectedBoxes(options.boxes);
     topology = TopologyFor(options.topology, err, "whereis", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio whereis: " << e.what() << "\n";
+    Say(err, "whereis", e.what());
     return kExitBadInput;
   }
   if (socket && !options.quiet) {
     const std::string absent = AbsentSocket(topology, *socket);
     if (!absent.empty()) {
-      err << "earlyio whereis: warning: " << absent << "\n";
+      Say(err, "whereis", "warning: " + std::string(absent));
     }
   }
   // A flat address is looked for only on the sockets whose segment can hold it.
@@ -179,8 +180,8 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     if (options.json) {
       PrintJson(found, offset, out);
     }
-    err << "earlyio whereis: no box translates to " << QueryText(query)
-        << " without a fatal stop on this topology\n";
+    Say(err, "whereis",
+        "no box translates to " + QueryText(query) + " without a fatal stop on this topology");
     return kExitNothingThere;
   }
   if (options.json) {

@@ -7,6 +7,7 @@
 
 #include "tools/input/input_file.h"
 #include "tools/input/topology_file.h"
+#include "tools/report/message.h"
 
 namespace earlyio {
 
@@ -20,7 +21,7 @@ inline Topology TopologyFor(const std::string& path, std::ostream& err, std::str
   Topology topology = LoadTopologyFile(path);
   for (const std::string& warning :
        quiet ? std::vector<std::string>() : TopologyWarnings(topology)) {
-    err << "earlyio " << command << ": warning: " << InputName(path) << ": " << warning << "\n";
+    Say(err, command, "warning: " + InputName(path) + ": " + warning);
   }
   return topology;
 }

@@ -20,8 +20,8 @@ std::string MessagePrefix() {
   return Command().empty() ? "earlyio: " : "earlyio " + Command() + ": ";
 }
 
-void Say(std::ostream& err, std::string_view text) {
-  err << MessagePrefix() << text << "\n";
+void Say(std::ostream& err, std::string_view command, std::string_view text) {
+  err << "earlyio " << command << ": " << text << "\n";
 }
 
 }  // namespace earlyio

@@ -15,7 +15,8 @@ void SetMessageCommand(std::string_view command);
 // "earlyio csr: ", or "earlyio: ".
 std::string MessagePrefix();
 
-// Writes one message line: the prefix, `text` and the line's end.
-void Say(std::ostream& err, std::string_view text);
+// Writes one message line of `command` ("csr", "image ffs"): "earlyio csr: ", `text`, the line's
+// end. Every message of the subcommands goes through here.
+void Say(std::ostream& err, std::string_view command, std::string_view text);
 
 }  // namespace earlyio
