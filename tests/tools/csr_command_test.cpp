@@ -518,6 +518,30 @@ TEST(CsrCommand, BatchLinesGetTheOddAccessWarnings) {
   EXPECT_NE(loud.err.find("earlyio csr: warning: "), std::string::npos) << loud.err;
 }
 
+// A host block whose segment base is 0: the module falls back on the PCI Express base (PCD
+// token 9), and the answer says so, in the text and in the JSON.
+TEST(CsrCommand, AFallbackBaseIsNamedAsOne) {
+  std::string zero = test::WriteTempFile(
+      "zero_base.json", R"({"segment_base": [[0, 0], [0, 0]], "pcie_base": "0xC0000000"})");
+  CsrOptions o = Request("CHA0", "3", "1", "0", "0x104");
+  o.topology = zero;
+  CommandRun text = Csr(o);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("segment    0, base 0xc0000000 (a fallback: the PCI Express base, PCD "
+                          "token 9; the host block's base for this segment is 0 or missing)\n"
+                          "address    0xc1043104\n"),
+            std::string::npos)
+      << text.out;
+  o.json = true;
+  json answer = json::parse(Csr(o).out);
+  EXPECT_EQ(answer["fallback"], true);
+  EXPECT_EQ(answer["base_hex"], "0xc0000000");
+  EXPECT_EQ(answer["address_hex"], "0xc1043104");
+  // The built-in topology's bases are the host block's own.
+  o.topology.clear();
+  EXPECT_EQ(json::parse(Csr(o).out)["fallback"], false);
+}
+
 TEST(CsrCommand, ProgramExitStatusesAndHelp) {
   test::ProgramRun ok =
       test::RunProgram("csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104");
