@@ -37,6 +37,19 @@ expect "board.json boot.fd" earlyio image insert x.fd --file b
 expect "" earlyio csr --instance ""
 expect "--trace" earlyio boot --board boot --tr
 expect "image" earlyio help im
+# The word being typed is completed; only finished words choose the level.
+expect "image" earlyio ima
+expect "image" earlyio image
+expect "help" earlyio h
+expect "list insert ffs" earlyio help image ""
+expect "list insert ffs" earlyio help -- image ""
+expect "insert" earlyio help image ins
+expect "" earlyio help image --
+# Values of --box and --size; a value already given is not an option.
+expect "CHA0 CHA1 CHA2 CHABC" earlyio csr --box CHA
+expect "8 16 32 64" earlyio csr --size ""
+expect "IIO_PCIE IIO_PCIE_DMI IIO_PCIE_NTB" earlyio whereis --box IIO_P
+expect "--instance" earlyio csr --box CHA0 --i
 expect "--apriori" earlyio image insert --ap
 expect "board.json boot.fd" earlyio image pe32 --elf b
 exit $failed

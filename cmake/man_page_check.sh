@@ -57,4 +57,22 @@ done
     echo "$text" | grep -q "^ *$status  *$first" ||
       fail "exit status $status ($meaning) is not on the page"
   done
+# Option dashes are minus signs (\-): the rendered page shows --box as typed, so that a search
+# for it finds it, and no hyphen or minus character stands in for one.
+echo "$text" | grep -q -- "--box BOX" || fail "the rendered page has no --box BOX as typed"
+if echo "$text" | grep -q "$(printf '\342\200\220\|\342\210\222')"; then
+  fail "the rendered page has a hyphen or minus sign character where a dash was written"
+fi
+# The synopsis brackets optional options and leaves required ones bare; what one request needs
+# and a batch does without is a choice between the two.
+synopsis=$(MANWIDTH=300 man -E UTF-8 -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS/,/^DESCRIPTION/p')
+for line in \
+  "earlyio csr {--box BOX --instance N --fb N --socket N --offset N | --batch FILE} [--size BITS]" \
+  "earlyio pcie {--offset N | --batch FILE} [--segment N] [--no-host]" \
+  "earlyio image insert --volume GUID --file FILE ... [--apriori] [--json] --output FILE IMAGE" \
+  "earlyio image ffs --pe32 FILE --guid GUID --name TEXT [--depex true|GUID ...]" \
+  "earlyio help [SUBCOMMAND]"; do
+  echo "$synopsis" | grep -qF -- "       $line" || fail "the synopsis has no line '$line':
+$synopsis"
+done
 echo "earlyio(1), earlyio(5): no warning; every subcommand and option of the help is on the page"

@@ -66,9 +66,10 @@ inline uint8_t Sum8(ByteView data) {
   return sum;
 }
 
-// Numbers in the library's messages: upper-case digits, at least `digits` of them.
+// Numbers in the library's messages: lower-case digits as the tool writes every number, at
+// least `digits` of them.
 inline std::string HexText(uint64_t value, int digits = 0) {
-  return hextext::Hex(value, digits, hextext::Case::kUpper);
+  return hextext::Hex(value, digits);
 }
 
 inline bool AllBytes(ByteView data, uint8_t value) {

@@ -58,7 +58,7 @@ void CheckPe32(ByteView image, bool peim) {
   }
   uint16_t magic = Le16(image, optional);
   if (magic != kPe32Magic) {
-    throw FormatError("optional header magic " + Hex4(magic) + " is not PE32 (0x010B)");
+    throw FormatError("optional header magic " + Hex4(magic) + " is not PE32 (0x010b)");
   }
   uint64_t directories = Le32(image, optional + kOptDirectoryCount);
   if (kOptDirectories + directories * kDirectorySize > optional_size) {

@@ -118,28 +118,28 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
       {"cut inside the volume header", [](Bytes& b) { b.resize(0x30); },
        "volume at 0x0: volume header truncated"},
       {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
-       "volume at 0x0: volume length 0xFFFFFFFF runs past the end (0x2000 bytes left)"},
+       "volume at 0x0: volume length 0xffffffff runs past the end (0x2000 bytes left)"},
       {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
        "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
        "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)", false},
       {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
-       "file at 0xD0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0x0 is smaller than its "
+       "file at 0xd0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0x0 is smaller than its "
        "header"},
-      {"file size 0xFFFFFF", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0xFFFFFF, 3); },
-       "file at 0xD0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0xFFFFFF runs past the end "
+      {"file size 0xffffff", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0xFFFFFF, 3); },
+       "file at 0xd0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0xffffff runs past the end "
        "of "
-       "its volume (0x1F30 bytes left)"},
+       "its volume (0x1f30 bytes left)"},
       {"section size 0", [](Bytes& b) { Put(b, kPeimAt + 24, 0, 3); },
        "section at 0x0: size 0x0 is smaller than its header"},
-      {"section size 0xFFFFFF with an extended size past the end",
+      {"section size 0xffffff with an extended size past the end",
        [](Bytes& b) {
          Put(b, kPeimAt + 24, 0xFFFFFF, 3);
          Put(b, kPeimAt + 28, 0x7FFFFFFF, 4);
        },
-       "section at 0x0: size 0x7FFFFFFF runs past the end"},
+       "section at 0x0: size 0x7fffffff runs past the end"},
       {"bytes in the free space", [](Bytes& b) { b[0x1F00] = 0x00; },
-       "volume has data at 0x1F00 in its free space"},
+       "volume has data at 0x1f00 in its free space"},
       {"block map short of the length", [](Bytes& b) { Put(b, 0x3C, 0x1000, 4); },
        "volume block map covers 0x1000 bytes, not its length 0x2000"},
   };
@@ -187,7 +187,7 @@ TEST(HostileImage, CompressedSectionsAreBounded) {
   // A header that announces more than the limit.
   Bytes announced = test::LzmaSection(test::Section(0x19, Bytes(16, 0)));
   Put(announced, 24 + 5, 0x7FFFFFFFFFFFull, 8);
-  EXPECT_NE(ReadFault(Image(announced)).find("LZMA data would decode to 0x7FFFFFFFFFFF bytes"),
+  EXPECT_NE(ReadFault(Image(announced)).find("LZMA data would decode to 0x7fffffffffff bytes"),
             std::string::npos);
   // Corrupt compressed data.
   Bytes corrupt = test::LzmaSection(test::Section(0x17, InnerVolume()));

@@ -245,3 +245,26 @@ TEST(BootCommand, AWindowTheEntryCouldNotOpenIsNamedWithItsReason) {
 }
 
 }  // namespace
+
+// GEN_RANGE0 decodes 0xa00-0xaff (mask 0xfc) before the entry, which writes 0xa00-0xa03 there:
+// the 252 ports it stops decoding are named, in the text and in the JSON.
+TEST(BootCommand, AWindowTheEntryNarrowedIsNamed) {
+  std::string board =
+      WriteFile("boot_narrowed.json", R"({"lpc":{"gen_range":["0x00fc0a01",0,0,0]}})");
+  BootResult text = Boot({.board_file = board});
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("EarlyIoInitEntry returned 0x00000000 (success)\n"
+                           "  narrowed: ports 0x0a04-0x0aff: decoded by LPC_GEN_RANGE0 before the "
+                           "entry, by nothing after it\n\n",
+                           0),
+            0u)
+      << text.out;
+  json doc = json::parse(Boot({.board_file = board, .json = true}).out);
+  EXPECT_EQ(doc["not_opened"], json::array());
+  EXPECT_EQ(doc["narrowed"],
+            json::parse(R"([{"ports": [[2564, 2815]], "reason": "decoded by LPC_GEN_RANGE0 )"
+                        R"(before the entry, by nothing after it"}])"));
+  // A window the entry leaves as wide as it was, or widens, is not named.
+  std::string same = WriteFile("boot_same.json", R"({"lpc":{"gen_range":["0x00000a01",0,0,0]}})");
+  EXPECT_EQ(json::parse(Boot({.board_file = same, .json = true}).out)["narrowed"], json::array());
+}

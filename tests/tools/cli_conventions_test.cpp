@@ -174,7 +174,7 @@ TEST(CliConventions, EverySubcommand) {
       };
       if (input.json) {
         bad.push_back({nested, nested + ": nested deeper than 8 levels at line 1, column 9"});
-        bad.push_back({twice, twice + ": cpu: given twice"});
+        bad.push_back({twice, twice + ": cpu: given twice (line 1, column 13)"});
         bad.push_back({nul, nul + ": a NUL byte at line 1, column 3"});
       }
       for (const Bad& b : bad) {
@@ -191,9 +191,20 @@ TEST(CliConventions, EverySubcommand) {
       std::string err = ::testing::TempDir() + "cli_err_" + std::to_string(getpid());
       std::string line = std::string(EARLYIO_BINARY) + " " + c.ok + " 2>" + err;
       EXPECT_EQ(WEXITSTATUS(std::system((line + " >/dev/full").c_str())), 1);
-      EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n");
+      EXPECT_EQ(test::ReadFile(err), prefix + "standard output: No space left on device\n");
       EXPECT_EQ(WEXITSTATUS(std::system((line + " >&-").c_str())), 1);
-      EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: Bad file descriptor\n");
+      EXPECT_EQ(test::ReadFile(err), prefix + "standard output: Bad file descriptor\n");
+    }
+    // A file written to standard output: the failure is one line, with its reason.
+    for (const std::string& output : c.outputs) {
+      std::string err = ::testing::TempDir() + "cli_err_" + std::to_string(getpid());
+      std::string line = std::string(EARLYIO_BINARY) + " " + Replace(output, "OUT", "-") + " 2>" +
+                         err + " >/dev/full";
+      EXPECT_EQ(WEXITSTATUS(std::system(line.c_str())), 1) << line;
+      const std::string said = test::ReadFile(err);
+      const std::string failure = prefix + "standard output: No space left on device\n";
+      EXPECT_EQ(said.find("standard output"), said.size() - failure.size() + prefix.size()) << said;
+      EXPECT_TRUE(said.ends_with(failure)) << said;
     }
     // Output files on a full disk and in a missing folder.
     for (const std::string& output : c.outputs) {

@@ -5,6 +5,8 @@
 // file option, and `--batch -` answering a pipe line by line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +29,7 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     std::string args, err;
   };
   const std::string subs =
-      "; the subcommands are boot, csr, pcie, map, whereis, image and decode (earlyio --help for "
+      "; the subcommands are boot, csr, pcie, map, whereis, image, decode and help (earlyio --help for "
       "more)\n";
   const Case cases[] = {
       {"", "earlyio: no subcommand given" + subs},
@@ -35,7 +37,7 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
       {"--bogus", "earlyio: unknown option --bogus" + subs},
       {"help bogus",
        "earlyio help: 'bogus' is not a subcommand; the subcommands are boot, csr, "
-       "pcie, map, whereis, image and decode\n"},
+       "pcie, map, whereis, image, decode and help\n"},
       {"image insert x.fd --bogus 1",
        "earlyio image insert: unknown option --bogus (earlyio image insert --help lists them)\n"},
       {"image ffs --pe32 ''", "earlyio image ffs: --pe32: an empty file name\n"},
@@ -127,6 +129,33 @@ TEST(CommandLine, HelpAndVersion) {
   EXPECT_EQ(all.find(" TEXT"), std::string::npos);
 }
 
+// The top level reads as a shell user expects: "--" ends earlyio's own options, `help` is one
+// of the listed subcommands and takes "--" and --help like any, --version takes no word after
+// it, and a flag given twice asks once.
+TEST(CommandLine, TheTopLevelTakesTheEndOfOptionsAndHelpLikeAnySubcommand) {
+  const std::string csr_help = RunProgram("csr --help").out;
+  EXPECT_EQ(RunProgram("help -- csr").out, csr_help);
+  EXPECT_EQ(RunProgram("help csr --help").out, csr_help);
+  test::ProgramRun request = RunProgram(std::string("-- csr ") + kCsrRequest);
+  EXPECT_EQ(request.status, 0) << request.err;
+  EXPECT_EQ(request.out, RunProgram(std::string("csr ") + kCsrRequest).out);
+
+  test::ProgramRun help_help = RunProgram("help --help");
+  EXPECT_EQ(help_help.status, 0) << help_help.err;
+  EXPECT_NE(help_help.out.find("Print the help of earlyio or of a subcommand"), std::string::npos)
+      << help_help.out;
+  EXPECT_NE(RunProgram("--help").out.find("\n  help "), std::string::npos);
+
+  test::ProgramRun version = RunProgram("--version extra");
+  EXPECT_EQ(version.status, 2);
+  EXPECT_EQ(version.out, "");
+  EXPECT_EQ(version.err, "earlyio: unexpected argument 'extra' after --version\n");
+
+  test::ProgramRun twice = RunProgram(std::string("csr ") + kCsrRequest + " --json --json");
+  EXPECT_EQ(twice.status, 0) << twice.err;
+  EXPECT_EQ(twice.out, RunProgram(std::string("csr ") + kCsrRequest + " --json").out);
+}
+
 // Each command, its output sent to a full disk or a closed descriptor, says so and exits 1.
 TEST(CheckedOutput, WriteErrorsAreOneLineAndStatusOne) {
   std::string batch = test::WriteTempFile(
@@ -144,11 +173,14 @@ TEST(CheckedOutput, WriteErrorsAreOneLineAndStatusOne) {
     std::string line = std::string(EARLYIO_BINARY) + " " + command + " 2>" + err;
     int status = std::system((line + " >/dev/full").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1) << command;
-    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: No space left on device\n")
+    // The subcommand that ran names itself, as in every other message.
+    const std::string prefix =
+        command[0] == '-' ? "earlyio: " : "earlyio " + command.substr(0, command.find(' ')) + ": ";
+    EXPECT_EQ(test::ReadFile(err), prefix + "standard output: No space left on device\n")
         << command;
     status = std::system((line + " >&-").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 1) << command;
-    EXPECT_EQ(test::ReadFile(err), "earlyio: standard output: Bad file descriptor\n") << command;
+    EXPECT_EQ(test::ReadFile(err), prefix + "standard output: Bad file descriptor\n") << command;
   }
 }
 
@@ -249,7 +281,10 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   std::ostringstream out, err;
   int status = earlyio::RunPcie(o, out, err, in);
   EXPECT_EQ(status, 2);
-  EXPECT_EQ(out.str(), "{\"address\": 2415919104, \"address_hex\": \"0x90000000\"}\n");
+  EXPECT_EQ(out.str().rfind("{\"address\": 2415919104, \"address_hex\": \"0x90000000\", ", 0), 0u)
+      << out.str();
+  const std::string answers = out.str();
+  EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 1);
   EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
 }
 

@@ -77,7 +77,8 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
   EXPECT_EQ(r.out,
             "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"address_hex\": "
             "\"0x9a028010\", \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
-            "\"device\": 5, \"function\": 0, \"segment\": 1, \"fatal\": []}\n");
+            "\"device\": 5, \"function\": 0, \"segment\": 1, \"base\": 2415919104, "
+            "\"base_hex\": \"0x90000000\", \"fallback\": false, \"fatal\": []}\n");
 }
 
 // Fatal stops end with status 3: one line each on stderr (numbered when there are several),
@@ -100,13 +101,15 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
       {Request("CHA0", "28", "1", "0", "0x104"),
        false,
        one,
-       {"address    0x81000104\n", "\nfatal      " + cha28 + "\n"}},
+       {"address    none: the translation ended in a fatal stop\n",
+        "\nfatal      " + cha28 + "\n"}},
       {Request("CHA0", "28", "1", "0", "0x104"),
        true,
        one,
-       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164261124, \"address_hex\": "
-        "\"0x81000104\", \"attribute\": 512, \"cache_hit\": false, \"bus\": 16, "
-        "\"device\": 0, \"function\": 0, \"segment\": 0, \"fatal\": [{\"format\": "
+       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": null, \"address_hex\": null, "
+        "\"attribute\": 512, \"cache_hit\": false, \"bus\": 16, \"device\": 0, \"function\": 0, "
+        "\"segment\": 0, \"base\": 2147483648, \"base_hex\": \"0x80000000\", \"fallback\": false, "
+        "\"fatal\": [{\"format\": "
         "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
         "\"" +
         cha28 + "\"}]}\n"}},
@@ -162,9 +165,10 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA0", "256", "0", "0", "0"), "--instance: 256 is out of range (at most 255)"},
       {Request("CHA0", "0", "0x100", "0", "0"), "--fb: 0x100 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "256", "0"), "--socket: 256 is out of range (at most 255)"},
-      {Request("CHA0", "0", "0", "0", "0x1000"), "--offset: 0x1000 is out of range (at most 4095)"},
+      {Request("CHA0", "0", "0", "0", "0x1000"),
+       "--offset: 0x1000 is out of range (at most 0xfff)"},
       {Request("CHA0", "0", "0", "0", "-1"),
-       "--offset: '-1' must be a whole number from 0 to 4095"},
+       "--offset: '-1' must be a whole number from 0 to 0xfff"},
       {Request("CHA0", "3.0", "0", "0", "0"),
        "--instance: '3.0' must be a whole number from 0 to 255"},
       {Request("CHA0", "0", "1e1", "0", "0"), "--fb: '1e1' must be a whole number from 0 to 255"},
@@ -172,8 +176,10 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
        "--fb: 18446744073709551617 is out of range (at most 255)"},
       {Request("CHA0", "x", "0", "0", "0"), "--instance: 'x' is not a number"},
       {size, "--size: 12 is not a width in bits (8, 16, 32 or 64)"},
-      {reserved, "--reserved: 0x10000 is out of range (at most 65535)"},
+      {reserved, "--reserved: 0x10000 is out of range (at most 0xffff)"},
       {missing, "--fb is required (or --batch FILE)"},
+      {CsrOptions(),
+       "--box, --instance, --fb, --socket and --offset are required (or --batch FILE)"},
       {mixed, "--batch takes its requests from the file"},
   };
   for (const Case& c : cases) {
@@ -305,7 +311,8 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
     Expected e = Translate(board, host, records[i].first, records[i].second);
     json line = json::parse(lines[i]);
     SCOPED_TRACE("line " + std::to_string(i + 1) + ": " + lines[i]);
-    EXPECT_EQ(line["address"], e.address);
+    // After a fatal stop the module's answer is no register's address.
+    EXPECT_EQ(line["address"], e.stops.empty() ? json(e.address) : json(nullptr));
     EXPECT_EQ(line["attribute"], e.attribute);
     EXPECT_EQ(line["cache_hit"], e.hit);
     if (e.hit) {
@@ -330,6 +337,28 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
   EXPECT_EQ(r.status, 3) << "fatal stops in a batch end with status 3";
 }
 
+// The record {0x00000040, 0} equals the cache words of a block nobody translated through yet
+// (all 0); it is looked up like any other: CHA0 instance 0, block 0 is 10:08.0.
+TEST(CsrCommand, CacheWordsNobodyFilledNeverAnswer) {
+  CsrOptions o = Request("CHA0", "0", "0", "0", "0x40");
+  o.size = "8";
+  CommandRun r = Csr(o);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("address    0x81040040\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("cache      miss (enabled)\n"), std::string::npos) << r.out;
+  CommandRun batch = Csr(Batch(), R"({"csr_offset": "0x00000040", "location": 0})"
+                                  "\n"
+                                  R"({"csr_offset": "0x00000044", "location": 0})"
+                                  "\n");
+  ASSERT_EQ(batch.status, 0) << batch.err;
+  std::vector<std::string> lines = Lines(batch.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(json::parse(lines[0])["cache_hit"], false);
+  EXPECT_EQ(json::parse(lines[0])["address_hex"], "0x81040040");
+  EXPECT_EQ(json::parse(lines[1])["cache_hit"], true) << "the first line filled the cache";
+  EXPECT_EQ(json::parse(lines[1])["address_hex"], "0x81040044");
+}
+
 TEST(CsrCommand, BatchLinesShareTheCache) {
   const std::string lines =
       R"({"box": "BOX_CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0x104", "size": 32})"
@@ -340,15 +369,19 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
       "\n";
   CommandRun on = Csr(Batch(), lines);
   ASSERT_EQ(on.status, 0) << on.err;
+  const std::string miss =
+      ", \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
+      "\"base\": 2147483648, \"base_hex\": \"0x80000000\", \"fallback\": false";
   EXPECT_EQ(on.out,
-            "{\"address\": 2164535556, \"address_hex\": \"0x81043104\", \"attribute\": 512, "
-            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
-            "\"fatal\": []}\n"
-            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
-            "\"cache_hit\": true, \"fatal\": []}\n"
-            "{\"address\": 2164535560, \"address_hex\": \"0x81043108\", \"attribute\": 512, "
-            "\"cache_hit\": false, \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
-            "\"fatal\": []}\n");
+            "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535556, \"address_hex\": "
+            "\"0x81043104\", \"attribute\": 512, \"cache_hit\": false" +
+                miss +
+                ", \"fatal\": []}\n"
+                "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535560, \"address_hex\": "
+                "\"0x81043108\", \"attribute\": 512, \"cache_hit\": true, \"fatal\": []}\n"
+                "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535560, \"address_hex\": "
+                "\"0x81043108\", \"attribute\": 512, \"cache_hit\": false" +
+                miss + ", \"fatal\": []}\n");
 
   std::string off = test::WriteTempFile(
       "cache_off.json",
@@ -374,9 +407,13 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": "256", "offset": 4})",
        "socket: \"256\" is out of range (at most 255)"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": "0x1000"})",
-       "offset: \"0x1000\" is out of range (at most 4095)"},
+       "offset: \"0x1000\" is out of range (at most 0xfff)"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 12})",
        "size: 12 is not a width in bits (8, 16, 32 or 64)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "size": 32.0})",
+       "size: 32.0 is not a width in bits (8, 16, 32 or 64)"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 5000})",
+       "offset: 5000 is out of range (at most 0xfff)"},
       {R"({"box": 1, "instance": -1, "fb": 1, "socket": 0, "offset": 4})",
        "instance: -1 must be a whole number from 0 to 255"},
       {R"({"box": 1, "instance": 1.0, "fb": 1, "socket": 0, "offset": 4})",
@@ -400,10 +437,12 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
        "instance: \"1x\" is not a number"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "bogus": 1})",
        "bogus: unknown key"},
+      {R"({"box": 1, "instance": 1, "fb": 1, "sokcet": 0, "offset": 4})",
+       "sokcet: unknown key; did you mean socket?"},
       {R"({"box": 1, "instance": 1, "fb": 1, "offset": 4})", "missing socket"},
       {R"({"csr_offset": 1})", "missing location"},
       {R"({"csr_offset": "0x100000000", "location": 0})",
-       "csr_offset: \"0x100000000\" is out of range (at most 4294967295)"},
+       "csr_offset: \"0x100000000\" is out of range (at most 0xffffffff)"},
       {R"({"box": 1, "instance": 1, "fb": 1, "socket": 0, "offset": 4, "location": 0})",
        "a line gives either box, instance, fb, socket and offset, or csr_offset and location, "
        "not both"},
@@ -417,7 +456,6 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
       {R"({"box": 1,)", "not valid JSON at column 11"},
       {R"({"box": ox": "CHA0", "instance": 4})", "not valid JSON at column 9"},
       {R"({"box": 1, "instance" 1})", "not valid JSON at column 23"},
-      {"", "empty line"},
   };
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
   std::string input;
@@ -439,6 +477,70 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
         << cases[i].line;
     EXPECT_EQ(json::parse(lines[2 * i + 1])["address"], 0x81043004u) << "the batch goes on";
   }
+}
+
+// Blank lines ask nothing: they get no answer and no error, and later lines keep their numbers
+// in the file.
+TEST(CsrCommand, BlankBatchLinesAreSkipped) {
+  const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
+  CommandRun r = Csr(Batch(), good + "\n\n \t\n\r\n" + good + "\n{}\n\n");
+  EXPECT_EQ(r.status, 2);
+  std::vector<std::string> lines = Lines(r.out);
+  ASSERT_EQ(lines.size(), 3u) << r.out;
+  EXPECT_EQ(json::parse(lines[0])["address"], 0x81043004u);
+  EXPECT_EQ(json::parse(lines[1])["address"], 0x81043004u);
+  EXPECT_EQ(json::parse(lines[2])["error"], "line 6: missing box instance fb socket offset");
+}
+
+// A batch line's odd access is warned of as a single request's is, with the line's number;
+// --quiet silences it and the topology file's warnings alike.
+TEST(CsrCommand, BatchLinesGetTheOddAccessWarnings) {
+  const std::string input =
+      R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": "0xffe", "size": 32})"
+      "\n"
+      R"({"csr_offset": "0x00016ffc", "location": "0x00000003"})"
+      "\n";
+  CommandRun r = Csr(Batch(), input);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "earlyio csr: line 1: warning: offset 0xffe is not aligned to the 4-byte access\n"
+            "earlyio csr: line 1: warning: the 4-byte access at offset 0xffe crosses the 4 KB "
+            "page into the next function's (its last byte is at offset 0x1001)\n"
+            "earlyio csr: line 2: warning: offset 0xffc is not aligned to the 8-byte access\n"
+            "earlyio csr: line 2: warning: the 8-byte access at offset 0xffc crosses the 4 KB "
+            "page into the next function's (its last byte is at offset 0x1003)\n");
+  std::string odd = test::WriteTempFile("odd_base.json", R"({"pcie_base": "0x80080000"})");
+  CsrOptions quiet = Batch(odd);
+  quiet.quiet = true;
+  CommandRun q = Csr(quiet, input);
+  EXPECT_EQ(q.status, 0);
+  EXPECT_EQ(q.err, "");
+  CommandRun loud = Csr(Batch(odd), "");
+  EXPECT_NE(loud.err.find("earlyio csr: warning: "), std::string::npos) << loud.err;
+}
+
+// A host block whose segment base is 0: the module falls back on the PCI Express base (PCD
+// token 9), and the answer says so, in the text and in the JSON.
+TEST(CsrCommand, AFallbackBaseIsNamedAsOne) {
+  std::string zero = test::WriteTempFile(
+      "zero_base.json", R"({"segment_base": [[0, 0], [0, 0]], "pcie_base": "0xC0000000"})");
+  CsrOptions o = Request("CHA0", "3", "1", "0", "0x104");
+  o.topology = zero;
+  CommandRun text = Csr(o);
+  ASSERT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("segment    0, base 0xc0000000 (a fallback: the PCI Express base, PCD "
+                          "token 9; the host block's base for this segment is 0 or missing)\n"
+                          "address    0xc1043104\n"),
+            std::string::npos)
+      << text.out;
+  o.json = true;
+  json answer = json::parse(Csr(o).out);
+  EXPECT_EQ(answer["fallback"], true);
+  EXPECT_EQ(answer["base_hex"], "0xc0000000");
+  EXPECT_EQ(answer["address_hex"], "0xc1043104");
+  // The built-in topology's bases are the host block's own.
+  o.topology.clear();
+  EXPECT_EQ(json::parse(Csr(o).out)["fallback"], false);
 }
 
 TEST(CsrCommand, ProgramExitStatusesAndHelp) {

@@ -200,7 +200,7 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
        },
        "FAULT: volume block map covers 0x1000 bytes, not its length 0x3000"},
       {"bytes in the main volume's free space", [](Bytes& b) { b[0x2F00] = 0; },
-       "FAULT: volume has data at 0x2F00 in its free space"},
+       "FAULT: volume has data at 0x2f00 in its free space"},
       {"the main volume's signature", [](Bytes& b) { b[0x28] = 'X'; },
        "FAULT: volume at 0x0: no firmware volume signature (_FVH) where the header of an FFS "
        "volume stands",
@@ -321,7 +321,8 @@ TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
   r = test::RunInProcess(earlyio::RunImageList,
                          earlyio::ImageListOptions{.image = path, .json = true});
   for (const char* part :
-       {"\"name\":\"1B45CC0A-156A-428A-AF62-49864DA0E6E6\",\"offset\":96,\"type\":2,",
+       {"\"name\":\"1B45CC0A-156A-428A-AF62-49864DA0E6E6\",\"offset\":96,"
+        "\"offset_hex\":\"0x00000060\",\"type\":2,",
         "\"apriori_file\":\"PEI\"", "\"apriori_file\":\"DXE\"",
         "\"ui_name\":\"Peim\",\"version\":\"\",\"apriori\":{\"file\":\"PEI\",\"position\":1}",
         "\"ui_name\":\"Driver\",\"version\":\"\",\"apriori\":{\"file\":\"DXE\",\"position\":1}",

@@ -82,7 +82,9 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
   const std::string csr_clean = WriteTempFile("hostile_csr_clean.jsonl", std::string(kCsrLine));
   const std::string pcie_clean = WriteTempFile("hostile_pcie_clean.jsonl", std::string(kPcieLine));
 
-  const std::string full = "earlyio: standard output: No space left on device";
+  const auto full = [](const char* command) {
+    return "earlyio " + std::string(command) + ": standard output: No space left on device";
+  };
   const std::vector<Case> cases = {
       // Nesting a million levels deep.
       {"nested board", "boot --board " + nested, 2,
@@ -99,12 +101,12 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
       {"pcie batch", "pcie --batch " + pcie_batch, 2, "earlyio pcie: 3 of 5 lines not understood",
        "", 5},
       // A full disk.
-      {"full disk", "boot --trace", 1, full, "", 0, "/dev/full"},
-      {"full disk", std::string(kCsr), 1, full, "", 0, "/dev/full"},
-      {"full disk", "csr --batch " + csr_batch, 1, full, "", 0, "/dev/full"},
-      {"full disk", std::string(kPcie), 1, full, "", 0, "/dev/full"},
-      {"full disk", "pcie --batch " + pcie_batch, 1, full, "", 0, "/dev/full"},
-      {"full disk", "map", 1, full, "", 0, "/dev/full"},
+      {"full disk", "boot --trace", 1, full("boot"), "", 0, "/dev/full"},
+      {"full disk", std::string(kCsr), 1, full("csr"), "", 0, "/dev/full"},
+      {"full disk", "csr --batch " + csr_batch, 1, full("csr"), "", 0, "/dev/full"},
+      {"full disk", std::string(kPcie), 1, full("pcie"), "", 0, "/dev/full"},
+      {"full disk", "pcie --batch " + pcie_batch, 1, full("pcie"), "", 0, "/dev/full"},
+      {"full disk", "map", 1, full("map"), "", 0, "/dev/full"},
       // A directory and an unreadable file.
       {"directory", "boot --board " + dir, 2,
        "earlyio boot: " + dir + ": cannot be read: Is a directory", ""},
@@ -127,9 +129,9 @@ TEST(HostileInput, EveryCommandEndsCleanly) {
        "csr --batch " + csr_batch},
       // Keys given twice.
       {"duplicate key", "boot --board " + dup_board, 2,
-       "earlyio boot: " + dup_board + ": cpu.cf8: given twice", ""},
+       "earlyio boot: " + dup_board + ": cpu.cf8: given twice (line 1, column 20)", ""},
       {"duplicate key", std::string(kCsr) + " --topology " + dup_topology, 2,
-       "earlyio csr: " + dup_topology + ": cpu_type: given twice", ""},
+       "earlyio csr: " + dup_topology + ": cpu_type: given twice (line 1, column 17)", ""},
       // Clean runs for comparison: stdout complete, stderr silent.
       {"clean", "csr --batch " + csr_clean, 0, "", "", 1},
   };

@@ -186,6 +186,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       "ref_dup.ffs", test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
                                 test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, false));
   std::string random = WriteBytes("ref_random.bin", Bytes(0x3000, 0x5A));
+  std::string pe32_image = WriteBytes("ref_module.efi", Pe32());
   // FFS files whose PE32 or TE section would not load: each from a sound image with one field
   // changed.
   auto executable = [](const std::string& name, uint8_t file_type, uint8_t section_type,
@@ -254,7 +255,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
       {{image, kVolume, {no_signature}, false, out},
        no_signature + ": PE32 section: no PE\\0\\0 signature at 0x80"},
       {{image, kVolume, {far_header}, false, out},
-       far_header + ": PE32 section: no PE\\0\\0 signature at 0xFFFFFFF0"},
+       far_header + ": PE32 section: no PE\\0\\0 signature at 0xfffffff0"},
       {{core_image, kVolume, {x64}, false, out}, core_mismatch},
       {{image, kVolume, {unknown_machine}, false, out},
        unknown_machine + ": PE32 section: machine 0x1234 is not one that PI firmware is built for"},
@@ -265,9 +266,9 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        image + ": no volume starts at 0x60 of the image (a volume inside a file is reached by "
                "name or index)"},
       {{image, kVolume, {pe32_plus}, false, out},
-       pe32_plus + ": PE32 section: optional header magic 0x020B is not PE32 (0x010B)"},
+       pe32_plus + ": PE32 section: optional header magic 0x020b is not PE32 (0x010b)"},
       {{image, kVolume, {short_optional}, false, out},
-       short_optional + ": PE32 section: optional header of 0x5F bytes does not fit the image"},
+       short_optional + ": PE32 section: optional header of 0x5f bytes does not fit the image"},
       {{image, kVolume, {many_sections}, false, out},
        many_sections + ": PE32 section: 4 section headers do not fit the image"},
       {{image, kVolume, {few_directories}, false, out},
@@ -289,6 +290,10 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
        te_no_relocs +
            ": TE section: no base relocation directory: a PEIM runs where its volume puts it"},
       {{image, kVolume, {not_te}, false, out}, not_te + ": TE section: no TE header (VZ)"},
+      // The module's own .efi given where its .ffs belongs.
+      {{image, kVolume, {pe32_image}, false, out},
+       pe32_image + ": a PE32 image, not an FFS file: earlyio image ffs --pe32 " + pe32_image +
+           " builds its FFS file"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out);
@@ -500,18 +505,20 @@ TEST(ImageCommand, JsonAndLoneFiles) {
             "\"output\":\"" +
                 out +
                 "\",\"files\":[{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\","
-                "\"offset\":232}]}\n");
+                "\"offset\":232,\"offset_hex\":\"0x000000e8\"}]}\n");
   r = test::RunInProcess(earlyio::RunImageList,
                          earlyio::ImageListOptions{.image = out, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* part :
        {"{\"volumes\":[{\"name\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"index\":1,\"offset\":0,"
-        "\"container\":\"image\",\"size\":4096,",
+        "\"offset_hex\":\"0x00000000\",\"container\":\"image\",\"size\":4096,",
         "\"free\":3264,\"erase_polarity\":1,\"faults\":[],\"files\":[",
-        "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,\"type\":6,"
+        "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,"
+        "\"offset_hex\":\"0x000000e8\",\"type\":6,"
         "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
         "\"data_checksum_ok\":true,\"deleted\":false,\"ui_name\":\"EarlyIoInit\",\"version\":\"\","
-        "\"faults\":[],\"sections\":[{\"offset\":0,\"size\":6,\"type\":27,"
+        "\"faults\":[],\"sections\":[{\"offset\":0,\"offset_hex\":\"0x00000000\",\"size\":6,"
+        "\"type\":27,"
         "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",
         "\"padding\":[],\"bad_checksums\":0,\"damage\":0,\"not_read\":0}\n"}) {
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
@@ -532,7 +539,7 @@ TEST(ImageCommand, JsonAndLoneFiles) {
   std::string broken = WriteBytes("broken.ffs", Bytes(text.begin(), text.end()));
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = broken});
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xFFFF runs past the end (0x23C bytes left)"),
+  EXPECT_NE(r.out.find("  FAULT: section at 0x0: size 0xffff runs past the end (0x23c bytes left)"),
             std::string::npos)
       << r.out;
 }

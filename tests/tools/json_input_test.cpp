@@ -61,15 +61,35 @@ TEST(JsonInput, DeepNestingIsRefusedWithoutRecursing) {
 
 TEST(JsonInput, KeysGivenTwiceAreErrorsNamingTheKey) {
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": 1, "cpu_type": 2})"),
-            "f.json: cpu_type: given twice");
+            "f.json: cpu_type: given twice (line 1, column 17)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8": 1, "interrupts_enabled": true, "cf8": 2}})"),
-            "f.json: cpu.cf8: given twice");
+            "f.json: cpu.cf8: given twice (line 1, column 48)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"lpc": {}, "superio": {}, "lpc": {}})"),
-            "f.json: lpc: given twice");
+            "f.json: lpc: given twice (line 1, column 28)");
+  // The second key, on its own line, after a value holding a colon in a string.
+  EXPECT_EQ(ErrorOf(kTopology, "{\"pcie_base\": \"a:b\",\n  \"pcie_base\": 2}"),
+            "f.json: pcie_base: given twice (line 2, column 3)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x24": 1, "0X24": 2}})"),
             "f.json: superio.0x24: register 0x24 given twice (also as 0X24)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"superio": {"0x2a": 1, "0x2A": 2}})"),
             "f.json: superio.0x2a: register 0x2a given twice (also as 0x2A)");
+}
+
+// An unknown key is named with its line and column and the known key a typo away; the file's
+// top value that is no object is named as such, with no empty key path.
+TEST(JsonInput, UnknownKeysGetTheirPlaceAndANearName) {
+  EXPECT_EQ(ErrorOf(kTopology, "{\n  \"cpu_type\": 1,\n  \"cache_enabel\": true}"),
+            "f.json: cache_enabel: unknown key; did you mean cache_enable? (line 3, column 3)");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"segment_tables": []})"),
+            "f.json: segment_tables: unknown key; did you mean segment_table? (line 1, column 2)");
+  EXPECT_EQ(ErrorOf(kTopology, R"({"sockets": 1})"),
+            "f.json: sockets: unknown key (line 1, column 2)");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf9": 1}})"),
+            "f.json: cpu.cf9: unknown key; did you mean cf8? (line 1, column 10)");
+  EXPECT_EQ(ErrorOf(kBoard, R"({"lcp": {}})"),
+            "f.json: lcp: unknown key; did you mean lpc? (line 1, column 2)");
+  EXPECT_EQ(ErrorOf(kBoard, "null"), "f.json: the file holds null, not an object of keys");
+  EXPECT_EQ(ErrorOf(kTopology, "null"), "f.json: the file holds null, not an object of keys");
 }
 
 TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
@@ -77,14 +97,17 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   const std::string shown = std::string(40, 'z') + "...";
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + long_text + "\"}"),
             "f.json: cpu_type: '" + shown + "' is not a number (line 1, column 14)");
-  EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"), "f.json: " + shown + ": unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"),
+            "f.json: " + shown + ": unknown key");
   EXPECT_EQ(ErrorOf(kBoard, "{\"cpu\": {\"" + long_text + "\": 1}}"),
             "f.json: cpu." + shown + ": unknown key");
   // Forty characters are shown whole; from forty-one on, the first forty and "...".
   const std::string forty = "0123456789abcdefghijklmnopqrstuvwxyzABCD";
   ASSERT_EQ(forty.size(), 40u);
-  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "\": 1}"), "f.json: " + forty + ": unknown key");
-  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"), "f.json: " + forty + "...: unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "\": 1}"),
+            "f.json: " + forty + ": unknown key (line 1, column 2)");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"),
+            "f.json: " + forty + "...: unknown key");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + forty + "\"}"),
             "f.json: cpu_type: '" + forty + "' is not a number (line 1, column 14)");
   std::string list = "[1";
@@ -148,7 +171,7 @@ TEST(JsonInput, ANulByteAnywhereIsRefusedWithItsPlace) {
 // control characters likewise.
 TEST(JsonInput, ControlCharactersInKeysAndValuesAreShownEscaped) {
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type\u0000x": 1})"),
-            "f.json: cpu_type\\u0000x: unknown key");
+            "f.json: cpu_type\\u0000x: unknown key; did you mean cpu_type? (line 1, column 2)");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": "1\u0000"})"),
             "f.json: cpu_type: '1\\u0000' is not a number (line 1, column 14)");
   EXPECT_EQ(ErrorOf(kBoard, R"({"cpu": {"cf8\u001b[2J\u007f": 1}})"),

@@ -85,7 +85,20 @@ TEST(ParseNumber, AHexValueTakesNoBareNumberThatReadsTwoWays) {
        "what: '81043104' reads two ways, 0x81043104 or decimal 81043104 (0x4d49ea0): write it "
        "with 0x"},
       {"1f", 0xFFF, 0, "what: '1f' is not a number: write hex with 0x (0x1f)"},
-      {"0x1000", 0xFFF, 0, "what: 0x1000 is out of range (at most 4095)"},
+      {"0x1000", 0xFFF, 0, "what: 0x1000 is out of range (at most 0xfff)"},
+      // Each message in the form the field is written: the limit in hex, the one reading
+      // that fits, no 0x advice for another base's prefix.
+      {"4294967296", 0xFFFFFFFF, 0,
+       "what: '4294967296' is out of range (at most 0xffffffff) read either way"},
+      {"300", 0xFFF, 0,
+       "what: '300' reads two ways, 0x300 or decimal 300 (0x12c): write it with 0x"},
+      {"4096", 0xFFF, 0, "what: '4096' is out of range (at most 0xfff) read either way"},
+      {"2000", 0xFFF, 0,
+       "what: '2000' is a bare number; as decimal it is 0x7d0 (0x2000 is out of range): write "
+       "0x7d0"},
+      {"0b100", 0xFFF, 0,
+       "what: '0b100' is not a number: only 0x marks a base (hex); a bare number is decimal"},
+      {"-1", 0xFFF, 0, "what: '-1' must be a whole number from 0 to 0xfff"},
   };
   for (const NumberCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "support/tool_run.h"
 #include "tools/commands/pcie_command.h"
 
@@ -36,6 +38,21 @@ std::string Answer(uint32_t address) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "0x%08x", address);
   return "{\"address\": " + std::to_string(address) + ", \"address_hex\": \"" + hex + "\"}";
+}
+
+// JSON answers cut to their address fields (the base's fields are checked on their own);
+// error lines as they are.
+std::string Addresses(const std::string& out) {
+  std::string lean;
+  for (const std::string& line : test::Lines(out)) {
+    nlohmann::json answer = nlohmann::json::parse(line);
+    lean += (answer.contains("error")
+                 ? line
+                 : "{\"address\": " + answer["address"].dump() +
+                       ", \"address_hex\": " + answer["address_hex"].dump() + "}") +
+            "\n";
+  }
+  return lean;
 }
 
 // Host block segments 0 and 1; a PCD table whose entry 1 has no base and entry 2 has one.
@@ -69,7 +86,7 @@ TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
   for (const Case& c : cases) {
     CommandRun r = Pcie(c.options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, Answer(c.address) + "\n")
+    EXPECT_EQ(Addresses(r.out), Answer(c.address) + "\n")
         << "segment " << *c.options.segment << " offset " << *c.options.offset
         << (c.options.no_host ? " no host" : "");
   }
@@ -112,15 +129,16 @@ TEST(PcieCommand, BatchAnswersLineForLine) {
                       "{\"segment\": 0, \"offset\": 0, \"bus\": 0}\n"
                       "{\"segment\": 0, \"offset\": 4}");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
-                       "\n"
-                       "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
-                       "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
-                       "4294967295)\"}\n"
-                       "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
-                       "{\"error\": \"line 7: missing offset\"}\n"
-                       "{\"error\": \"line 8: bus: unknown key\"}\n" +
-                       Answer(2147483652) + "\n");
+  EXPECT_EQ(Addresses(r.out),
+            Answer(2416935040) + "\n" + Answer(2148499584) + "\n" + Answer(2147483664) +
+                "\n"
+                "{\"error\": \"line 4: segment: 65536 is out of range (at most 65535)\"}\n"
+                "{\"error\": \"line 5: offset: \\\"0x100000000\\\" is out of range (at most "
+                "0xffffffff)\"}\n"
+                "{\"error\": \"line 6: host: 1 is not true or false\"}\n"
+                "{\"error\": \"line 7: missing offset\"}\n"
+                "{\"error\": \"line 8: bus: unknown key\"}\n" +
+                Answer(2147483652) + "\n");
   EXPECT_EQ(r.err, "earlyio pcie: 5 of 9 lines not understood\n");
 }
 
@@ -134,7 +152,7 @@ TEST(PcieCommand, BadValuesAndProgramStatuses) {
   const Case cases[] = {
       {Request("65536", "0"), "earlyio pcie: --segment: 65536 is out of range (at most 65535)\n"},
       {Request("0", "0x100000000"),
-       "earlyio pcie: --offset: 0x100000000 is out of range (at most 4294967295)\n"},
+       "earlyio pcie: --offset: 0x100000000 is out of range (at most 0xffffffff)\n"},
       {Request("x", "0"), "earlyio pcie: --segment: 'x' is not a number\n"},
       {missing, "earlyio pcie: --offset is required (or --batch FILE)\n"},
   };
@@ -146,7 +164,7 @@ TEST(PcieCommand, BadValuesAndProgramStatuses) {
   }
   test::ProgramRun ok = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --json");
   EXPECT_EQ(ok.status, 0);
-  EXPECT_EQ(ok.out, Answer(2416935040) + "\n");
+  EXPECT_EQ(Addresses(ok.out), Answer(2416935040) + "\n");
   test::ProgramRun bad = test::RunProgram("pcie --segment 1 --offset 0x000f8080 --host");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
@@ -188,7 +206,8 @@ TEST(PcieCommand, TheOffsetAsALocation) {
     CommandRun r = Pcie(c.options);
     if (c.answer[0] == '0') {
       EXPECT_EQ(r.status, 0) << r.err;
-      EXPECT_EQ(r.out, Answer(static_cast<uint32_t>(std::stoul(c.answer, nullptr, 16))) + "\n");
+      EXPECT_EQ(Addresses(r.out),
+                Answer(static_cast<uint32_t>(std::stoul(c.answer, nullptr, 16))) + "\n");
     } else {
       EXPECT_EQ(r.status, 2);
       EXPECT_EQ(r.err, c.answer);
@@ -202,12 +221,13 @@ TEST(PcieCommand, TheOffsetAsALocation) {
                           "{\"segment\": 0, \"offset\": \"0001:00:1f.0+80\"}\n"
                           "{\"segment\": 0, \"offset\": \"80\"}\n"
                           "{\"segment\": 0, \"offset\": \"00:1f.0+0X80\"}\n");
-  EXPECT_EQ(batch.out, Answer(0x900F8080) + "\n" + Answer(0x800F8080) +
-                           "\n"
-                           "{\"error\": \"line 3: the location's segment 1 is not segment 0\"}\n"
-                           "{\"error\": \"line 4: offset: '80' reads two ways, 0x80 or decimal "
-                           "80 (0x50): write it with 0x\"}\n" +
-                           Answer(0x800F8080) + "\n");
+  EXPECT_EQ(Addresses(batch.out),
+            Answer(0x900F8080) + "\n" + Answer(0x800F8080) +
+                "\n"
+                "{\"error\": \"line 3: the location's segment 1 is not segment 0\"}\n"
+                "{\"error\": \"line 4: offset: '80' reads two ways, 0x80 or decimal "
+                "80 (0x50): write it with 0x\"}\n" +
+                Answer(0x800F8080) + "\n");
 }
 
 // The base-from line names an entry that the source does not have as missing (the module
@@ -245,6 +265,54 @@ TEST(PcieCommand, TheBaseFromLineNamesAMissingEntry) {
     EXPECT_NE(r.out.find(std::string("\nbase from  ") + c.source + "\n"), std::string::npos)
         << r.out;
   }
+}
+
+// A location without a segment is in segment 0, as lspci reads it; the segment of a batch line
+// is 0 when left out. Bits 31:28 of a number get a warning (a flat address pasted in), which
+// --quiet silences. The JSON says where the base came from, as the text does.
+TEST(PcieCommand, SegmentZeroByDefaultHighBitsWarnedAndTheBaseNamed) {
+  PcieOptions plain;
+  plain.offset = "00:1f.0+80";
+  CommandRun r = Pcie(plain);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "request    segment 0, offset 0x000f8080 (00:1f.0, register 0x080)\n"
+            "base from  the host block's segment 0 base\n"
+            "base       0x80000000\n"
+            "address    0x800f8080\n");
+
+  PcieOptions flat = Request("1", "0x800f8080");
+  CommandRun warned = Pcie(flat);
+  ASSERT_EQ(warned.status, 0) << warned.err;
+  EXPECT_EQ(warned.err,
+            "earlyio pcie: warning: offset 0x800f8080 sets bits 31:28, which the module ignores: "
+            "it reads 0x000f8080 (is it a flat address?)\n");
+  EXPECT_EQ(nlohmann::json::parse(warned.out),
+            nlohmann::json::parse(R"({"address": 2416935040, "address_hex": "0x900f8080",
+                "segment": 1, "base": 2415919104, "base_hex": "0x90000000",
+                "base_from": "the host block's segment 1 base", "fallback": false})"));
+  flat.quiet = true;
+  EXPECT_EQ(Pcie(flat).err, "");
+
+  PcieOptions batch;
+  batch.batch = std::string(1, '-');
+  CommandRun lines = Pcie(batch,
+                          "{\"offset\": \"0x000f8080\", \"host\": false}\n"
+                          "{\"offset\": \"0x100f8080\"}\n");
+  ASSERT_EQ(lines.status, 0) << lines.err;
+  EXPECT_EQ(lines.err,
+            "earlyio pcie: line 2: warning: offset 0x100f8080 sets bits 31:28, which the module "
+            "ignores: it reads 0x000f8080 (is it a flat address?)\n");
+  std::vector<std::string> answers = test::Lines(lines.out);
+  ASSERT_EQ(answers.size(), 2u);
+  nlohmann::json fallback = nlohmann::json::parse(answers[0]);
+  EXPECT_EQ(fallback["segment"], 0);
+  EXPECT_EQ(fallback["fallback"], true);
+  EXPECT_EQ(fallback["base_hex"], "0x80000000");
+  EXPECT_EQ(fallback["base_from"],
+            "the PCI Express base (PCD token 9), a fallback: the module's built-in segment table, "
+            "entry 0 is 0");
+  EXPECT_EQ(nlohmann::json::parse(answers[1])["address_hex"], "0x800f8080");
 }
 
 }  // namespace

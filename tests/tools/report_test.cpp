@@ -86,7 +86,8 @@ TEST(Reports, MapOfAnAbsentSocketSaysSo) {
   EXPECT_EQ(r.status, 4) << "nothing there";
   EXPECT_EQ(r.out,
             "Socket 5 is in neither present map (socket_present_map 0x00000003, fpga_present_map "
-            "0x00000000).\nNo box translates without a fatal stop on this topology.\n");
+            "0x00000000).\n")
+      << "the absent socket said once, and no box said once, on stderr";
   EXPECT_EQ(r.err, "earlyio map: no box translates without a fatal stop in this selection\n");
   o.json = true;
   r = test::RunInProcess(earlyio::RunMap, o);

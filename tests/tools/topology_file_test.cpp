@@ -63,9 +63,30 @@ TEST(TopologyFile, NullSegmentTableIsAWritableTableWithLengthZero) {
   sim::Board& b = platform.board();
   EXPECT_EQ(b.Peek32(kSegmentTableAddress + 4), 0u);
   EXPECT_NE(b.RamPointer(kSegmentTableAddress, 32), nullptr) << "entry 0 must be writable";
-  // Keys left out are zero: no socket, no cache.
-  EXPECT_EQ(b.Peek32(kTopology + 0x18), 0u);
+  // Keys left out keep the built-in topology: sockets 0 and 1, their buses, segment bases
+  // 0x80000000 and 0x90000000, configuration base 0x80000000, cache on.
+  EXPECT_EQ(b.Peek32(kTopology + 0x18), 3u);
+  EXPECT_EQ(b.Peek8(kTopology + 0x08), 128);  // socket 1, stack 0
+  EXPECT_EQ(b.Peek32(kHostBlockAddress + 0x1B620), 0x90000000u);
+  EXPECT_EQ(b.pei.pcie_base, 0x80000000u);
+  EXPECT_EQ(b.Peek8(kHostBlockAddress + 0x48418), 1);
+}
+
+TEST(TopologyFile, AKeyGivenAloneLeavesTheOthersAtTheirBuiltInValues) {
+  SimulatedPlatform platform(ParseTopologyText(R"({"cache_enable": false})", "t.json"));
+  sim::Board& b = platform.board();
   EXPECT_EQ(b.Peek8(kHostBlockAddress + 0x48418), 0);
+  EXPECT_EQ(b.Peek32(kTopology + 0x18), 3u);
+  EXPECT_EQ(b.Peek32(kHostBlockAddress + 0x1B61C), 0x80000000u);
+  // CHA0 instance 3, block 1, socket 0: 10:08.3 under segment base 0x80000000.
+  earlyio::CsrAnswer a = platform.TranslateCsr(0x00014104, 0x00000003);
+  EXPECT_TRUE(b.fatal_stops.empty());
+  EXPECT_EQ(a.address, 0x80000000u + (0x10u << 20) + (0x08u << 15) + (0x3u << 12) + 0x104u);
+  // A key given sets its whole value: rows and pairs it leaves out are 0.
+  SimulatedPlatform rows(ParseTopologyText(R"({"stack_bus": [[1]]})", "t.json"));
+  EXPECT_EQ(rows.board().Peek8(kTopology + 0x02), 1);
+  EXPECT_EQ(rows.board().Peek8(kTopology + 0x03), 0);
+  EXPECT_EQ(rows.board().Peek8(kTopology + 0x08), 0);
 }
 
 TEST(TopologyFile, BadFilesNameFileKeyAndValue) {
@@ -83,14 +104,13 @@ TEST(TopologyFile, BadFilesNameFileKeyAndValue) {
       {R"({"segment_base": [[0, 0], [0, 0], [0, 0]]})", "segment_base: "},
       {R"({"segment_table": [[0, "zz"]]})", "segment_table[0][1]: 'zz' is not a number"},
       {R"({"cache_enable": 1})", "cache_enable: 1 is not true or false"},
-      {R"({"pcie_base": -1})",
-       "pcie_base: -1 must be a whole number from 0 to 18446744073709551615"},
+      {R"({"pcie_base": -1})", "pcie_base: -1 must be a whole number (line"},
       {R"({"cpu_type": 3.0})", "cpu_type: 3.0 must be a whole number from 0 to 255"},
       {R"({"cpu_type": 1e1})", "cpu_type: 10.0 must be a whole number from 0 to 255"},
       {R"({"pcie_base": 18446744073709551617})",
        "pcie_base: 1.8446744073709552e+19 is out of range"},
       {R"({"stack_buses": []})", "stack_buses: unknown key"},
-      {R"([1])", "[1] is not an object"},
+      {R"([1])", "the file holds [1], not an object of keys"},
       {"{\n  \"cpu_type\": ", "not valid JSON at line 2, column 15"},
   };
   for (const Case& c : cases) {
@@ -117,7 +137,8 @@ TEST(TopologyFile, ProgramStopsWithStatusTwoOnABadFile) {
         test::RunProgram(std::string(c.name) + " " + c.args + " --topology " + bad);
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(r.err, std::string("earlyio ") + c.name + ": " + bad + ": cache: unknown key\n");
+    EXPECT_EQ(r.err, std::string("earlyio ") + c.name + ": " + bad +
+                         ": cache: unknown key (line 1, column 2)\n");
   }
   // Both bit maps refuse a bare number that reads two ways, with both readings.
   for (const std::string key : {"socket_present_map", "fpga_present_map"}) {
@@ -158,7 +179,7 @@ TEST(TopologyFile, ARefusedValueGivesItsLineAndColumn) {
        "topo.json: pcie_base: '80000000' reads two ways, 0x80000000 or decimal 80000000 "
        "(0x4c4b400): write it with 0x (line 1, column 15)"},
       {"{\"segment_base\": [[\"0x100000000\", 0]]}",
-       "topo.json: segment_base[0][0]: 0x100000000 is out of range (at most 4294967295) (line 1, "
+       "topo.json: segment_base[0][0]: 0x100000000 is out of range (at most 0xffffffff) (line 1, "
        "column 20)"},
       {"{\"segment_base\": [[1]]}",
        "topo.json: segment_base[0]: [1] is not a [low, high] pair (line 1, column 19)"},

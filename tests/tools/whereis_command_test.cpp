@@ -151,7 +151,7 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
       // Segment 0xff is socket 255's alone, which has no StackBus row: not every socket's.
       {"00ff:10:08.3+0x104", 4,
        "no box translates to 00ff:10:08.3 without a fatal stop on this topology"},
-      {"0x100000000", 2, "address: 0x100000000 is out of range (at most 4294967295)"},
+      {"0x100000000", 2, "address: 0x100000000 is out of range (at most 0xffffffff)"},
   };
   for (const Case& c : cases) {
     test::ProgramRun r =
@@ -205,3 +205,69 @@ TEST(WhereisCommand, TheSegmentFormAndTheEndOfOptions) {
 }
 
 }  // namespace
+
+namespace {
+
+test::ProgramRun WhereisRun(const earlyio::WhereisOptions& options) {
+  return test::RunInProcess(earlyio::RunWhereis, options);
+}
+
+}  // namespace
+
+// whereis reads a location without a segment as segment 0, as lspci and `pcie` do; takes --box
+// as map does (any 0 to 255); names an absent socket as map does; and gives each answer's
+// address, which for a flat address is that address.
+TEST(WhereisCommand, AgreesWithPcieAndMapOnSegmentBoxSocketAndAddress) {
+  // Both sockets put their stacks on the same buses, in segments 0 and 1.
+  const std::string same_buses =
+      test::WriteTempFile("whereis_same_buses.json",
+                          R"({"stack_bus": [[0, 16, 32, 48, 64, 80], [0, 16, 32, 48, 64, 80]]})");
+  std::set<int> sockets;
+  test::ProgramRun r = WhereisRun({.target = "10:08.3", .topology = same_buses, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const json& e : json::parse(r.out)) {
+    sockets.insert(e["socket"].get<int>());
+  }
+  EXPECT_EQ(sockets, std::set<int>{0});
+  sockets.clear();
+  r = WhereisRun({.target = "0001:10:08.3", .topology = same_buses, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const json& e : json::parse(r.out)) {
+    sockets.insert(e["socket"].get<int>());
+  }
+  EXPECT_EQ(sockets, std::set<int>{1});
+
+  r = WhereisRun({.target = "0x81043104", .json = true, .boxes = {"cha0"}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json found = json::parse(r.out);
+  ASSERT_FALSE(found.empty());
+  for (const json& e : found) {
+    EXPECT_EQ(e["box"], "CHA0");
+    EXPECT_EQ(e["address"], 0x81043104u);
+    EXPECT_EQ(e["address_hex"], "0x81043104");
+  }
+  for (const char* nothing : {"255", "FPGA"}) {
+    r = WhereisRun({.target = "0x81043104", .boxes = {nothing}});
+    EXPECT_EQ(r.status, 4) << nothing << ": " << r.err;
+    test::ProgramRun map =
+        test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.socket = "0", .boxes = {nothing}});
+    EXPECT_EQ(map.status, 4) << nothing << ": " << map.err;
+    EXPECT_EQ(map.out, "") << "nothing there is said once, on stderr";
+    EXPECT_EQ(map.err, "earlyio map: no box translates without a fatal stop in this selection\n");
+  }
+  r = WhereisRun({.target = "0x81043104", .boxes = {"256"}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "earlyio whereis: --box: '256' is not a number 0 to 255 or a box type name such as "
+            "CHA0 or BOX_IIO_PCIE\n");
+
+  r = WhereisRun({.target = "0x81043104", .socket = "5"});
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.err.rfind("earlyio whereis: warning: socket 5 is in neither present map "
+                        "(socket_present_map 0x00000003, fpga_present_map 0x00000000)\n",
+                        0),
+            0u)
+      << r.err;
+  r = WhereisRun({.target = "0x81043104", .socket = "5", .quiet = true});
+  EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+}

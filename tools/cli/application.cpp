@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/application.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "tools/input/topology_option.h"
 #include "tools/registers/register_decode.h"
 #include "tools/report/box_names.h"
+#include "tools/report/message.h"
 
 namespace earlyio {
 
@@ -35,22 +37,34 @@ struct RequestOption {
   const char* name;
   std::optional<std::string> CsrOptions::*field;
   const char* help;  // nullptr: BoxOptionHelp()
+  bool required;     // unless --batch
 };
 
 constexpr RequestOption kRequestOptions[] = {
-    {"--box", &CsrOptions::box, nullptr},
-    {"--instance", &CsrOptions::instance, "Box instance, 0 to 255"},
-    {"--fb", &CsrOptions::fb, "Functional block, 0 to 255"},
-    {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)"},
-    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)"},
-    {"--size", &CsrOptions::size, "Access width in bits: 8, 16, 32 or 64 (default 32)"},
+    {"--box", &CsrOptions::box, nullptr, true},
+    {"--instance", &CsrOptions::instance, "Box instance, 0 to 255", true},
+    {"--fb", &CsrOptions::fb, "Functional block, 0 to 255", true},
+    {"--socket", &CsrOptions::socket, "Socket, 0 to 255 (also the segment)", true},
+    {"--offset", &CsrOptions::offset, "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)",
+     true},
+    {"--size", &CsrOptions::size, "Access width in bits: 8, 16, 32 or 64 (default 32)", false},
     {"--reserved", &CsrOptions::reserved,
-     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key"},
+     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key",
+     false},
 };
+
+// --quiet of the register commands.
+constexpr const char* kQuietHelp =
+    "No warnings: for an odd access (misaligned, crossing the 4 KB page, offset bits 31:28 "
+    "set), an absent socket or the topology file's values";
 
 // --socket of map and whereis.
 constexpr const char* kSocketHelp =
     "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)";
+
+// --box of map and whereis.
+constexpr const char* kBoxFilterHelp =
+    "Only this box type (a name or a number 0 to 255; repeat for more)";
 
 // --box names every box type the parser knows, from the same table.
 std::string BoxOptionHelp() {
@@ -84,8 +98,11 @@ void AddCsrCommand(CLI::App& app, int& status) {
   std::array<CLI::Option*, std::size(kRequestOptions)> opts{};
   for (size_t i = 0; i < opts.size(); ++i) {
     const RequestOption& row = kRequestOptions[i];
-    opts[i] = csr->add_option(row.name, (*values)[i],
-                              row.help != nullptr ? std::string(row.help) : BoxOptionHelp());
+    std::string help = row.help != nullptr ? std::string(row.help) : BoxOptionHelp();
+    if (row.required) {
+      help += kRequiredUnlessBatch;
+    }
+    opts[i] = csr->add_option(row.name, (*values)[i], help);
   }
   csr->add_option("--topology", options->topology, kTopologyHelp);
   csr->add_option(
@@ -100,8 +117,7 @@ void AddCsrCommand(CLI::App& app, int& status) {
       "Exit status 2 if a line was not understood, else 3 if a request ended in "
       "fatal stops");
   csr->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
-  csr->add_flag("--quiet", options->quiet,
-                "No warnings for a misaligned access or one that crosses the 4 KB page");
+  csr->add_flag("--quiet", options->quiet, kQuietHelp);
   csr->footer(FooterWithExitStatus(
       "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
       "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
@@ -127,24 +143,28 @@ void AddPcieCommand(CLI::App& app, int& status) {
       "simulated board");
   CLI::Option* segment = pcie->add_option(
       "--segment", (*values)[0],
-      "Segment, 0 to 65535 (or 0xffff); may be left out when --offset names it as SSSS:");
+      "Segment, 0 to 65535 (or 0xffff); default: the one --offset names as SSSS:, else 0");
   CLI::Option* offset = pcie->add_option(
       "--offset", (*values)[1],
-      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
-      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
-      "0x, up to 0xffffffff (bits 31:28 are ignored)");
+      std::string("Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci "
+                  "write it (00:1f.0+80), or the number bus << 20 | device << 15 | function << "
+                  "12 | register with 0x, up to 0xffffffff (bits 31:28 are ignored, with a "
+                  "warning)") +
+          kRequiredUnlessBatch);
   pcie->add_flag("--no-host", options->no_host,
                  "The record names no host block: the base comes from the PCD segment table "
                  "when its Length is not 0, else from the module's built-in table");
   pcie->add_option("--topology", options->topology, kTopologyHelp);
   pcie->add_option("--batch", options->batch,
                    "JSON-lines file ('-' for standard input): one request a line, "
-                   "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (host "
-                   "optional, default true; the offset also as \"00:1f.0+80\"); one line out per "
-                   "line in, {\"address\": N, \"address_hex\": \"0x...\"} or "
-                   "{\"error\": \"...\"}. The lines share the PCD tables. Exit status 2 if a "
-                   "line was not understood");
+                   "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (segment "
+                   "optional, default 0; host optional, default true; the offset also as "
+                   "\"00:1f.0+80\"); one line out per line in, {\"address\", \"address_hex\", "
+                   "\"segment\", \"base\", \"base_hex\", \"base_from\", \"fallback\"} or "
+                   "{\"error\": \"...\"}; blank lines are skipped. The lines share the PCD "
+                   "tables. Exit status 2 if a line was not understood");
   pcie->add_flag("--json", options->json, "Write the answer as one JSON line, as a batch would");
+  pcie->add_flag("--quiet", options->quiet, kQuietHelp);
   pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
   pcie->callback([options, values, segment, offset, &status] {
     if (segment->count() > 0) {
@@ -167,8 +187,8 @@ void AddMapCommand(CLI::App& app, int& status) {
       "type");
   map->add_option("--topology", options->topology, kTopologyHelp);
   CLI::Option* socket_option = map->add_option("--socket", *socket, kSocketHelp);
-  map->add_option("--box", options->boxes,
-                  "Only this box type (a name or number; repeat for more)");
+  map->add_option("--box", options->boxes, kBoxFilterHelp);
+  map->add_flag("--quiet", options->quiet, kQuietHelp);
   map->add_flag("--json", options->json,
                 "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, "
                 "bus, device, function, segment, address, address_hex, location, refused, "
@@ -205,11 +225,13 @@ void AddWhereisCommand(CLI::App& app, int& status) {
       ->required();
   whereis->add_option("--topology", options->topology, kTopologyHelp);
   CLI::Option* socket_option = whereis->add_option("--socket", *socket, kSocketHelp);
+  whereis->add_option("--box", options->boxes, kBoxFilterHelp);
+  whereis->add_flag("--quiet", options->quiet, kQuietHelp);
   whereis->add_flag(
       "--json", options->json,
       "Write a JSON list, one object per box type, instance, functional block "
       "and socket: box (the box type's name), box_type (its number), instance, fb, socket, "
-      "offset");
+      "offset, address, address_hex");
   whereis->footer(FooterWithExitStatus(
       "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
       "7) is translated by the module with the cache off; those that land on the address's "
@@ -363,10 +385,30 @@ void AddDecodeCommand(CLI::App& app, int& status) {
   decode->callback([options, &status] { status = RunDecode(*options, std::cout, std::cerr); });
 }
 
+// `earlyio help`, listed with the others; RunCommandLine answers it before the parser runs.
+void AddHelpCommand(CLI::App& app) {
+  CLI::App* help = app.add_subcommand(
+      "help", "Print the help of earlyio or of a subcommand, as SUBCOMMAND --help does");
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("SUBCOMMAND", *words, "A subcommand, and one of its own (image insert)")
+      ->type_name("SUBCOMMAND")
+      ->expected(0, 2);
+  help->footer(FooterWithExitStatus(""));
+}
+
 // `earlyio help [SUBCOMMAND [SUBCOMMAND]]`: the help on stdout, as `earlyio SUBCOMMAND
 // --help` gives it. Returns the command line to parse, or an exit status after an error.
 std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
-                                                        const std::vector<std::string>& args) {
+                                                        std::vector<std::string> args) {
+  // `help -- csr` and `help csr --help` as `help csr`; `help --help` is help's own help.
+  bool asked_help = false;
+  std::erase_if(args, [&asked_help](const std::string& arg) {
+    asked_help = asked_help || arg == "--help" || arg == "-h";
+    return arg == "--" || arg == "--help" || arg == "-h";
+  });
+  if (args.size() == 1 && asked_help) {
+    return std::vector<std::string>{"help", "--help"};
+  }
   std::vector<std::string> line;
   CLI::App* at = &app;
   std::string command = "earlyio";
@@ -378,12 +420,13 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
       }
     }
     if (sub == nullptr) {
-      std::cerr << "earlyio help: '" << Excerpt(args[i]) << "' is not a subcommand";
+      const std::string refused = "'" + Excerpt(args[i]) + "' is not a subcommand";
       if (at->get_subcommands([](CLI::App*) { return true; }).empty()) {
-        std::cerr << ": " << command << " has none\n";
+        Say(std::cerr, "help", refused + ": " + command + " has none");
       } else {
-        std::cerr << (at == &app ? "" : " of " + command) << "; the subcommands are "
-                  << SubcommandList(*at) << "\n";
+        Say(std::cerr, "help",
+            refused + (at == &app ? "" : " of " + command) + "; the subcommands are " +
+                SubcommandList(*at));
       }
       return kExitBadInput;
     }
@@ -396,6 +439,10 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
 }
 
 }  // namespace
+
+bool RequiredUnlessBatch(const CLI::Option& option) {
+  return option.get_description().ends_with(kRequiredUnlessBatch);
+}
 
 void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   app.description(
@@ -416,6 +463,7 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version) {
   AddWhereisCommand(app, status);
   AddImageCommand(app, status);
   AddDecodeCommand(app, status);
+  AddHelpCommand(app);
   NamePlaceholders(app);
 }
 
@@ -424,6 +472,10 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version) {
   int status = kExitOk;
   BuildApplication(app, status, version);
 
+  // `earlyio -- csr ...`: the options of earlyio itself end before the subcommand.
+  if (!args.empty() && args[0] == "--") {
+    args.erase(args.begin());
+  }
   if (!args.empty() && args[0] == "help") {
     auto help = HelpCommand(app, args);
     if (std::holds_alternative<int>(help)) {
@@ -436,6 +488,23 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version) {
     std::cerr << problem << "\n";
     return kExitBadInput;
   }
+  // Messages name the subcommand from here on: the words before the first option.
+  std::string command;
+  CLI::App* at = &app;
+  for (const std::string& word : args) {
+    CLI::App* sub = nullptr;
+    for (CLI::App* candidate : at->get_subcommands([](CLI::App*) { return true; })) {
+      if (candidate->get_name() == word) {
+        sub = candidate;
+      }
+    }
+    if (sub == nullptr) {
+      break;
+    }
+    command += (command.empty() ? "" : " ") + word;
+    at = sub;
+  }
+  SetMessageCommand(command);
   try {
     // CLI11 takes the arguments last to first.
     std::vector<std::string> reversed(args.rbegin(), args.rend());

@@ -10,12 +10,19 @@
 
 namespace CLI {
 class App;
+class Option;
 }  // namespace CLI
 
 namespace earlyio {
 
 // Fills `app` with every subcommand; a chosen subcommand stores its exit status in `status`.
 void BuildApplication(CLI::App& app, int& status, const std::string& version);
+
+// The end of the help of an option that one request needs and a batch does without.
+constexpr const char kRequiredUnlessBatch[] = "; required, unless --batch";
+
+// Whether the option is one of those: the help and the man page's synopsis say so.
+bool RequiredUnlessBatch(const CLI::Option& option);
 
 // Parses `args` (the words after the program's name; `help SUB` as `SUB --help`) and runs the
 // chosen subcommand, writing on std::cout and std::cerr. Returns the exit status.

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/report/message.h"
+
 namespace earlyio {
 
 CheckedOutput::CheckedOutput(int fd, size_t capacity) : fd_(fd), buffer_(capacity) {
@@ -77,7 +79,7 @@ std::string OutputFailure(int error) {
   if (error == 0 || error == EPIPE) {
     return "";
   }
-  return std::string("earlyio: standard output: ") + std::strerror(error);
+  return MessagePrefix() + "standard output: " + std::strerror(error);
 }
 
 }  // namespace earlyio

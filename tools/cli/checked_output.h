@@ -34,8 +34,9 @@ class CheckedOutput : public std::streambuf {
   int error_ = 0;
 };
 
-// The line for a failed standard output ("earlyio: standard output: No space left on device"),
-// or "" for a closed pipe, which ends the program quietly.
+// The line for a failed standard output ("earlyio csr: standard output: No space left on
+// device", with the subcommand that ran), or "" for a closed pipe, which ends the program
+// quietly.
 std::string OutputFailure(int error);
 
 }  // namespace earlyio

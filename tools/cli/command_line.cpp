@@ -88,7 +88,13 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     return "earlyio: no subcommand given" + hint;
   }
   const std::string& first = args[0];
-  if (first == "-h" || first == "--help" || first == "--version" || first == "help") {
+  if (first == "-h" || first == "--help" || first == "--version") {
+    if (args.size() > 1) {
+      return "earlyio: unexpected argument '" + Excerpt(args[1]) + "' after " + first;
+    }
+    return "";
+  }
+  if (first == "help") {
     return "";
   }
   if (first.rfind('-', 0) == 0) {
@@ -173,8 +179,9 @@ std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& ar
     if (option == nullptr) {
       return at + "unknown option " + name + " (" + command + " --help lists them)";
     }
-    // Options that gather several values (--box, --file) may be given again.
-    if (option->get_expected_max() <= 1 && !seen.insert(option->get_name()).second) {
+    // Options that gather several values (--box, --file) may be given again, and so may a flag
+    // (--json --json asks for JSON once).
+    if (option->get_expected_max() == 1 && !seen.insert(option->get_name()).second) {
       return at + name + " is given twice";
     }
     if (option->get_expected_max() == 0) {

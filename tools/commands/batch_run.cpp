@@ -11,7 +11,9 @@
 #include "tools/input/batch_lines.h"
 #include "tools/input/input_error.h"
 #include "tools/input/input_file.h"
+#include "tools/report/box_names.h"
 #include "tools/report/hex_text.h"
+#include "earlyio/register_access.h"
 
 namespace earlyio {
 
@@ -46,9 +48,6 @@ class SyntaxCheck : public nlohmann::json_sax<nlohmann::json> {
 
 // A failed line's message: where its JSON breaks, when it does.
 void NameTheBreak(std::string_view line, std::string* error) {
-  if (line.find_first_not_of(" \t") == std::string_view::npos) {
-    return;
-  }
   SyntaxCheck check;
   nlohmann::json::sax_parse(line.begin(), line.end(), &check);
   if (check.column != 0) {
@@ -60,9 +59,9 @@ void NameTheBreak(std::string_view line, std::string* error) {
 // result that holds an error) turned into the line's error.
 bool Handle(const BatchLineHandler& handler, simdjson::ondemand::parser& parser,
             std::string_view line, size_t capacity, JsonOut& json, std::string* error,
-            std::string* fatal) {
+            std::string* fatal, std::string* warnings) {
   try {
-    return handler(parser, line, capacity, json, error, fatal);
+    return handler(parser, line, capacity, json, error, fatal, warnings);
   } catch (const simdjson::simdjson_error&) {
     *error = "not valid JSON";
     return false;
@@ -86,6 +85,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   std::string error;
   error.reserve(256);
   std::string stops;
+  std::string warnings;
   size_t failed = 0;
   size_t fatal_lines = 0;
   std::string_view line;
@@ -99,13 +99,23 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
       err << "earlyio " << command << ": " << ReadFailure(path, source.error()) << "\n";
       return kExitBadInput;
     }
+    // A blank line asks nothing and gets no answer, as a JSON-lines reader skips it.
+    if (result == BatchLines::kLine && line.find_first_not_of(" \t") == std::string_view::npos) {
+      continue;
+    }
     stops.clear();
+    warnings.clear();
     if (result == BatchLines::kTooLong) {
       error = std::to_string(lines.too_long()) + " bytes, longer than the limit of " +
               std::to_string(kMaxBatchLine) + " bytes";
     }
     if (result == BatchLines::kLine &&
-        Handle(handler, parser, line, lines.Capacity(line), json, &error, &stops)) {
+        Handle(handler, parser, line, lines.Capacity(line), json, &error, &stops, &warnings)) {
+      for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
+        end = warnings.find('\n', at);
+        err << "earlyio " << command << ": line " << lines.number()
+            << ": warning: " << std::string_view(warnings).substr(at, end - at) << "\n";
+      }
       if (!stops.empty()) {
         ++fatal_lines;
         for (size_t at = 0, end; at < stops.size(); at = end + 1) {
@@ -168,14 +178,16 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
   return status;
 }
 
-void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops, const std::string* box,
-                    uint32_t box_type) {
-  out.Char('{');
-  if (box != nullptr) {
-    out.Raw("\"box\": ").String(*box).Raw(", \"box_type\": ").Uint(box_type).Raw(", ");
+void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
+                    const std::vector<sim::FatalRecord>& fatal_stops) {
+  const uint32_t box = csr_offset >> CSR_BOX_TYPE_SHIFT;
+  out.Raw("{\"box\": ").String(BoxName(box)).Raw(", \"box_type\": ").Uint(box).Raw(", ");
+  if (fatal_stops.empty()) {
+    WriteAddress(out, answer.address);
+  } else {
+    // The module's answer after a fatal stop is no register's address.
+    out.Raw("\"address\": null, \"address_hex\": null");
   }
-  WriteAddress(out, answer.address);
   out.Raw(", \"attribute\": ").Uint(answer.attribute);
   out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
   if (!answer.cache_hit) {
@@ -183,6 +195,9 @@ void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
     out.Raw(", \"device\": ").Uint(answer.device);
     out.Raw(", \"function\": ").Uint(answer.function);
     out.Raw(", \"segment\": ").Uint(answer.segment);
+    out.Raw(", \"base\": ").Uint(answer.segment_base);
+    out.Raw(", \"base_hex\": ").String(Hex(answer.segment_base, 8));
+    out.Raw(", \"fallback\": ").Bool(answer.base_fallback);
   }
   out.Raw(", \"fatal\": [");
   for (size_t i = 0; i < fatal_stops.size(); ++i) {
@@ -207,10 +222,6 @@ void WriteAddress(JsonOut& out, uint32_t address) {
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                 simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
                 std::string* error) {
-  if (line.find_first_not_of(" \t") == std::string_view::npos) {
-    *error = "empty line";
-    return false;
-  }
   simdjson::padded_string_view text(line.data(), line.size(), capacity);
   if (parser.iterate(text).get(*doc) != simdjson::SUCCESS ||
       doc->get_object().get(*object) != simdjson::SUCCESS) {

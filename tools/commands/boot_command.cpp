@@ -16,6 +16,7 @@
 #include "tools/input/board_file.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
+#include "tools/report/message.h"
 #include "tools/report/lpc_decode_text.h"
 #include "tools/report/superio_report.h"
 #include "tools/report/trace_meaning.h"
@@ -208,6 +209,39 @@ std::vector<MissingWindow> WindowsNotOpened(const BridgeState& before, const Bri
   return missing;
 }
 
+// Ports a register decoded before the entry that nothing decodes after it: a window the entry
+// narrowed or closed, one span per run of such ports, named by the register that held them.
+std::vector<MissingWindow> WindowsNarrowed(const BridgeState& before, const BridgeState& after) {
+  std::vector<std::pair<std::string, std::vector<PortSpan>>> held;
+  for (const EnableBitText& window : DecodeIoEnable(before.io_enable, before.io_decode)) {
+    held.push_back({"LPC_IO_ENABLE " + window.name, window.ports});
+  }
+  for (size_t i = 0; i < std::size(before.gen_range); ++i) {
+    GenRangeText range = DecodeGenRange(before.gen_range[i]);
+    if (range.enabled) {
+      held.push_back({"LPC_GEN_RANGE" + std::to_string(i), range.ports});
+    }
+  }
+  std::vector<MissingWindow> narrowed;
+  for (const auto& [name, spans] : held) {
+    for (const PortSpan& span : spans) {
+      for (uint32_t port = span.first; port <= span.last; ++port) {
+        if (Decodes(after, port)) {
+          continue;
+        }
+        if (!narrowed.empty() && narrowed.back().ports.last + 1 == port &&
+            narrowed.back().reason.find(name + " ") != std::string::npos) {
+          narrowed.back().ports.last = port;
+        } else {
+          narrowed.push_back(
+              {{port, port}, "decoded by " + name + " before the entry, by nothing after it"});
+        }
+      }
+    }
+  }
+  return narrowed;
+}
+
 struct BootRun {
   BridgeState before;
   BridgeState after;
@@ -282,6 +316,10 @@ void PrintJson(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
     doc["not_opened"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
   }
+  doc["narrowed"] = ordered_json::array();
+  for (const MissingWindow& w : WindowsNarrowed(run.before, run.after)) {
+    doc["narrowed"].push_back({{"ports", SpansJson({w.ports})}, {"reason", w.reason}});
+  }
   ordered_json mirrors, mirror_stores;
   mirror_stores["gen_range"] = ordered_json::array();
   for (const BridgeRow& row : kBridgeRows) {
@@ -344,6 +382,9 @@ void PrintText(const BootRun& run, sim::Board& board, bool with_trace, std::ostr
   for (const MissingWindow& w : WindowsNotOpened(run.before, run.after)) {
     out << "  not opened: ports " << PortSpansText({w.ports}, 4) << ": " << w.reason << "\n";
   }
+  for (const MissingWindow& w : WindowsNarrowed(run.before, run.after)) {
+    out << "  narrowed: ports " << PortSpansText({w.ports}, 4) << ": " << w.reason << "\n";
+  }
   out << "\n";
 
   out << "LPC bridge 00:1f.0         before      after       mirror\n";
@@ -401,7 +442,7 @@ int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
       setup = LoadBoardFile(options.board_file);
     }
   } catch (const InputError& e) {
-    err << "earlyio boot: " << e.what() << "\n";
+    Say(err, "boot", e.what());
     return kExitBadInput;
   }
   sim::Board board;

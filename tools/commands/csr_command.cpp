@@ -5,6 +5,8 @@
 #include "tools/commands/csr_command.h"
 
 #include <array>
+#include <utility>
+#include <vector>
 #include <cstdio>
 #include <memory>
 
@@ -14,7 +16,9 @@
 #include "tools/commands/batch_run.h"
 #include "tools/report/box_names.h"
 #include "tools/input/input_error.h"
+#include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -174,7 +178,9 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     }
     int k = FindKey(key);
     if (k < 0) {
-      *error = Excerpt(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key" +
+               DidYouMean(key, {"box", "instance", "fb", "socket", "offset", "size", "reserved",
+                                "csr_offset", "location"});
       return false;
     }
     if (seen & (1u << k)) {
@@ -186,6 +192,12 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
                            : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k],
                                              error, kKeys[k].kind);
     if (!ok) {
+      // A size that is no whole number is no width either: say which widths there are.
+      constexpr std::string_view kNotWhole = " must be a whole number";
+      if (k == KEY_SIZE && error->ends_with(kNotWhole)) {
+        error->replace(error->size() - kNotWhole.size(), kNotWhole.size(),
+                       std::string(" is not ") + kSizeHelp);
+      }
       return false;
     }
   }
@@ -240,8 +252,26 @@ struct CsrRequest {
 
 CsrRequest RequestFromOptions(const CsrOptions& o) {
   CsrRequest r{};
-  if (!o.box) {
-    throw InputError("--box is required (or --batch FILE)");
+  // Every required option that is missing, in one message.
+  const std::pair<const std::optional<std::string>*, const char*> required[] = {
+      {&o.box, "--box"},
+      {&o.instance, "--instance"},
+      {&o.fb, "--fb"},
+      {&o.socket, "--socket"},
+      {&o.offset, "--offset"}};
+  std::vector<const char*> missing;
+  for (const auto& [value, name] : required) {
+    if (!*value) {
+      missing.push_back(name);
+    }
+  }
+  if (!missing.empty()) {
+    std::string names;
+    for (size_t i = 0; i < missing.size(); ++i) {
+      names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + std::string(missing[i]);
+    }
+    throw InputError(names + (missing.size() == 1 ? " is" : " are") +
+                     " required (or --batch FILE)");
   }
   uint8_t box;
   if (!ParseBoxType(*o.box, &box)) {
@@ -254,7 +284,10 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   r.offset = OptionNumber(o.offset, "--offset", kRegisterMax, kHexValue);
   r.size_code = kDefaultSizeCode;
   if (o.size) {
-    uint64_t size = ParseNumber(*o.size, UINT64_MAX, "--size");
+    uint64_t size = 0;
+    if (ParseTextNumber(*o.size, &size) != TextNumber::kOk) {
+      throw InputError("--size: '" + Excerpt(*o.size) + "' is not " + kSizeHelp);
+    }
     if (!SizeCode(size, &r.size_code)) {
       throw InputError(SizeRefusal("--size", size));
     }
@@ -280,9 +313,17 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
   } else {
     out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
         << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
-    out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8) << "\n";
+    out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8)
+        << (a.base_fallback ? " (a fallback: the PCI Express base, PCD token 9; the host "
+                              "block's base for this segment is 0 or missing)"
+                            : "")
+        << "\n";
   }
-  out << "address    " << Hex(a.address, 8) << "\n";
+  if (stops.empty()) {
+    out << "address    " << Hex(a.address, 8) << "\n";
+  } else {
+    out << "address    none: the translation ended in a fatal stop\n";
+  }
   uint32_t width = regfield::csr::kWidth.Get(a.attribute);
   out << "width      " << (width < 4 ? kWidths[width] : "?") << " (Attribute "
       << Hex(a.attribute, 8) << ")\n";
@@ -298,16 +339,18 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
 }
 
 // The access is legal for the module, which makes it as asked; a user likely meant another.
-void WarnOfOddAccess(const CsrRequest& r, std::ostream& err) {
-  const uint32_t bytes = 1u << r.size_code;
-  if (r.offset % bytes != 0) {
-    err << "earlyio csr: warning: offset " << Hex(r.offset, 3) << " is not aligned to the " << bytes
-        << "-byte access\n";
+// One line each, ending in "\n", appended to *lines.
+void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
+  const uint32_t offset = csr_offset & CSR_REGISTER_OFFSET_MASK;
+  const uint32_t bytes = 1u << ((csr_offset >> CSR_SIZE_SHIFT) & CSR_SIZE_MASK);
+  if (offset % bytes != 0) {
+    *lines += "offset " + Hex(offset, 3) + " is not aligned to the " + std::to_string(bytes) +
+              "-byte access\n";
   }
-  if (r.offset + bytes > 0x1000) {
-    err << "earlyio csr: warning: the " << bytes << "-byte access at offset " << Hex(r.offset, 3)
-        << " crosses the 4 KB page into the next function's (its last byte is at offset "
-        << Hex(r.offset + bytes - 1, 4) << ")\n";
+  if (offset + bytes > 0x1000) {
+    *lines += "the " + std::to_string(bytes) + "-byte access at offset " + Hex(offset, 3) +
+              " crosses the 4 KB page into the next function's (its last byte is at offset " +
+              Hex(offset + bytes - 1, 4) + ")\n";
   }
 }
 
@@ -316,36 +359,41 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   try {
     r = RequestFromOptions(options);
-    topology = TopologyFor(options.topology, err, "csr");
+    topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio csr: " << e.what() << "\n";
+    Say(err, "csr", e.what());
     return kExitBadInput;
   }
-  if (!options.quiet) {
-    WarnOfOddAccess(r, err);
-  }
-  SimulatedPlatform platform(topology);
   uint32_t csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(r.box),
                                              static_cast<uint8_t>(r.fb), r.size_code, r.offset);
   uint32_t location =
       EarlyIoMakeCsrLocation(static_cast<uint8_t>(r.instance), static_cast<uint8_t>(r.socket),
                              static_cast<uint16_t>(r.reserved));
+  if (!options.quiet) {
+    std::string warnings;
+    OddAccessWarnings(csr_offset, &warnings);
+    for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
+      end = warnings.find('\n', at);
+      Say(err, "csr", "warning: " + std::string(std::string_view(warnings).substr(at, end - at)));
+    }
+  }
+  SimulatedPlatform platform(topology);
   CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
   const auto& stops = platform.board().fatal_stops;
   if (options.json) {
     JsonOut json(out);
-    const std::string box = BoxName(r.box);
-    WriteCsrAnswer(json, answer, stops, &box, r.box);
+    WriteCsrAnswer(json, csr_offset, answer, stops);
     json.EndLine();
   } else {
     PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
   }
   for (size_t i = 0; i < stops.size(); ++i) {
-    err << "earlyio csr: fatal stop";
+    std::string text = "fatal stop";
     if (stops.size() > 1) {
-      err << " " << i + 1 << " of " << stops.size();
+      text.append(" ").append(std::to_string(i + 1)).append(" of ");
+      text.append(std::to_string(stops.size()));
     }
-    err << ": " << stops[i].Message() << "\n";
+    Say(err, "csr", text.append(": ").append(stops[i].Message()));
   }
   return stops.empty() ? kExitOk : kExitFatalStop;
 }
@@ -353,24 +401,28 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   Topology topology;
   try {
-    topology = TopologyFor(options.topology, err, "csr");
+    topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio csr: " << e.what() << "\n";
+    Say(err, "csr", e.what());
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "csr",
-      [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
-                  JsonOut& json, std::string* error, std::string* fatal) {
+      [&platform, quiet = options.quiet](simdjson::ondemand::parser& parser, std::string_view line,
+                                         size_t capacity, JsonOut& json, std::string* error,
+                                         std::string* fatal, std::string* warnings) {
         uint32_t csr_offset, location;
         if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
           return false;
         }
+        if (!quiet) {
+          OddAccessWarnings(csr_offset, warnings);
+        }
         platform.ClearRecords();
         CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
         const auto& stops = platform.board().fatal_stops;
-        WriteCsrAnswer(json, answer, stops);
+        WriteCsrAnswer(json, csr_offset, answer, stops);
         for (const sim::FatalRecord& stop : stops) {
           fatal->append(stop.Message()).push_back('\n');
         }
@@ -385,13 +437,14 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    err << "earlyio csr: --topology and --batch cannot both read standard input\n";
+    Say(err, "csr", "--topology and --batch cannot both read standard input");
     return kExitBadInput;
   }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
-      options.size || options.reserved || options.json || options.quiet) {
-    err << "earlyio csr: --batch takes its requests from the file; give no request options, "
-           "no --json and no --quiet with it\n";
+      options.size || options.reserved || options.json) {
+    Say(err, "csr",
+        "--batch takes its requests from the file; give no request options "
+        "and no --json with it");
     return kExitBadInput;
   }
   return RunCsrBatch(options, out, err, in);

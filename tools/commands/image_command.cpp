@@ -99,13 +99,26 @@ void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) 
   if (path == "-") {
     out.write(reinterpret_cast<const char*>(data.data()),
               static_cast<std::streamsize>(data.size()));
+    // A failed write is reported once, with its reason, when the program closes standard
+    // output.
     out.flush();
-    if (!out) {
-      throw fwimage::WriteError("standard output: cannot be written");
-    }
     return;
   }
   fwimage::WriteWholeFile(path, data);
+}
+
+// A --file that is a PE32 image (MS-DOS header, PE signature where it points), not the FFS file
+// built from one: said so, with the subcommand that builds it.
+void RefusePe32(fwimage::ByteView file, const std::string& name) {
+  using namespace fwimage::pe;
+  if (file.size() < kPeOffsetField + 4 || file[0] != 'M' || file[1] != 'Z') {
+    return;
+  }
+  const uint64_t pe = fwimage::Le32(file, kPeOffsetField);
+  if (pe <= file.size() - 4 && fwimage::Le32(file, pe) == kPeSignature) {
+    throw FormatError(name + ": a PE32 image, not an FFS file: earlyio image ffs --pe32 " + name +
+                      " builds its FFS file");
+  }
 }
 
 // Only one input at a time can be standard input.
@@ -312,6 +325,11 @@ void ListPadding(const fwimage::Padding& p, std::ostream& out) {
 }
 
 // JSON: the same tree, one object.
+// "offset_hex" after each "offset", as the listing writes offsets.
+void OffsetHex(JsonOut& j, uint64_t offset) {
+  j.Raw(",\"offset_hex\":").String(Hex(offset, 8));
+}
+
 void JsonFaults(JsonOut& j, const std::vector<std::string>& faults) {
   j.Raw("\"faults\":[");
   for (size_t i = 0; i < faults.size(); ++i) {
@@ -335,7 +353,9 @@ void JsonSections(JsonOut& j, const std::vector<fwimage::SectionNode>& sections,
   j.Char('[');
   for (size_t i = 0; i < sections.size(); ++i) {
     const fwimage::SectionNode& s = sections[i];
-    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset).Raw(",\"size\":").Uint(s.size);
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(s.offset);
+    OffsetHex(j, s.offset);
+    j.Raw(",\"size\":").Uint(s.size);
     j.Raw(",\"type\":")
         .Uint(s.type)
         .Raw(",\"type_name\":")
@@ -363,6 +383,7 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
               const VolumeForms& forms) {
   const fwimage::FileEntry& e = file.entry;
   j.Raw("{\"name\":").String(e.header.name.Text()).Raw(",\"offset\":").Uint(e.offset);
+  OffsetHex(j, e.offset);
   j.Raw(",\"type\":").Uint(e.header.type).Raw(",\"type_name\":");
   j.String(fwimage::FileTypeName(e.header.type)).Raw(",\"size\":").Uint(e.header.size);
   j.Raw(",\"header_checksum_ok\":").Bool(e.header_ok);
@@ -416,7 +437,9 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms
   if (auto index = forms.index.find(&volume); index != forms.index.end()) {
     j.Raw(",\"index\":").Uint(index->second);
   }
-  j.Raw(",\"offset\":").Uint(volume.offset).Raw(",\"container\":").String(volume.container);
+  j.Raw(",\"offset\":").Uint(volume.offset);
+  OffsetHex(j, volume.offset);
+  j.Raw(",\"container\":").String(volume.container);
   j.Raw(",\"size\":").Uint(h.length).Raw(",\"file_system\":").String(h.file_system.Text());
   j.Raw(",\"read\":").Bool(h.ffs || volume.store);
   if (volume.store) {
@@ -450,7 +473,9 @@ void JsonTree(JsonOut& j, const fwimage::ImageTree& tree) {
   j.Raw("],\"padding\":[");
   for (size_t i = 0; i < tree.padding.size(); ++i) {
     const fwimage::Padding& p = tree.padding[i];
-    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(p.offset).Raw(",\"size\":").Uint(p.size);
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(p.offset);
+    OffsetHex(j, p.offset);
+    j.Raw(",\"size\":").Uint(p.size);
     j.Raw(",\"empty\":").Bool(p.empty).Char(',');
     JsonFaults(j, p.faults);
     j.Char('}');
@@ -585,6 +610,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
     request.any_machine = options.any_machine;
     for (const std::string& path : options.files) {
       request.files.push_back(ReadInput("--file", path, in));
+      RefusePe32(request.files.back(), InputName(path));
       fwimage::CheckFfsFile(request.files.back(), InputName(path));
     }
     Bytes image = ReadInput("IMAGE", options.image, in);
@@ -618,6 +644,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
       const fwimage::Placement& p = placed[i];
       j.Raw(i ? ",{\"name\":" : "{\"name\":").String(p.name.Text());
       j.Raw(",\"offset\":").Uint(p.offset);
+      OffsetHex(j, p.offset);
       if (p.apriori_position != 0) {
         j.Raw(",\"apriori\":{\"file\":").String(p.apriori_kind).Raw(",\"position\":");
         j.Uint(p.apriori_position).Raw(",\"count\":").Uint(p.apriori_count).Char('}');

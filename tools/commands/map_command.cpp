@@ -17,6 +17,7 @@
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -156,10 +157,6 @@ void PrintBox(const MapEntry* begin, const MapEntry* end, const PageSharers& sha
 void PrintMapText(const std::vector<MapEntry>& entries, const std::vector<MapEntry>& all,
                   std::ostream& out) {
   PageSharers sharers = SharersOf(all);
-  if (entries.empty()) {
-    out << "No box translates without a fatal stop on this topology.\n";
-    return;
-  }
   for (size_t i = 0; i < entries.size();) {
     uint8_t socket = entries[i].socket;
     out << (i == 0 ? "" : "\n") << "Socket " << int(socket) << " (segment " << int(socket) << ")\n";
@@ -256,26 +253,43 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
   return entries;
 }
 
+std::vector<bool> SelectedBoxes(const std::vector<std::string>& names) {
+  std::vector<bool> shown(256, names.empty());
+  for (const std::string& name : names) {
+    uint8_t box = 0;
+    if (!ParseBoxType(name, &box)) {
+      throw InputError("--box: '" + Excerpt(name) +
+                       "' is not a number 0 to 255 or a box type name such as CHA0 or "
+                       "BOX_IIO_PCIE");
+    }
+    shown[box] = true;
+  }
+  return shown;
+}
+
+std::string AbsentSocket(const Topology& topology, uint8_t socket) {
+  const uint32_t present = topology.socket_present_map | topology.fpga_present_map;
+  if (socket < 32 && (present & (1u << socket)) != 0) {
+    return "";
+  }
+  return "socket " + std::to_string(socket) + " is in neither present map (socket_present_map " +
+         Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
+         Hex(topology.fpga_present_map, 8) + ")";
+}
+
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   std::optional<uint8_t> socket;
+  std::vector<bool> shown;
   try {
     if (options.socket) {
       socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
     }
-    topology = TopologyFor(options.topology, err, "map");
+    shown = SelectedBoxes(options.boxes);
+    topology = TopologyFor(options.topology, err, "map", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio map: " << e.what() << "\n";
+    Say(err, "map", e.what());
     return kExitBadInput;
-  }
-  std::vector<bool> shown(BOX_TYPE_COUNT, options.boxes.empty());
-  for (const std::string& name : options.boxes) {
-    uint8_t box = 0;
-    if (!ParseBoxType(name, &box) || box >= BOX_TYPE_COUNT) {
-      err << "earlyio map: --box: '" << name << "' is not a box type (CHA0 to FPGA, or 0 to 20)\n";
-      return kExitBadInput;
-    }
-    shown[box] = true;
   }
   std::vector<MapEntry> all = MapTopology(topology, socket);
   std::vector<MapEntry> entries;
@@ -285,17 +299,15 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
     }
   }
   // A socket that neither map marks present: say so, whatever the module translates on it.
-  uint32_t present = topology.socket_present_map | topology.fpga_present_map;
-  bool absent_socket = socket && (*socket >= 32 || (present & (1u << *socket)) == 0);
+  const std::string absent = socket ? AbsentSocket(topology, *socket) : "";
+  const bool absent_socket = !absent.empty();
   if (absent_socket) {
-    const std::string number = std::to_string(*socket);
-    const std::string absent = " is in neither present map (socket_present_map " +
-                               Hex(topology.socket_present_map, 8) + ", fpga_present_map " +
-                               Hex(topology.fpga_present_map, 8) + ")";
     if (options.json) {
-      err << "earlyio map: warning: socket " << number << absent << "\n";
+      if (!options.quiet) {
+        Say(err, "map", "warning: " + std::string(absent));
+      }
     } else {
-      out << "Socket " << number << absent << ".\n";
+      out << "S" << absent.substr(1) << ".\n";
     }
   }
   if (options.json) {
@@ -305,7 +317,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   }
   if (entries.empty()) {
     if (!absent_socket || !options.json) {
-      err << "earlyio map: no box translates without a fatal stop in this selection\n";
+      Say(err, "map", "no box translates without a fatal stop in this selection");
     }
     return kExitNothingThere;
   }

@@ -34,7 +34,7 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
 
 // The readable listing: per socket and box type, instances and blocks that land on the same
 // function and page share a line; aliases and refusals are marked. `all` holds the entries
-// the alias marks look in (every box type), `shown` those to list.
+// the alias marks look in (every box type), `shown` those to list; nothing when it is empty.
 void PrintMapText(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all,
                   std::ostream& out);
 
@@ -43,7 +43,15 @@ struct MapOptions {
   std::optional<std::string> socket{};
   bool json = false;
   std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
+  bool quiet = false;                // no warnings about the topology or the socket
 };
+
+// --box's values as a mark for each box type 0 to 255 (every one when none is given); throws
+// InputError naming the value that is neither a number 0 to 255 nor a box type name.
+std::vector<bool> SelectedBoxes(const std::vector<std::string>& names);
+
+// "socket N is in neither present map (...)", or "" for a socket that a map marks present.
+std::string AbsentSocket(const Topology& topology, uint8_t socket);
 
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err);
 

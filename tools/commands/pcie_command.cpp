@@ -14,7 +14,9 @@
 #include "tools/commands/batch_run.h"
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
+#include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
@@ -82,6 +84,8 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
   if (!LineObject(parser, line, capacity, &doc, &object, error)) {
     return false;
   }
+  // The segment is 0 unless the line or its location names one, as lspci's default domain.
+  request->segment = 0;
   bool have_segment = false, have_offset = false, have_host = false;
   std::optional<uint32_t> location_segment;
   for (auto field : object) {
@@ -105,7 +109,7 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
-      *error = Excerpt(key) + ": unknown key";
+      *error = Excerpt(key) + ": unknown key" + DidYouMean(key, {"segment", "offset", "host"});
       return false;
     }
     if (*seen) {
@@ -128,9 +132,8 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     request->segment = static_cast<uint16_t>(*location_segment);
     have_segment = true;
   }
-  if (!have_segment || !have_offset) {
-    *error =
-        std::string("missing") + (have_segment ? "" : " segment") + (have_offset ? "" : " offset");
+  if (!have_offset) {
+    *error = "missing offset";
     return false;
   }
   return true;
@@ -139,7 +142,12 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
 // Where the module took the segment's base from, read off the PEI model's record of the PCD
 // calls it made: token 10 read for the segment table, token 9 when the base it found was 0. A
 // segment past what the source holds (the module checks the bound) is named as missing.
-std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim::PeiModel& pei) {
+struct BaseFrom {
+  std::string text;
+  bool fallback = false;  // the PCI Express base (token 9) stood in for the segment's own
+};
+
+BaseFrom BaseSource(const PcieRequest& r, const Topology& topology, const sim::PeiModel& pei) {
   const std::string segment = std::to_string(r.segment);
   size_t entries;
   std::string source;
@@ -162,11 +170,34 @@ std::string BaseSource(const PcieRequest& r, const Topology& topology, const sim
   const bool there = r.segment < entries;
   for (uint32_t token : pei.get64_tokens) {
     if (token == 9) {
-      return "the PCI Express base (PCD token 9), a fallback: " +
-             (there ? source + " is 0" : missing);
+      return {
+          "the PCI Express base (PCD token 9), a fallback: " + (there ? source + " is 0" : missing),
+          true};
     }
   }
-  return there ? source : missing;
+  return {there ? source : missing, false};
+}
+
+// Bits 31:28 are no part of a configuration offset; a value with them set is likely a flat
+// address pasted in, which the module takes as its low 28 bits.
+std::string HighBitsWarning(uint32_t offset) {
+  if ((offset & ~kOffsetMask) == 0) {
+    return "";
+  }
+  return "offset " + Hex(offset, 8) + " sets bits 31:28, which the module ignores: it reads " +
+         Hex(offset & kOffsetMask, 8) + " (is it a flat address?)";
+}
+
+// {"address", "address_hex", "segment", "base", "base_hex", "base_from", "fallback"}.
+void WritePcieAnswer(JsonOut& json, const PcieRequest& r, uint32_t address, const BaseFrom& from) {
+  json.Char('{');
+  WriteAddress(json, address);
+  const uint32_t base = address - (r.offset & kOffsetMask);
+  json.Raw(", \"segment\": ").Uint(r.segment);
+  json.Raw(", \"base\": ").Uint(base).Raw(", \"base_hex\": ").String(Hex(base, 8));
+  json.Raw(", \"base_from\": ").String(from.text);
+  json.Raw(", \"fallback\": ").Bool(from.fallback);
+  json.Char('}');
 }
 
 void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
@@ -197,25 +228,26 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
       }
     } else if (location_segment) {
       r.segment = static_cast<uint16_t>(*location_segment);
-    } else {
-      throw InputError("--segment is required (or an --offset SSSS:BB:DD.F+REG, or --batch FILE)");
     }
     r.host = !options.no_host;
-    topology = TopologyFor(options.topology, err, "pcie");
+    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio pcie: " << e.what() << "\n";
+    Say(err, "pcie", e.what());
     return kExitBadInput;
+  }
+  const std::string warning = HighBitsWarning(r.offset);
+  if (!warning.empty() && !options.quiet) {
+    Say(err, "pcie", "warning: " + std::string(warning));
   }
   SimulatedPlatform platform(topology);
   uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
+  const BaseFrom from = BaseSource(r, topology, platform.board().pei);
   if (options.json) {
     JsonOut json(out);
-    json.Char('{');
-    WriteAddress(json, address);
-    json.Char('}');
+    WritePcieAnswer(json, r, address, from);
     json.EndLine();
   } else {
-    PrintPcieText(r, address, BaseSource(r, topology, platform.board().pei), out);
+    PrintPcieText(r, address, from.text, out);
   }
   return kExitOk;
 }
@@ -227,34 +259,39 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    err << "earlyio pcie: --topology and --batch cannot both read standard input\n";
+    Say(err, "pcie", "--topology and --batch cannot both read standard input");
     return kExitBadInput;
   }
-  if (options.segment || options.offset || options.no_host || options.json) {
-    err << "earlyio pcie: --batch takes its requests from the file; give no --segment, "
-           "--offset, --no-host or --json with it\n";
+  if (options.segment || options.offset || options.no_host || options.json || options.quiet) {
+    Say(err, "pcie",
+        "--batch takes its requests from the file; give no --segment, "
+        "--offset, --no-host, --json or --quiet with it");
     return kExitBadInput;
   }
   Topology topology;
   try {
-    topology = TopologyFor(options.topology, err, "pcie");
+    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio pcie: " << e.what() << "\n";
+    Say(err, "pcie", e.what());
     return kExitBadInput;
   }
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "pcie",
-      [&platform](simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
-                  JsonOut& json, std::string* error, std::string* /*fatal*/) {
+      [&platform, &topology](simdjson::ondemand::parser& parser, std::string_view line,
+                             size_t capacity, JsonOut& json, std::string* error,
+                             std::string* /*fatal*/, std::string* warnings) {
         PcieRequest r;
         if (!ParsePcieLine(parser, line, capacity, &r, error)) {
           return false;
         }
         platform.ClearRecords();
-        json.Char('{');
-        WriteAddress(json, platform.PcieAddressOf(r.offset, r.segment, r.host));
-        json.Char('}');
+        uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
+        WritePcieAnswer(json, r, address, BaseSource(r, topology, platform.board().pei));
+        const std::string warning = HighBitsWarning(r.offset);
+        if (!warning.empty()) {
+          warnings->append(warning).push_back('\n');
+        }
         return true;
       });
 }

@@ -15,6 +15,7 @@ struct PcieOptions {
   std::string topology;  // empty: the built-in default topology
   std::string batch;     // a JSON-lines file, "-" for standard input; empty: one request
   bool json = false;
+  bool quiet = false;  // no warning for an offset with bits 31:28 set
 };
 
 int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err,

@@ -79,16 +79,28 @@ CsrAnswer SimulatedPlatform::TranslateCsr(uint32_t csr_offset, uint32_t location
   uint32_t where = Word(host_, HOST_XLAT_CACHE_LOCATION);
   uint32_t page = Word(host_, HOST_XLAT_CACHE_BASE);
 
+  // The cache words hold nothing until a translation fills them: the first one runs with the
+  // enable byte off, so that words nobody wrote never answer.
+  const uint8_t enable = host_[HOST_XLAT_CACHE_ENABLE];
+  if (!cache_filled_) {
+    host_[HOST_XLAT_CACHE_ENABLE] = 0;
+  }
   CsrAnswer answer;
   RegisterAccessTable.GetAddress[ADDR_CSR](0, 0, &record, &answer.address);
+  host_[HOST_XLAT_CACHE_ENABLE] = enable;
+  const bool filled = cache_filled_;
+  cache_filled_ = true;
   answer.attribute = record.Attribute;
-  answer.cache_hit =
-      host_[HOST_XLAT_CACHE_ENABLE] != 0 && key == Word(host_, HOST_XLAT_CACHE_KEY) &&
-      where == Word(host_, HOST_XLAT_CACHE_LOCATION) && page == Word(host_, HOST_XLAT_CACHE_BASE);
+  answer.cache_hit = filled && enable != 0 && key == Word(host_, HOST_XLAT_CACHE_KEY) &&
+                     where == Word(host_, HOST_XLAT_CACHE_LOCATION) &&
+                     page == Word(host_, HOST_XLAT_CACHE_BASE);
   if (!answer.cache_hit) {
     PcieAddress segment = {0, record.SocketId, 0, 0, kHostBlockAddress};
     answer.segment = record.SocketId;
     answer.segment_base = ResolveSegmentBase(&segment);
+    for (uint32_t token : board_.pei.get64_tokens) {
+      answer.base_fallback = answer.base_fallback || token == 9;
+    }
     uint32_t offset = answer.address - answer.segment_base;
     answer.bus = regfield::cfg::kBus.Get(offset);
     answer.device = regfield::cfg::kDevice.Get(offset);

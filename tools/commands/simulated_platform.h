@@ -26,6 +26,7 @@ struct CsrAnswer {
   // On a miss: where the box landed, read back from the flat address and the segment's base.
   uint32_t segment = 0;
   uint32_t segment_base = 0;
+  bool base_fallback = false;  // the PCI Express base (PCD token 9) stood in for the segment's
   uint32_t bus = 0;
   uint32_t device = 0;
   uint32_t function = 0;
@@ -41,7 +42,8 @@ class SimulatedPlatform {
   sim::Board& board() { return board_; }
 
   // Translates the record {csr_offset, location, Attribute 0, the host block} through the
-  // table's CSR get-address slot. Fatal stops are left in board().fatal_stops.
+  // table's CSR get-address slot. Fatal stops are left in board().fatal_stops. The cache
+  // answers from the second translation on: before the first, its words hold nothing.
   CsrAnswer TranslateCsr(uint32_t csr_offset, uint32_t location);
 
   // The flat address of a PcieAddress through the table's PCI Express get-address slot; with
@@ -57,7 +59,8 @@ class SimulatedPlatform {
  private:
   sim::Board board_;
   sim::BoardScope scope_;
-  uint8_t* host_;  // the host block's bytes in the board's RAM
+  uint8_t* host_;              // the host block's bytes in the board's RAM
+  bool cache_filled_ = false;  // a translation has written the cache words
 };
 
 }  // namespace earlyio

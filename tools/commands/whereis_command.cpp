@@ -14,6 +14,9 @@
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
+#include "tools/commands/batch_run.h"
+#include "tools/commands/map_command.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_file.h"
 #include "tools/input/topology_option.h"
@@ -80,7 +83,9 @@ void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostre
     json.Raw(", \"instance\": ").Uint(e.instance);
     json.Raw(", \"fb\": ").Uint(e.fb);
     json.Raw(", \"socket\": ").Uint(e.socket);
-    json.Raw(", \"offset\": ").Uint(offset).Char('}');
+    json.Raw(", \"offset\": ").Uint(offset).Raw(", ");
+    WriteAddress(json, e.page + offset);
+    json.Char('}');
   }
   json.Raw(entries.empty() ? "]" : "\n]");
   json.EndLine();
@@ -125,6 +130,7 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
   WhereisQuery query;
   Topology topology;
   std::optional<uint8_t> socket;
+  std::vector<bool> boxes;
   try {
     query = ParseWhereisQuery(options.target);
     if (options.socket) {
@@ -138,10 +144,21 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     if (query.segment && *query.segment <= 0xFF) {
       socket = static_cast<uint8_t>(*query.segment);
     }
-    topology = TopologyFor(options.topology, err, "whereis");
+    // A location without a segment is in segment 0, as lspci and `pcie` read it.
+    if (!query.flat && !query.segment && !socket) {
+      socket = 0;
+    }
+    boxes = SelectedBoxes(options.boxes);
+    topology = TopologyFor(options.topology, err, "whereis", options.quiet);
   } catch (const InputError& e) {
-    err << "earlyio whereis: " << e.what() << "\n";
+    Say(err, "whereis", e.what());
     return kExitBadInput;
+  }
+  if (socket && !options.quiet) {
+    const std::string absent = AbsentSocket(topology, *socket);
+    if (!absent.empty()) {
+      Say(err, "whereis", "warning: " + std::string(absent));
+    }
   }
   // A flat address is looked for only on the sockets whose segment can hold it.
   std::vector<MapEntry> map;
@@ -155,14 +172,19 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
       map.insert(map.end(), part.begin(), part.end());
     }
   }
-  std::vector<MapEntry> found = WhereisEntries(map, query);
+  std::vector<MapEntry> found;
+  for (const MapEntry& e : WhereisEntries(map, query)) {
+    if (boxes[e.box]) {
+      found.push_back(e);
+    }
+  }
   uint32_t offset = WhereisOffset(query);
   if (found.empty()) {
     if (options.json) {
       PrintJson(found, offset, out);
     }
-    err << "earlyio whereis: no box translates to " << QueryText(query)
-        << " without a fatal stop on this topology\n";
+    Say(err, "whereis",
+        "no box translates to " + QueryText(query) + " without a fatal stop on this topology");
     return kExitNothingThere;
   }
   if (options.json) {

@@ -37,6 +37,8 @@ struct WhereisOptions {
   std::string topology{};  // empty: the built-in default topology
   std::optional<std::string> socket{};
   bool json = false;
+  std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
+  bool quiet = false;                // no warnings about the topology or the socket
 };
 
 // Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.

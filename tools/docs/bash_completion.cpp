@@ -39,11 +39,20 @@ std::string BashCompletion() {
   std::string descend;
   std::string file_values;
   std::string other_values;
+  std::string word_values;  // case arms: an option whose values are a list of words
   std::string offers;
+  const std::string name = app.get_name();
+  const std::string help_path = name + " help";
   for (const Command& command : tree) {
+    if (command.path == help_path) {
+      continue;  // `help` walks the other commands' names, below
+    }
     std::vector<std::string> subcommands;
     for (const CLI::App* sub : command.subcommands) {
       subcommands.push_back(sub->get_name());
+      if (command.path + " " + sub->get_name() == help_path) {
+        continue;
+      }
       descend += "      \"" + command.path + " " + sub->get_name() + "\") path=\"" + command.path +
                  " " + sub->get_name() + "\" ;;\n";
     }
@@ -55,6 +64,12 @@ std::string BashCompletion() {
         options.push_back(name);
         if (option->get_expected_max() > 0) {
           (TakesFile(*option) ? files : values).push_back(name);
+          const std::vector<std::string> words = ValueWords(*option);
+          if (!words.empty()) {
+            word_values += "    \"" + command.path + " " + name +
+                           "\")\n      COMPREPLY=($(compgen -W \"" + Join(words) +
+                           "\" -- \"$cur\"))\n      return ;;\n";
+          }
         }
       }
     }
@@ -73,23 +88,18 @@ std::string BashCompletion() {
     offers += "      options=\"" + Join(options) + "\"\n";
     offers += std::string("      files=") + (file_arguments ? "1" : "") + " ;;\n";
   }
-  std::string top_subcommands;
-  for (const CLI::App* sub : tree.front().subcommands) {
-    top_subcommands += (top_subcommands.empty() ? "" : " ") + sub->get_name();
-  }
-  const std::string name = app.get_name();
-  // `earlyio help SUBCOMMAND` names a subcommand.
-  descend += "      \"" + name + " help\") path=\"" + name + " help\" ;;\n";
-  offers += "    \"" + name + " help\")\n      subcommands=\"" + top_subcommands +
-            "\"\n      options=\n      files= ;;\n";
+  // `earlyio help image insert`: after `help`, the words name subcommands as they would
+  // without it, and only subcommands are offered.
+  descend += "      \"" + help_path + "\") help=1 ;;\n";
 
   std::string out;
   out += "# bash completion for " + name + "(1), written at build time from its command line.\n";
   out += "_" + name + "()\n{\n";
   out += "  local cur=${COMP_WORDS[COMP_CWORD]} prev= path=" + name + " i word\n";
-  out += "  local subcommands= options= files=\n";
+  out += "  local subcommands= options= files= help=\n";
   out += "  ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}\n";
-  out += "  # The command named so far; an option's value is skipped.\n";
+  out += "  # The command named by the words already finished; an option's value is skipped. The\n";
+  out += "  # word being typed chooses nothing: it is completed.\n";
   out += "  for ((i = 1; i < COMP_CWORD; i++)); do\n";
   out += "    word=${COMP_WORDS[i]}\n";
   if (!file_values.empty() || !other_values.empty()) {
@@ -99,17 +109,19 @@ std::string BashCompletion() {
   }
   out += "    case \"$path $word\" in\n" + descend + "    esac\n";
   out += "  done\n";
-  out += "  case \"$path $prev\" in\n";
+  out += "  [[ -z $help ]] && case \"$path $prev\" in\n";
   if (!file_values.empty()) {
     out += "    " + file_values + ")\n";
     out += "      compopt -o filenames 2>/dev/null\n";
     out += "      COMPREPLY=($(compgen -f -- \"$cur\"))\n      return ;;\n";
   }
+  out += word_values;
   if (!other_values.empty()) {
     out += "    " + other_values + ")\n      COMPREPLY=()\n      return ;;\n";
   }
   out += "  esac\n";
   out += "  case \"$path\" in\n" + offers + "  esac\n";
+  out += "  [[ -n $help ]] && options= files=\n";
   out += "  if [[ $cur == -* ]]; then\n";
   out += "    COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n";
   out += "  elif [[ -n $subcommands ]]; then\n";

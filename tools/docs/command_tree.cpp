@@ -2,6 +2,7 @@
 #include "tools/docs/command_tree.h"
 
 #include "tools/cli/exit_status.h"
+#include "tools/report/box_names.h"
 
 namespace earlyio::docs {
 
@@ -48,6 +49,22 @@ std::string ValueName(const CLI::Option& option) {
 bool TakesFile(const CLI::Option& option) {
   const std::string value = ValueName(option);
   return value == "FILE" || value == "IMAGE";
+}
+
+std::vector<std::string> ValueWords(const CLI::Option& option) {
+  const std::string value = ValueName(option);
+  std::vector<std::string> words;
+  if (value == "BOX") {
+    const std::string list = BoxNameList();
+    for (size_t at = 0; at < list.size();) {
+      size_t end = list.find(", ", at);
+      words.push_back(list.substr(at, end == std::string::npos ? end : end - at));
+      at = end == std::string::npos ? list.size() : end + 2;
+    }
+  } else if (value == "BITS") {
+    words = {"8", "16", "32", "64"};
+  }
+  return words;
 }
 
 std::vector<std::string> OptionNames(const CLI::Option& option) {

@@ -95,21 +95,41 @@ std::string OptionHead(const CLI::Option& option) {
   return head;
 }
 
-// One command's synopsis: required options and positionals plain, others in brackets.
+// "--box BOX", "--file FILE ..." with fonts.
+std::string SynopsisWords(const CLI::Option& option) {
+  std::string words = Bold(OptionNames(option).front());
+  const std::string value = ValueName(option);
+  if (!value.empty()) {
+    words += " " + Italic(value) + (option.get_expected_max() > 1 ? " ..." : "");
+  }
+  return words;
+}
+
+// One command's synopsis: required options and positionals plain, others in brackets. Options
+// that one request needs and a batch does without are a choice: {--box BOX ... | --batch FILE}.
 std::string Synopsis(const Command& command) {
   std::string line = Bold(command.path);
   if (!command.subcommands.empty()) {
     return line + " " + Italic("SUBCOMMAND") + " ...";
   }
+  std::string request;
+  const CLI::Option* batch = nullptr;
   for (const CLI::Option* option : command.options) {
-    if (option->get_name() == "--help") {
+    if (RequiredUnlessBatch(*option)) {
+      request += (request.empty() ? "" : " ") + SynopsisWords(*option);
+    } else if (option->get_name() == "--batch") {
+      batch = option;
+    }
+  }
+  if (!request.empty() && batch != nullptr) {
+    line += " {" + request + " | " + SynopsisWords(*batch) + "}";
+  }
+  for (const CLI::Option* option : command.options) {
+    if (option->get_name() == "--help" ||
+        (!request.empty() && (option == batch || RequiredUnlessBatch(*option)))) {
       continue;
     }
-    std::string words = Bold(OptionNames(*option).front());
-    const std::string value = ValueName(*option);
-    if (!value.empty()) {
-      words += " " + Italic(value) + (option->get_expected_max() > 1 ? " ..." : "");
-    }
+    const std::string words = SynopsisWords(*option);
     line += option->get_required() ? " " + words : " [" + words + "]";
   }
   for (const CLI::Option* positional : command.positionals) {
@@ -334,8 +354,9 @@ std::string ManPage(const ManPageFacts& facts) {
   out += ".\\\" earlyio(1), written at build time from the program's command line.\n";
   out += ".TH EARLYIO 1 " + facts.date + " \"earlyio " + RoffText(facts.version) +
          "\" \"User Commands\"\n";
-  // Left-aligned and unhyphenated, so that option names and values stay whole.
-  out += ".ad l\n.nh\n";
+  // Left-aligned and unhyphenated, so that option names and values stay whole: HY 0 keeps
+  // each paragraph macro from turning hyphenation back on.
+  out += ".ad l\n.nh\n.nr HY 0\n";
   out += ".SH NAME\n" + RoffText(app.get_name()) + " \\- " + RoffText(first) + "\n";
   out += ".SH SYNOPSIS\n";
   bool first_line = true;
@@ -346,7 +367,6 @@ std::string ManPage(const ManPageFacts& facts) {
     out += std::string(first_line ? "" : ".br\n") + Synopsis(command) + "\n";
     first_line = false;
   }
-  out += ".br\n" + Bold("earlyio help") + " [" + Italic("SUBCOMMAND") + "]\n";
   out += ".br\n" + Bold("earlyio --version") + "\n";
   out += ".SH DESCRIPTION\n" + Paragraphs(rest);
   const std::string notes = FooterNotes(app.get_footer());

@@ -37,10 +37,10 @@ bool ReadNumberText(std::string_view text, std::string_view name, uint64_t max, 
       }
       [[fallthrough]];
     case TextNumber::kTooLarge:
-      *error = OutOfRange(name, Quoted(text), max);
+      *error = OutOfRange(name, Quoted(text), max, kind);
       return false;
     case TextNumber::kAmbiguous:
-      *error = Ambiguous(name, text, n);
+      *error = Ambiguous(name, text, n, max);
       return false;
     case TextNumber::kNotNumber:
       break;
@@ -63,14 +63,14 @@ bool ReadNumberField(simdjson::ondemand::value value, std::string_view name, uin
         *out = n;
         return true;
       }
-      *error = OutOfRange(name, TrimmedToken(value.raw_json_token()), max);
+      *error = OutOfRange(name, TrimmedToken(value.raw_json_token()), max, kind);
       return false;
     }
     std::string_view raw = TrimmedToken(value.raw_json_token());
     bool negative = !raw.empty() && raw[0] == '-';
     bool integral = raw.find_first_of(".eE") == std::string_view::npos;
-    *error = integral && !negative ? OutOfRange(name, Excerpt(raw), max)
-                                   : NotAWholeNumber(name, Excerpt(raw), max);
+    *error = integral && !negative ? OutOfRange(name, Excerpt(raw), max, kind)
+                                   : NotAWholeNumber(name, Excerpt(raw), max, kind);
     return false;
   }
   if (type == simdjson::ondemand::json_type::string) {

@@ -20,18 +20,22 @@ uint32_t Number(const json& value, uint32_t max, const std::string& where) {
   return static_cast<uint32_t>(JsonNumber(value, max, where, NumberKind::kHexValue));
 }
 
-void CheckKeys(const json& object, std::initializer_list<const char*> keys,
+// `where` is "FILE:" for the top object, else "FILE: cpu".
+void CheckKeys(const json& object, std::initializer_list<std::string_view> keys,
                const std::string& where) {
+  const bool top = where.back() == ':';
   if (!object.is_object()) {
-    throw InputError(where + ": " + Shown(object) + " is not an object");
+    throw InputError(top ? where + " the file holds " + Shown(object) + ", not an object of keys"
+                         : where + ": " + Shown(object) + " is not an object");
   }
   for (const auto& [key, value] : object.items()) {
     bool known = false;
-    for (const char* k : keys) {
+    for (std::string_view k : keys) {
       known = known || key == k;
     }
     if (!known) {
-      throw InputError(where + (where.back() == ':' ? " " : ".") + Excerpt(key) + ": unknown key");
+      throw InputError(where + (top ? " " : ".") + Excerpt(key) + ": unknown key" +
+                       DidYouMean(key, keys));
     }
   }
 }

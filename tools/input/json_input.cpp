@@ -2,6 +2,8 @@
 #include "tools/input/number.h"
 #include "tools/input/json_input.h"
 
+#include <algorithm>
+#include <initializer_list>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,25 @@ size_t TooDeep(const std::string& text) {
   return std::string::npos;
 }
 
+// The offset of the `n`th key (0-based) of the text, in document order: a string followed by
+// a colon is a key wherever it is. npos when there are fewer.
+size_t KeyOffset(const std::string& text, size_t n) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '"') {
+      continue;
+    }
+    const size_t start = i;
+    for (++i; i < text.size() && text[i] != '"'; ++i) {
+      i += text[i] == '\\' ? 1 : 0;
+    }
+    size_t after = text.find_first_not_of(" \t\r\n", i + 1);
+    if (after != std::string::npos && text[after] == ':' && n-- == 0) {
+      return start;
+    }
+  }
+  return std::string::npos;
+}
+
 // The keys of the objects being read, innermost last, to find a key given twice.
 struct OpenObject {
   std::set<std::string> keys;
@@ -82,6 +103,7 @@ json ParseJsonFile(const std::string& text, const std::string& path,
                      " levels at " + Position(text, deep));
   }
   std::vector<OpenObject> open;
+  size_t keys_read = 0;
   auto check = [&](int /*depth*/, json::parse_event_t event, json& parsed) {
     if (event == json::parse_event_t::object_start) {
       std::string inner;
@@ -97,8 +119,11 @@ json ParseJsonFile(const std::string& text, const std::string& path,
       OpenObject& object = open.back();
       if (!object.keys.insert(key).second) {
         std::string full = object.name.empty() ? key : object.name + "." + key;
-        throw InputError(name + ": " + Excerpt(full) + ": given twice");
+        const size_t at = KeyOffset(text, keys_read);
+        throw InputError(name + ": " + Excerpt(full) + ": given twice" +
+                         (at == std::string::npos ? "" : " (" + Position(text, at) + ")"));
       }
+      ++keys_read;
       object.last = key;
       if (top_keys != nullptr && open.size() == 1) {
         top_keys->push_back(key);
@@ -177,12 +202,12 @@ size_t ValueOffset(const std::string& text, std::string_view path) {
 std::string WithValuePosition(const std::string& message, const std::string& text,
                               const std::string& name) {
   const std::string head = name + ": ";
-  // A key given twice or unknown is named by the key alone.
+  // A key given twice carries its position already.
   if (message.compare(0, head.size(), head) != 0 ||
-      message.find(": unknown key") != std::string::npos ||
       message.find(" given twice") != std::string::npos) {
     return message;
   }
+  const bool unknown_key = message.find(": unknown key") != std::string::npos;
   size_t end = message.find(": ", head.size());
   if (end == std::string::npos) {
     return message;
@@ -197,7 +222,49 @@ std::string WithValuePosition(const std::string& message, const std::string& tex
   if (offset == std::string::npos) {
     return message;
   }
+  if (unknown_key) {
+    // The key before its value: back over the colon to the key's opening quote.
+    size_t colon = text.rfind(':', offset);
+    size_t close = colon == std::string::npos ? colon : text.rfind('"', colon);
+    size_t open =
+        close == std::string::npos || close == 0 ? std::string::npos : text.rfind('"', close - 1);
+    while (open != std::string::npos && open > 0 && text[open - 1] == '\\') {
+      open = text.rfind('"', open - 1);
+    }
+    if (open == std::string::npos) {
+      return message;
+    }
+    offset = open;
+  }
   return message + " (" + Position(text, offset) + ")";
+}
+
+std::string DidYouMean(std::string_view key, std::initializer_list<std::string_view> names) {
+  // The name within a small edit distance, nearest first: a typo (a letter left out, added,
+  // changed, or two swapped), not another word.
+  std::string_view best;
+  size_t best_distance = std::max<size_t>(2, key.size() / 4) + 1;
+  for (std::string_view name : names) {
+    std::vector<std::vector<size_t>> d(key.size() + 1, std::vector<size_t>(name.size() + 1));
+    for (size_t i = 0; i <= key.size(); ++i) {
+      for (size_t j = 0; j <= name.size(); ++j) {
+        if (i == 0 || j == 0) {
+          d[i][j] = i + j;
+          continue;
+        }
+        d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
+                            d[i - 1][j - 1] + (key[i - 1] == name[j - 1] ? 0u : 1u)});
+        if (i > 1 && j > 1 && key[i - 1] == name[j - 2] && key[i - 2] == name[j - 1]) {
+          d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+      }
+    }
+    if (d[key.size()][name.size()] < best_distance) {
+      best_distance = d[key.size()][name.size()];
+      best = name;
+    }
+  }
+  return best.empty() ? "" : "; did you mean " + std::string(best) + "?";
 }
 
 std::string Shown(const json& value) {
@@ -208,18 +275,16 @@ uint64_t JsonNumber(const json& value, uint64_t max, const std::string& where, N
   if (value.is_number_unsigned()) {
     uint64_t n = value.get<uint64_t>();
     if (n > max) {
-      throw InputError(where + ": " + std::to_string(n) + " is out of range (at most " +
-                       std::to_string(max) + ")");
+      throw InputError(OutOfRange(where, std::to_string(n), max, kind));
     }
     return n;
   }
   if (value.is_number_float() && value.get<double>() >= 18446744073709551616.0) {
     // A whole number above 2^64: the parser keeps it as a floating-point number.
-    throw InputError(where + ": " + Shown(value) + " is out of range (at most " +
-                     std::to_string(max) + ")");
+    throw InputError(OutOfRange(where, Shown(value), max, kind));
   }
   if (value.is_number()) {
-    throw InputError(NotAWholeNumber(where, Shown(value), max));
+    throw InputError(NotAWholeNumber(where, Shown(value), max, kind));
   }
   if (value.is_string()) {
     return ParseNumber(value.get<std::string>(), max, where, kind);

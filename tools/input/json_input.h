@@ -4,7 +4,9 @@
 
 #include <stdint.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -24,11 +26,14 @@ nlohmann::json ParseJsonFile(const std::string& text, const std::string& path,
                              std::vector<std::string>* top_keys = nullptr);
 
 // An InputError from reading a file's values ("FILE: cpu.cf8: ...", "FILE: segment_base[1][0]:
-// ..."), with the line and column of the value its key path names added at the end; messages
-// about keys (unknown, given twice) and others come back as they are. `text` is the file's text,
-// `name` as InputName gives it.
+// ..."), with the line and column of the value its key path names added at the end (of the key,
+// for an unknown key); a key given twice already has its own, and others come back as they are.
+// `text` is the file's text, `name` as InputName gives it.
 std::string WithValuePosition(const std::string& message, const std::string& text,
                               const std::string& name);
+
+// "; did you mean cache_enable?" for a key a typo away from one of `names`, else "".
+std::string DidYouMean(std::string_view key, std::initializer_list<std::string_view> names);
 
 // A value as messages show it: its JSON text, cut to an excerpt.
 std::string Shown(const nlohmann::json& value);

@@ -69,20 +69,36 @@ uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what,
       }
       [[fallthrough]];
     case TextNumber::kTooLarge:
-      throw InputError(OutOfRange(what, shown, max));
+      throw InputError(OutOfRange(what, shown, max, kind));
     case TextNumber::kAmbiguous:
-      throw InputError(Ambiguous(what, text, value));
+      throw InputError(Ambiguous(what, text, value, max));
     case TextNumber::kNotNumber:
       break;
   }
   throw InputError(NotANumberText(what, "'" + shown + "'", text, max, kind));
 }
 
-std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal) {
+std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal,
+                      uint64_t max) {
   std::string digits(text.substr(text.find_first_not_of('0') == std::string_view::npos
                                      ? text.size() - 1
                                      : text.find_first_not_of('0')));
+  uint64_t as_hex = 0;
+  const bool hex_fits = ParseHexDigits(digits, &as_hex) == TextNumber::kOk && as_hex <= max;
+  std::string quoted = Excerpt(text);
+  quoted.insert(quoted.begin(), '\'');
+  quoted.push_back('\'');
+  if (!hex_fits && decimal > max) {
+    return OutOfRange(name, quoted, max, NumberKind::kHexValue).append(" read either way");
+  }
   std::string message(name);
+  if (!hex_fits) {
+    // Only the decimal reading fits: its 0x form is the one to write.
+    message.append(": ").append(quoted).append(" is a bare number; as decimal it is ");
+    message.append(hextext::Hex(decimal)).append(" (0x").append(Excerpt(digits));
+    message.append(" is out of range): write ").append(hextext::Hex(decimal));
+    return message;
+  }
   message += ": '" + Excerpt(text) + "' reads two ways, 0x" + Excerpt(digits) + " or decimal " +
              digits + " (" + hextext::Hex(decimal) + "): write it with 0x";
   return message;
@@ -91,9 +107,14 @@ std::string Ambiguous(std::string_view name, std::string_view text, uint64_t dec
 std::string NotANumberText(std::string_view name, std::string_view quoted, std::string_view text,
                            uint64_t max, NumberKind kind) {
   if (LooksNumeric(text)) {
-    return NotAWholeNumber(name, quoted, max);
+    return NotAWholeNumber(name, quoted, max, kind);
   }
   std::string message = NotANumber(name, quoted);
+  // "0b100", "0o17": a prefix this rule does not have, not hex digits to prefix with 0x.
+  if (text.size() > 2 && text[0] == '0' &&
+      (text[1] == 'b' || text[1] == 'B' || text[1] == 'o' || text[1] == 'O')) {
+    return message + ": only 0x marks a base (hex); a bare number is decimal";
+  }
   if (kind == NumberKind::kHexValue && !text.empty() && text.size() <= 16 &&
       text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos) {
     message += ": write hex with 0x (0x" + std::string(text) + ")";
@@ -134,19 +155,27 @@ bool LooksNumeric(std::string_view text) {
   return i == text.size();
 }
 
-std::string NotAWholeNumber(std::string_view where, std::string_view value, uint64_t max) {
+std::string Limit(uint64_t max, NumberKind kind) {
+  return kind == NumberKind::kHexValue ? hextext::Hex(max) : std::to_string(max);
+}
+
+std::string NotAWholeNumber(std::string_view where, std::string_view value, uint64_t max,
+                            NumberKind kind) {
   std::string text(where);
-  text.append(": ").append(value).append(" must be a whole number from 0 to ");
-  text += std::to_string(max);
+  text.append(": ").append(value).append(" must be a whole number");
+  if (max != UINT64_MAX) {
+    text += " from 0 to " + Limit(max, kind);
+  }
   return text;
 }
 
-std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max) {
+std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max,
+                       NumberKind kind) {
   std::string text(name);
   text += ": ";
   text += value;
   text += " is out of range (at most ";
-  text += std::to_string(max);
+  text += Limit(max, kind);
   text += ")";
   return text;
 }

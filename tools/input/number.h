@@ -38,7 +38,9 @@ uint64_t ParseNumber(std::string_view text, uint64_t max, std::string_view what,
 
 // "`name`: '104' reads two ways, 0x104 or decimal 104 (0x68): write it with 0x", for a bare
 // register offset, address or value; `decimal` is its decimal reading.
-std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal);
+// When 0x`text` is past `max`, the message says so and names the one reading left.
+std::string Ambiguous(std::string_view name, std::string_view text, uint64_t decimal,
+                      uint64_t max = UINT64_MAX);
 // The message for `text` that is not a number; for kHexValue, bare hex digits ("1f") are
 // pointed to their 0x form.
 std::string NotANumberText(std::string_view name, std::string_view quoted, std::string_view text,
@@ -47,11 +49,17 @@ std::string NotANumberText(std::string_view name, std::string_view quoted, std::
 // True for text written as a JSON number, sign, fraction or exponent included.
 bool LooksNumeric(std::string_view text);
 
+// A limit as the field is written: 0xfff for a register offset, address or value, 255 for a
+// count.
+std::string Limit(uint64_t max, NumberKind kind);
+
 // "`where`: `value` must be a whole number from 0 to `max`", for a value written as a number
-// that is negative or has a fraction or an exponent.
-std::string NotAWholeNumber(std::string_view where, std::string_view value, uint64_t max);
-// "`name`: `value` is out of range (at most `max`)".
-std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max);
+// that is negative or has a fraction or an exponent (no range when any 64-bit value is taken).
+std::string NotAWholeNumber(std::string_view where, std::string_view value, uint64_t max,
+                            NumberKind kind = NumberKind::kCount);
+// "`name`: `value` is out of range (at most `max`)", `max` in the form of Limit.
+std::string OutOfRange(std::string_view name, std::string_view value, uint64_t max,
+                       NumberKind kind = NumberKind::kCount);
 // "`name`: `value` is not a number".
 std::string NotANumber(std::string_view name, std::string_view value);
 

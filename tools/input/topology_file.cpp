@@ -63,9 +63,10 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
   json doc = ParseJsonFile(text, path, &keys);
   const std::string at = InputName(path) + ": ";
   if (!doc.is_object()) {
-    throw InputError(at + Shown(doc) + " is not an object");
+    throw InputError(at + "the file holds " + Shown(doc) + ", not an object of keys");
   }
-  Topology t;
+  // Keys left out keep the built-in topology's values; a key given sets its whole value.
+  Topology t = DefaultTopology();
   // In the file's order, so that the first fault in the file is the one reported.
   for (const std::string& key : keys) {
     const json& value = doc[key];
@@ -82,6 +83,7 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
           static_cast<uint32_t>(JsonNumber(value, 0xFFFFFFFF, where, NumberKind::kHexValue));
     } else if (key == "stack_bus") {
       const json& rows = List(value, t.stack_bus.size(), where, "rows");
+      t.stack_bus = {};
       for (size_t s = 0; s < rows.size(); ++s) {
         const json& row = List(rows[s], t.stack_bus[s].size(), Index(where, s), "bus numbers");
         for (size_t i = 0; i < row.size(); ++i) {
@@ -91,6 +93,7 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
       }
     } else if (key == "segment_base") {
       const json& pairs = List(value, t.segment_base.size(), where, "[low, high] pairs");
+      t.segment_base = {};
       for (size_t i = 0; i < pairs.size(); ++i) {
         t.segment_base[i] = Pair(pairs[i], Index(where, i));
       }
@@ -112,7 +115,10 @@ Topology ReadTopology(const std::string& text, const std::string& path) {
         t.segment_table->push_back(Pair(entries[i], Index(where, i)));
       }
     } else {
-      throw InputError(where + ": unknown key");
+      throw InputError(where + ": unknown key" +
+                       DidYouMean(key, {"cpu_type", "instance_group_size", "socket_present_map",
+                                        "fpga_present_map", "stack_bus", "segment_base",
+                                        "cache_enable", "pcie_base", "segment_table"}));
     }
   }
   return t;

@@ -37,8 +37,9 @@ struct Topology {
 // base 0x80000000, no PCD segment table, cache enabled.
 Topology DefaultTopology();
 
-// Reads and checks a topology file; keys left out are 0, false or null. Throws InputError
-// naming the file, the key and the value.
+// Reads and checks a topology file; keys left out keep DefaultTopology's values, and a key
+// given sets its whole value (rows and pairs it leaves out are 0). Throws InputError naming the
+// file, the key and the value.
 Topology LoadTopologyFile(const std::string& path);
 Topology ParseTopologyText(const std::string& text, const std::string& path);
 
