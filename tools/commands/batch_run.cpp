@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
+#include "common/register_layouts.h"
 #include "tools/cli/exit_status.h"
 #include "tools/commands/batch_run.h"
 
@@ -180,7 +181,7 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 
 void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
                     const std::vector<sim::FatalRecord>& fatal_stops) {
-  const uint32_t box = csr_offset >> CSR_BOX_TYPE_SHIFT;
+  const uint32_t box = regfield::csr::kBox.Get(csr_offset);
   out.Raw("{\"box\": ").String(BoxName(box)).Raw(", \"box_type\": ").Uint(box).Raw(", ");
   if (fatal_stops.empty()) {
     WriteAddress(out, answer.address);

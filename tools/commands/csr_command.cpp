@@ -341,8 +341,8 @@ void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, c
 // The access is legal for the module, which makes it as asked; a user likely meant another.
 // One line each, ending in "\n", appended to *lines.
 void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
-  const uint32_t offset = csr_offset & CSR_REGISTER_OFFSET_MASK;
-  const uint32_t bytes = 1u << ((csr_offset >> CSR_SIZE_SHIFT) & CSR_SIZE_MASK);
+  const uint32_t offset = regfield::csr::kOffset.Get(csr_offset);
+  const uint32_t bytes = 1u << regfield::csr::kSize.Get(csr_offset);
   if (offset % bytes != 0) {
     *lines += "offset " + Hex(offset, 3) + " is not aligned to the " + std::to_string(bytes) +
               "-byte access\n";
