@@ -41,8 +41,8 @@ expect "image" earlyio help im
 expect "image" earlyio ima
 expect "image" earlyio image
 expect "help" earlyio h
-expect "list insert ffs" earlyio help image ""
-expect "list insert ffs" earlyio help -- image ""
+expect "list insert ffs pe32" earlyio help image ""
+expect "list insert ffs pe32" earlyio help -- image ""
 expect "insert" earlyio help image ins
 expect "" earlyio help image --
 # Values of --box and --size; a value already given is not an option.

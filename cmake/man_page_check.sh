@@ -69,7 +69,7 @@ synopsis=$(MANWIDTH=300 man -E UTF-8 -l "$page" 2>/dev/null | sed -n '/^SYNOPSIS
 for line in \
   "earlyio csr {--box BOX --instance N --fb N --socket N --offset N | --batch FILE} [--size BITS]" \
   "earlyio pcie {--offset N | --batch FILE} [--segment N] [--no-host]" \
-  "earlyio image insert --volume GUID --file FILE ... [--apriori] [--json] --output FILE IMAGE" \
+  "earlyio image insert --volume GUID --file FILE ... [--apriori] [--any-machine] [--json] --output FILE IMAGE" \
   "earlyio image ffs --pe32 FILE --guid GUID --name TEXT [--depex true|GUID ...]" \
   "earlyio help [SUBCOMMAND]"; do
   echo "$synopsis" | grep -qF -- "       $line" || fail "the synopsis has no line '$line':

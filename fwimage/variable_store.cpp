@@ -114,11 +114,11 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
   }
   if (store.format != kFormatted) {
     store.faults.push_back("variable store: format " + HexText(store.format, 2) +
-                           " is not formatted (0x5A)");
+                           " is not formatted (0x5a)");
   }
   if (store.state != kHealthy) {
     store.faults.push_back("variable store: state " + HexText(store.state, 2) +
-                           " is not healthy (0xFE)");
+                           " is not healthy (0xfe)");
   }
   if (store.size < kStoreHeaderSize || store.size > bytes.size()) {
     store.faults.push_back("variable store: size " + HexText(store.size) + " does not fit the " +

@@ -83,7 +83,7 @@ struct Pe {
 
 Pe ReadPe(ByteView image) {
   EXPECT_EQ(Get(image, 0, 2), 0x5A4Du);  // "MZ"
-  uint32_t pe = Get(image, 0x3C, 4);
+  uint32_t pe = Get(image, 0x3c, 4);
   EXPECT_EQ(Get(image, pe, 4), 0x00004550u);  // "PE\0\0"
   uint32_t opt = pe + 24;
   Pe h{};
@@ -134,7 +134,7 @@ int Relocate(Bytes& image, const Pe& h, uint32_t delta) {
         continue;
       }
       EXPECT_EQ(entry >> 12, 3u) << "entry " << std::hex << entry;
-      uint32_t word = page + (entry & 0xFFF);
+      uint32_t word = page + (entry & 0xfff);
       uint32_t value = Get(image, word, 4) + delta;
       for (int i = 0; i < 4; ++i) {
         image[word + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -305,12 +305,12 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
       {"pc_fixed.elf",
        "relocation at 0x08049001 in .text is a PC-relative reference to a fixed address, which "
        "would change with the image's place"},
-      {"undefined.elf", "relocation at 0x0804A000 in .data refers to undefined symbol nowhere"},
+      {"undefined.elf", "relocation at 0x0804a000 in .data refers to undefined symbol nowhere"},
       {"tls.elf", "section .tbss is thread-local storage, which a PEIM cannot have"},
       {"too_low.elf",
-       "section .text at 0x00000040 leaves no room below it for the PE32 headers (0x1E0 bytes): "
+       "section .text at 0x00000040 leaves no room below it for the PE32 headers (0x1e0 bytes): "
        "link it higher"},
-      {"entry_in_data.elf", "entry point 0x0804C170 is in no code section"},
+      {"entry_in_data.elf", "entry point 0x0804c170 is in no code section"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -320,14 +320,14 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
 
 TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
   const Edit edits[] = {
-      {0, 0x7E, 1, "not an ELF file: no \\x7FELF header"},
+      {0, 0x7e, 1, "not an ELF file: no \\x7FELF header"},
       {4, 2, 1, "not a 32-bit little-endian ELF file (class 2, data 1)"},
       {5, 2, 1, "not a 32-bit little-endian ELF file (class 1, data 2)"},
       {18, 62, 2, "ELF machine 62 is not i386 (3)"},
       {16, 3, 2, "ELF type 3 is not an executable (2): link with -no-pie, without -shared"},
       {48, 0, 2, "no section headers: the relocations are read from them"},
       {46, 64, 2, "section headers of 64 bytes, not 40"},
-      {32, 0xFFFFFF00, 4, "truncated: a field at offset 4294967040 runs past the end"},
+      {32, 0xffffff00, 4, "truncated: a field at offset 4294967040 runs past the end"},
   };
   Bytes elf = Fixture("low.elf");
   for (const Edit& e : edits) {
@@ -349,12 +349,12 @@ TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
   const Edit edits[] = {
       {loaded[1].header_at + 12, loaded[0].addr + 8, 4, "sections .text and .rodata overlap at 0x"},
       {loaded[3].header_at + 12, loaded[2].addr + 0x1000000, 4,
-       // .bss moved to end at 0x0904B044: 0x0904B060 on the 32-byte alignment, less the image
-       // base, 0x08048E20 (.text's 0x08049000 less the headers' 0x1E0 bytes).
+       // .bss moved to end at 0x0904b044: 0x0904b060 on the 32-byte alignment, less the image
+       // base, 0x08048e20 (.text's 0x08049000 less the headers' 0x1e0 bytes).
        "the loaded sections span 0x1002240 bytes, from .text to .bss; a PEIM's file holds less "
        "than 16 MiB"},
       {loaded[2].header_at + 32, 24, 4, "section .data alignment 24 is not a power of two"},
-      {loaded[3].header_at + 12, 0xFFFFFFFE, 4, "section .bss at 0xFFFFFFFE runs past the 4 GiB"},
+      {loaded[3].header_at + 12, 0xfffffffe, 4, "section .bss at 0xfffffffe runs past the 4 GiB"},
       {rel_text + 4, 4, 4, "section .rel.text holds RELA relocations; i386 links write REL"},
   };
   for (const Edit& e : edits) {

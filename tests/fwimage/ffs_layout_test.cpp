@@ -23,8 +23,8 @@ using test::G;
 
 TEST(FwGuid, StoresTheFirstThreeFieldsLittleEndian) {
   fwimage::Guid lzma = G("EE4E5898-3914-4259-9D6E-DC7BD79403CF");
-  std::array<uint8_t, 16> stored = {0x98, 0x58, 0x4E, 0xEE, 0x14, 0x39, 0x59, 0x42,
-                                    0x9D, 0x6E, 0xDC, 0x7B, 0xD7, 0x94, 0x03, 0xCF};
+  std::array<uint8_t, 16> stored = {0x98, 0x58, 0x4e, 0xee, 0x14, 0x39, 0x59, 0x42,
+                                    0x9d, 0x6e, 0xdc, 0x7b, 0xd7, 0x94, 0x03, 0xcf};
   EXPECT_EQ(lzma.bytes, stored);
   EXPECT_EQ(lzma.Text(), "EE4E5898-3914-4259-9D6E-DC7BD79403CF");
   EXPECT_EQ(fwimage::Guid::FromText("ee4e5898-3914-4259-9d6e-dc7bd79403cf"), lzma);
@@ -37,7 +37,7 @@ TEST(FwGuid, StoresTheFirstThreeFieldsLittleEndian) {
 
 TEST(FfsFile, BuiltFileMatchesThePublishedHeader) {
   fwimage::Guid name = G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB");
-  Bytes data = {1, 2, 3, 4, 5, 0xFE, 0x80};
+  Bytes data = {1, 2, 3, 4, 5, 0xfe, 0x80};
   // Positive-logic state 0x07 as a file stands alone; the inserter stores it per polarity.
   EXPECT_EQ(fwimage::BuildFile(name, 0x06, 0x40, data, false),
             test::File(name, 0x06, data, 0x40, /*polarity=*/false));
@@ -52,7 +52,7 @@ TEST(FfsFile, ChecksumsOffByOneAreSeen) {
   EXPECT_TRUE(fwimage::HeaderChecksumOk(file, h));
   EXPECT_TRUE(fwimage::DataChecksumOk(file, h));
   // The state byte and the data checksum are outside the header sum.
-  file[0x17] ^= 0xFF;
+  file[0x17] ^= 0xff;
   EXPECT_TRUE(fwimage::HeaderChecksumOk(file, h));
   file[0x10] += 1;
   EXPECT_FALSE(fwimage::HeaderChecksumOk(file, h));
@@ -60,7 +60,7 @@ TEST(FfsFile, ChecksumsOffByOneAreSeen) {
   file[0x11] += 1;
   EXPECT_FALSE(fwimage::DataChecksumOk(file, h));
   Bytes fixed = test::File(name, 0x06, {9, 8, 7}, 0x00);
-  fixed[0x11] = 0xAB;
+  fixed[0x11] = 0xab;
   EXPECT_FALSE(fwimage::DataChecksumOk(fixed, fwimage::ReadFileHeader(fixed)));
 }
 
@@ -69,7 +69,7 @@ TEST(FfsFile, DataAlignmentCodes) {
     uint8_t attributes;
     uint64_t alignment;
   } cases[] = {{0x00, 1},    {0x08, 16},    {0x10, 128},       {0x18, 512},
-               {0x28, 4096}, {0x38, 65536}, {0x02, 128 << 10}, {0x3A, 16 << 20}};
+               {0x28, 4096}, {0x38, 65536}, {0x02, 128 << 10}, {0x3a, 16 << 20}};
   for (const Case& c : cases) {
     EXPECT_EQ(fwimage::DataAlignment(c.attributes), c.alignment) << int(c.attributes);
     EXPECT_EQ(fwimage::DataAlignmentAttributes(c.alignment), c.attributes) << c.alignment;
@@ -79,20 +79,20 @@ TEST(FfsFile, DataAlignmentCodes) {
 
 TEST(Sections, ExtendedSizeAndFourByteAlignment) {
   // A 6-byte section, 2 bytes of alignment, then one whose size is in the extended field.
-  Bytes stream = test::Stream({test::Section(0x1B, {0x06, 0x08}),
-                               {0xFF, 0xFF, 0xFF, 0x19, 12, 0, 0, 0, 0xA, 0xB, 0xC, 0xD}});
+  Bytes stream = test::Stream({test::Section(0x1b, {0x06, 0x08}),
+                               {0xff, 0xff, 0xff, 0x19, 12, 0, 0, 0, 0xa, 0xb, 0xc, 0xd}});
   std::vector<fwimage::SectionEntry> s = fwimage::ReadSections(stream);
   ASSERT_EQ(s.size(), 2u);
-  EXPECT_EQ(s[0].type, 0x1B);
+  EXPECT_EQ(s[0].type, 0x1b);
   EXPECT_EQ(s[0].size, 6u);
   EXPECT_EQ(s[1].offset, 8u);
   EXPECT_EQ(s[1].size, 12u);
   EXPECT_EQ(s[1].header_size, 8u);
-  EXPECT_EQ(s[1].Body(stream)[0], 0xA);
+  EXPECT_EQ(s[1].Body(stream)[0], 0xa);
 }
 
 Bytes Pe32(uint32_t section_alignment, size_t size = 0x240) {
-  Bytes pe(size, 0xCC);
+  Bytes pe(size, 0xcc);
   test::StampPe32Headers(pe, section_alignment);
   return pe;
 }
@@ -121,10 +121,10 @@ TEST(PeimFile, SectionsDepexPe32AlignedUiAndVersion) {
   Bytes file = fwimage::BuildPeimFile(parts);
   EXPECT_EQ(file[0x12], 0x06);
   EXPECT_EQ(file[0x13], 0x10);  // data aligned on 128, no data checksum
-  EXPECT_EQ(file[0x11], 0xAA);  // so that relocating the image in place keeps the file valid
+  EXPECT_EQ(file[0x11], 0xaa);  // so that relocating the image in place keeps the file valid
   std::vector<Walked> s = WalkFileSections(file);
   ASSERT_EQ(s.size(), 5u);
-  EXPECT_EQ(s[0].type, 0x1B);
+  EXPECT_EQ(s[0].type, 0x1b);
   EXPECT_EQ(s[0].bytes, (Bytes{0x06, 0x08}));  // TRUE END
   EXPECT_EQ(s[1].type, 0x19);
   EXPECT_EQ(s[2].type, 0x10);
@@ -155,7 +155,7 @@ TEST(PeimFile, DepexOfPpisAndLargerAlignment) {
   ASSERT_EQ(s.size(), 4u);
   EXPECT_EQ(s[0].bytes, expression);
   EXPECT_EQ(s[2].body % 4096, 0u);
-  EXPECT_EQ(file[0x13] & 0x3A, 0x28);  // 4 KiB
+  EXPECT_EQ(file[0x13] & 0x3a, 0x28);  // 4 KiB
   EXPECT_THROW(
       fwimage::BuildPeimFile(
           {G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), "x", Bytes(0x100, 0), {}, std::nullopt}),
@@ -168,7 +168,7 @@ TEST(PeimFile, ImageAlignedInTheVolumeWhereverTheFileLands) {
       {G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), "EarlyIoInit", Pe32(32), {}, std::nullopt});
   for (size_t filler = 0; filler < 16; ++filler) {
     Bytes before =
-        test::File(G("11111111-2222-3333-4444-555555555555"), 0x01, Bytes(8 * filler, 0x5A));
+        test::File(G("11111111-2222-3333-4444-555555555555"), 0x01, Bytes(8 * filler, 0x5a));
     Bytes volume = test::Volume(G("6938079B-B503-4E3D-9D24-B28337A25806"), 0x1000, {before});
     fwimage::VolumeHeader header = fwimage::ReadVolumeHeader(volume);
     fwimage::VolumeFiles layout = fwimage::ReadVolumeFiles(volume, header);
@@ -178,12 +178,12 @@ TEST(PeimFile, ImageAlignedInTheVolumeWhereverTheFileLands) {
     ASSERT_EQ(last.header.name, G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"));
     EXPECT_EQ(last.offset % 8, 0u);
     EXPECT_TRUE(last.header_ok && last.data_ok);
-    EXPECT_EQ(volume[last.offset + 0x17], 0xF8);  // valid, polarity 1
+    EXPECT_EQ(volume[last.offset + 0x17], 0xf8);  // valid, polarity 1
     std::vector<Walked> s = WalkFileSections(
         Bytes(volume.begin() + last.offset, volume.begin() + last.offset + last.header.size));
     EXPECT_EQ((last.offset + 24 + s[2].body) % 32, 0u) << "filler " << filler;
     for (size_t i = 1; i + 1 < layout.files.size(); ++i) {
-      EXPECT_EQ(layout.files[i].header.type, 0xF0);  // only pad files between
+      EXPECT_EQ(layout.files[i].header.type, 0xf0);  // only pad files between
     }
   }
 }
@@ -225,24 +225,24 @@ TEST(FfsTypes, PublishedCodesAndTheirNames) {
       {0x01, "raw", "compression"},
       {0x02, "freeform", "GUID-defined"},
       {0x06, "PEIM", "0x06"},
-      {0x0B, "FV image", "0x0B"},
-      {0x0F, "MM core standalone", "0x0F"},
+      {0x0b, "FV image", "0x0b"},
+      {0x0f, "MM core standalone", "0x0f"},
       {0x10, "0x10", "PE32"},
       {0x15, "0x15", "user interface"},
       {0x17, "0x17", "FV image"},
       {0x19, "0x19", "raw"},
-      {0x1A, "0x1A", "0x1A"},
-      {0x1B, "0x1B", "PEI dependency"},
-      {0xF0, "pad", "0xF0"},
+      {0x1a, "0x1a", "0x1a"},
+      {0x1b, "0x1b", "PEI dependency"},
+      {0xf0, "pad", "0xf0"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fwimage::FileTypeName(c.code), c.file) << int{c.code};
     EXPECT_EQ(fwimage::SectionTypeName(c.code), c.section) << int{c.code};
   }
   EXPECT_EQ(fwimage::ffs::kTypePeim, 0x06);
-  EXPECT_EQ(fwimage::ffs::kTypeFirmwareVolumeImage, 0x0B);
-  EXPECT_EQ(fwimage::ffs::kTypePad, 0xF0);
+  EXPECT_EQ(fwimage::ffs::kTypeFirmwareVolumeImage, 0x0b);
+  EXPECT_EQ(fwimage::ffs::kTypePad, 0xf0);
   EXPECT_EQ(fwimage::section::kTypePe32, 0x10);
   EXPECT_EQ(fwimage::section::kTypeGuidDefined, 0x02);
-  EXPECT_EQ(fwimage::section::kTypePeiDepex, 0x1B);
+  EXPECT_EQ(fwimage::section::kTypePeiDepex, 0x1b);
 }

@@ -32,7 +32,7 @@ const char* kCore = "0C000000-0000-0000-0000-000000000001";
 const char* kSec = "0C000000-0000-0000-0000-000000000002";
 const char* kDxeCore = "0C000000-0000-0000-0000-000000000003";
 const char* kNew = "0F000000-0000-0000-0000-000000000001";
-constexpr uint16_t kI386 = 0x014C, kX64 = 0x8664;
+constexpr uint16_t kI386 = 0x014c, kX64 = 0x8664;
 
 // A file of `type` holding a PE32 image for `machine` (after a PEI dependency section for a
 // PEIM); `attributes` 0x50 asks for 128-byte data alignment.
@@ -42,7 +42,7 @@ Bytes Module(const char* name, uint8_t type, uint16_t machine, uint8_t attribute
   Put(pe, 0x84, machine, 2);
   std::vector<Bytes> sections;
   if (type == 0x06) {
-    sections.push_back(test::Section(0x1B, {0x06, 0x08}));
+    sections.push_back(test::Section(0x1b, {0x06, 0x08}));
   }
   sections.push_back(test::Section(0x10, pe));
   return test::File(G(name), type, test::Stream(sections), attributes);
@@ -119,17 +119,17 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
     std::string refusal;  // empty: inserted
   } cases[] = {
       {"i386 PEIM, x64 PEI core", x64_pei, Module(kNew, 0x06, kI386),
-       std::string("file ") + kNew + ": machine 0x014C (i386) differs from 0x8664 (x64)" +
+       std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64)" +
            pei_core + "; --any-machine inserts it anyway"},
       {"x64 PEIM, x64 PEI core", x64_pei, Module(kNew, 0x06, kX64), ""},
       {"i386 PEIM, no PEI core, x64 SEC", x64_sec, Module(kNew, 0x06, kI386),
-       std::string("file ") + kNew + ": machine 0x014C (i386) differs from 0x8664 (x64)" + sec +
+       std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64)" + sec +
            "; --any-machine inserts it anyway"},
       {"i386 PEIM, the volume's own i386 PEI core before an x64 SEC", i386_pei_x64_sec,
        Module(kNew, 0x06, kI386), ""},
       {"x64 driver, x64 DXE core, i386 SEC", x64_dxe_i386_sec, Module(kNew, 0x07, kX64), ""},
       {"i386 driver, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x07, kI386),
-       std::string("file ") + kNew + ": machine 0x014C (i386) differs from 0x8664 (x64) of the " +
+       std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64) of the " +
            "DXE core " + kDxeCore + " in volume " + kA + "; --any-machine inserts it anyway"},
   };
   for (const Case& c : cases) {
@@ -153,10 +153,10 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
 
 // Machine names by the published PE/COFF machine codes; an unknown code is its number alone.
 TEST(ImageChecks, MachineNames) {
-  for (auto [code, name] : {std::pair<uint16_t, const char*>{0x014C, "0x014C (i386)"},
+  for (auto [code, name] : {std::pair<uint16_t, const char*>{0x014c, "0x014c (i386)"},
                             {0x8664, "0x8664 (x64)"},
-                            {0xAA64, "0xAA64 (AArch64)"},
-                            {0x01C2, "0x01C2 (ARM)"},
+                            {0xaa64, "0xaa64 (AArch64)"},
+                            {0x01c2, "0x01c2 (ARM)"},
                             {0x0200, "0x0200 (Itanium)"},
                             {0x5064, "0x5064 (RISC-V 64)"},
                             {0x5128, "0x5128 (RISC-V 128)"},
@@ -168,12 +168,12 @@ TEST(ImageChecks, MachineNames) {
 
 TEST(ImageChecks, AlignmentIsRaisedWhereTheVolumeLiesOrRefused) {
   // A top-level volume promising 16 bytes takes a file asking for 128: its alignment field
-  // becomes 7 (attributes 0x0007FEFF), its header checksum still holds.
+  // becomes 7 (attributes 0x0007feff), its header checksum still holds.
   Bytes image = Join({test::Volume(G(kB), 0x1000, {}), test::Volume(G(kA), 0x1000, {})});
   Bytes written = fwimage::InsertFiles(
       image, fwimage::InsertRequest{G(kA), {Module(kNew, 0x06, kI386, 0x50)}, false}, {});
-  EXPECT_EQ(fwimage::Le32(written, 0x1000 + 0x2C), 0x0007FEFFu);
-  EXPECT_EQ(fwimage::Le32(written, 0x2C), 0x0004FEFFu);  // the other volume as it was
+  EXPECT_EQ(fwimage::Le32(written, 0x1000 + 0x2c), 0x0007FEFFu);
+  EXPECT_EQ(fwimage::Le32(written, 0x2c), 0x0004FEFFu);  // the other volume as it was
   fwimage::ImageTree tree = fwimage::ReadImage(written, {});
   EXPECT_EQ(tree.Faults(), 0);
   fwimage::MarkMismatches(tree);
@@ -194,17 +194,17 @@ TEST(ImageChecks, AlignmentIsRaisedWhereTheVolumeLiesOrRefused) {
   }
 
   // A top-level volume at 0x1040 of the image can promise 0x40.
-  Bytes shifted(0x1040, 0xFF);
+  Bytes shifted(0x1040, 0xff);
   Bytes late = test::Volume(G(kA), 0x1000, {});
   shifted.insert(shifted.end(), late.begin(), late.end());
   EXPECT_EQ(Refusal(shifted, fwimage::InsertRequest{G(kA), {Module(kNew, 0x06, kI386, 0x50)}}),
             std::string("a file asks for alignment 0x80, more than volume ") + kA +
                 " promises (0x10), and where it lies it can promise only 0x40");
 
-  // A volume in an FV-image file: its header at 0x7C of the outer volume can promise 4 bytes.
+  // A volume in an FV-image file: its header at 0x7c of the outer volume can promise 4 bytes.
   Bytes inner = test::Volume(G(kA), 0x800, {});
   Bytes outer =
-      test::Volume(G(kB), 0x1000, {test::File(G(kCore), 0x0B, test::Section(0x17, inner))});
+      test::Volume(G(kB), 0x1000, {test::File(G(kCore), 0x0b, test::Section(0x17, inner))});
   EXPECT_EQ(Refusal(outer, fwimage::InsertRequest{G(kA), {Module(kNew, 0x06, kI386, 0x50)}}),
             std::string("a file asks for alignment 0x80, more than volume ") + kA +
                 " promises (0x10), and where it lies it can promise only 0x4");
@@ -214,7 +214,7 @@ TEST(ImageChecks, VolumesByNameOffsetAndIndex) {
   // index 1: B at 0; 2: A inside B's FV-image file; 3: the unnamed volume at 0x1000.
   Bytes inner = test::Volume(G(kA), 0x400, {});
   Bytes image =
-      Join({test::Volume(G(kB), 0x1000, {test::File(G(kCore), 0x0B, test::Section(0x17, inner))}),
+      Join({test::Volume(G(kB), 0x1000, {test::File(G(kCore), 0x0b, test::Section(0x17, inner))}),
             test::UnnamedVolume(0x1000, {})});
   Bytes file = Module(kNew, 0x06, kI386);
   auto where = [&](const fwimage::VolumeRef& ref) -> std::string {

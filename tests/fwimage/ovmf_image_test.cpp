@@ -85,7 +85,7 @@ TEST_F(OvmfImage, LayoutAsAnIndependentReaderShowsIt) {
   EXPECT_EQ(tree.volumes[1].offset, 0x348000u);
   ASSERT_EQ(tree.volumes[0].files.size(), 1u);
   const fwimage::FileNode& compact = tree.volumes[0].files[0];
-  EXPECT_EQ(compact.entry.header.type, 0x0B);
+  EXPECT_EQ(compact.entry.header.type, 0x0b);
   EXPECT_EQ(compact.entry.offset, 0x78u);
   EXPECT_EQ(compact.entry.header.size, 0x16E6EEu);
   EXPECT_EQ(compact.lzma_sections, 1u);
@@ -99,7 +99,7 @@ TEST_F(OvmfImage, LayoutAsAnIndependentReaderShowsIt) {
   ASSERT_GE(pei.files.size(), 3u);
   EXPECT_EQ(pei.files[0].entry.header.name, G("1B45CC0A-156A-428A-AF62-49864DA0E6E6"));
   EXPECT_EQ(pei.files[0].entry.header.size, 0x2Cu);
-  EXPECT_EQ(pei.files[1].entry.header.type, 0xF0);
+  EXPECT_EQ(pei.files[1].entry.header.type, 0xf0);
   EXPECT_EQ(pei.files[1].entry.header.size, 0x40u);
   const fwimage::FileNode* core = FindFile(pei, G(kPeiCore));
   ASSERT_NE(core, nullptr);
@@ -112,7 +112,7 @@ TEST_F(OvmfImage, InsertIntoPeiFvInsideTheLzmaSection) {
   const fwimage::VolumeNode* pei_before = Find(before.volumes, G(kPeiFv));
   Bytes ours = fwimage::BuildPeimFile({G(kOurs), "EarlyIoInit", Pe32(0x1240), {}, std::nullopt});
   Bytes second = test::File(G("D1D2D3D4-0001-0002-0003-000000000004"), 0x06,
-                            test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Second")}));
+                            test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Ui("Second")}));
   second[0x17] = 0x07;
   Bytes result = fwimage::InsertFiles(image, {G(kPeiFv), {ours, second}, true}, {});
 
@@ -142,7 +142,7 @@ TEST_F(OvmfImage, InsertIntoPeiFvInsideTheLzmaSection) {
   // The apriori file lists the old names, then ours in order; the pad after it shrank.
   const fwimage::FileNode& apriori = pei->files[0];
   EXPECT_EQ(apriori.entry.header.size, 0x2Cu + 32);
-  EXPECT_EQ(pei->files[1].entry.header.type, 0xF0);
+  EXPECT_EQ(pei->files[1].entry.header.type, 0xf0);
   EXPECT_EQ(pei->files[1].entry.offset + pei->files[1].entry.header.size,
             pei_before->files[1].entry.offset + pei_before->files[1].entry.header.size);
 
@@ -195,13 +195,13 @@ TEST_F(OvmfImage, RefusalsNameTheFault) {
 
 // The image's own modules against its own cores: i386 throughout, so nothing is marked (the
 // project's i386 module goes into PEIFV: see above); an x64 one is refused naming the PEI core,
-// and in DXEFV, which has no PEI core, SecMain. DXEFV lies at 0xE0090 of the decoded data, so
+// and in DXEFV, which has no PEI core, SecMain. DXEFV lies at 0xe0090 of the decoded data, so
 // it cannot promise the 128 bytes our module asks for.
 TEST_F(OvmfImage, ModulesMeetTheMachineOfTheirCore) {
   fwimage::ImageTree tree = fwimage::ReadImage(image, {});
   const fwimage::FileNode* core = FindFile(*Find(tree.volumes, G(kPeiFv)), G(kPeiCore));
   ASSERT_NE(core, nullptr);
-  EXPECT_EQ(core->machine, 0x014C);
+  EXPECT_EQ(core->machine, 0x014c);
   fwimage::MarkMismatches(tree);
   EXPECT_EQ(tree.Faults(), 0);
 
@@ -209,7 +209,7 @@ TEST_F(OvmfImage, ModulesMeetTheMachineOfTheirCore) {
   test::Put(x64_pe, 0x84, 0x8664, 2);
   Bytes x64 =
       test::File(G(kOurs), 0x06,
-                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x10, x64_pe)}));
+                 test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Section(0x10, x64_pe)}));
   for (const char* volume : {kPeiFv, kDxeFv}) {
     try {
       fwimage::InsertFiles(image, {G(volume), {x64}, false}, {});
@@ -222,7 +222,7 @@ TEST_F(OvmfImage, ModulesMeetTheMachineOfTheirCore) {
                                         "volume ") +
                                         kSecFv;
       EXPECT_EQ(std::string(e.what()), std::string("file ") + kOurs +
-                                           ": machine 0x8664 (x64) differs from 0x014C (i386) "
+                                           ": machine 0x8664 (x64) differs from 0x014c (i386) "
                                            "of the " +
                                            core_name + "; --any-machine inserts it anyway");
     }
@@ -256,7 +256,7 @@ TEST(OvmfX64Image, RefusesAnI386PeimInA64BitPeiPhase) {
       fwimage::InsertFiles(image, {G(kPeiFv), {ours}, true}, {});
       ADD_FAILURE() << path << ": the i386 module was accepted";
     } catch (const FormatError& e) {
-      EXPECT_NE(std::string(e.what()).find("machine 0x014C (i386) differs from 0x8664 (x64) of "
+      EXPECT_NE(std::string(e.what()).find("machine 0x014c (i386) differs from 0x8664 (x64) of "
                                            "the PEI core"),
                 std::string::npos)
           << path << ": " << e.what();

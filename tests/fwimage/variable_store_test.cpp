@@ -42,9 +42,9 @@ TEST(VariableStore, ReadsBothLayoutsWithEveryState) {
     SCOPED_TRACE(authenticated ? "authenticated" : "plain");
     std::vector<Var> vars = {
         {u"BootOrder", kGlobal, 0x7, {0x01, 0x00, 0x00, 0x00}},
-        {u"Lang", kGlobal, 0x7, {'e', 'n', 'g'}, 0x3C},     // deleted
-        {u"Pending", kOther, 0x27, {1, 2, 3, 4, 5}, 0x7F},  // header valid only
-        {u"Moving", kOther, 0x3, Bytes(0x11, 0xAB), 0x3E},  // in deleted transition
+        {u"Lang", kGlobal, 0x7, {'e', 'n', 'g'}, 0x3c},     // deleted
+        {u"Pending", kOther, 0x27, {1, 2, 3, 4, 5}, 0x7f},  // header valid only
+        {u"Moving", kOther, 0x3, Bytes(0x11, 0xab), 0x3e},  // in deleted transition
     };
     Bytes body;
     for (const Var& v : vars) {
@@ -58,8 +58,8 @@ TEST(VariableStore, ReadsBothLayoutsWithEveryState) {
     EXPECT_EQ(store.authenticated, authenticated);
     EXPECT_EQ(store.size, 0x1000u);
     ASSERT_EQ(store.variables.size(), vars.size());
-    uint64_t at = 0x1C;
-    uint64_t header = authenticated ? 0x3C : 0x20;
+    uint64_t at = 0x1c;
+    uint64_t header = authenticated ? 0x3c : 0x20;
     const char* names[] = {"BootOrder", "Lang", "Pending", "Moving"};
     const char* states[] = {"added", "deleted", "header valid only",
                             "added, in deleted transition"};
@@ -108,14 +108,14 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
       {"odd name", NvramVolume(Join({odd_name, good})), 2, "",
        "name of 0x5 bytes is not UTF-16 ending in a 0"},
       {"past the end", NvramVolume(Join({good, too_long})), 2,
-       "variable store: variable of 0x2040 bytes runs past the store's end at 0xA8", ""},
+       "variable store: variable of 0x2040 bytes runs past the store's end at 0xa8", ""},
       {"data in free space", NvramVolume(Join({good, Bytes{0x00}})), 1,
-       "variable store: free space holds data at 0xA8", ""},
+       "variable store: free space holds data at 0xa8", ""},
       {"store too large", NvramVolume(good, true, 0x3000), 1,
-       "variable store: size 0x3000 does not fit the 0x1FB8 bytes after the volume header", ""},
-      {"not formatted", stored(0x5C, 0xFF), 1,
-       "variable store: format 0xFF is not formatted (0x5A)", ""},
-      {"not healthy", stored(0x5D, 0xFF), 1, "variable store: state 0xFF is not healthy (0xFE)",
+       "variable store: size 0x3000 does not fit the 0x1fb8 bytes after the volume header", ""},
+      {"not formatted", stored(0x5c, 0xff), 1,
+       "variable store: format 0xff is not formatted (0x5a)", ""},
+      {"not healthy", stored(0x5d, 0xff), 1, "variable store: state 0xff is not healthy (0xfe)",
        ""},
   };
   for (const Case& c : cases) {
@@ -137,7 +137,7 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
   // A store that fills the volume to its end is sound.
   fwimage::ImageTree full = fwimage::ReadImage(NvramVolume(good, true, 0x2000 - 0x48), {});
   EXPECT_EQ(full.Faults(), 0);
-  EXPECT_EQ(StoreOf(full).FreeSpace(), 0x2000u - 0x48 - 0x1C - 0x44);
+  EXPECT_EQ(StoreOf(full).FreeSpace(), 0x2000u - 0x48 - 0x1c - 0x44);
   Bytes unknown = NvramVolume({});
   unknown[0x48] ^= 1;
   fwimage::ImageTree tree = fwimage::ReadImage(unknown, {});
@@ -147,7 +147,7 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
 }
 
 // As UEFIExtract reports Debian's OVMF32 variable image: one NVRAM volume, its store at 0x48
-// of 0x3FFB8 bytes, free space from 0x64 (0x3FF9C bytes), no variable.
+// of 0x3ffb8 bytes, free space from 0x64 (0x3ff9c bytes), no variable.
 TEST(VariableStore, DebianOvmf32Variables) {
   const char* path = "/usr/share/OVMF/OVMF32_VARS_4M.fd";
   if (!std::filesystem::exists(path)) {

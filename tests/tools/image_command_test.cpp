@@ -36,20 +36,20 @@ Bytes Pe32() {
   return pe;
 }
 
-// A TE image for i386 (the header only): "VZ", machine 0x014C, no sections, the base relocation
-// directory at 0x1000, 0x0C bytes.
+// A TE image for i386 (the header only): "VZ", machine 0x014c, no sections, the base relocation
+// directory at 0x1000, 0x0c bytes.
 Bytes Te() {
   Bytes te(0x80, 0);
-  test::Put(te, 0, 0x5A56, 2);
-  test::Put(te, 2, 0x014C, 2);
+  test::Put(te, 0, 0x5a56, 2);
+  test::Put(te, 2, 0x014c, 2);
   test::Put(te, 24, 0x1000, 4);
-  test::Put(te, 28, 0x0C, 4);
+  test::Put(te, 28, 0x0c, 4);
   return te;
 }
 
 Bytes SmallImage() {
   Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
-                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Peim")}));
+                          test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Ui("Peim")}));
   return test::Volume(G(kVolume), 0x1000, {peim});
 }
 
@@ -108,10 +108,10 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
     }
     return body;
   };
-  Bytes ui = utf16({0xDC, 'n', 0xEF, 'c', 0xF8, 'd', 0xE9, 0xD83D, 0xDE00, 0});
-  Bytes version = utf16({1, '1', 0x2013, '2', 0xDC00, 0});  // build 1, a lone low surrogate
+  Bytes ui = utf16({0xdc, 'n', 0xef, 'c', 0xf8, 'd', 0xe9, 0xd83d, 0xde00, 0});
+  Bytes version = utf16({1, '1', 0x2013, '2', 0xdc00, 0});  // build 1, a lone low surrogate
   Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
-                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x15, ui),
+                          test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Section(0x15, ui),
                                         test::Section(0x14, version)}));
   Bytes listed;
   for (const char* name :
@@ -121,7 +121,7 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
   }
   Bytes apriori =
       test::File(G("1B45CC0A-156A-428A-AF62-49864DA0E6E6"), 0x02, test::Section(0x19, listed));
-  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(0x28, 0xFF), 0);
+  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xf0, Bytes(0x28, 0xff), 0);
   std::string image =
       WriteBytes("apr_image.fd", test::Volume(G(kVolume), 0x1000, {apriori, pad, peim}));
   std::string pe = WriteBytes("apr.efi", Pe32());
@@ -181,11 +181,11 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string broken_image = WriteBytes("ref_broken.fd", broken);
   std::string ffs = WriteBytes(
       "ref.ffs", test::File(G("00000001-0000-0000-0000-000000000000"), 0x06,
-                            test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, false));
+                            test::Stream({test::Section(0x1b, {0x06, 0x08})}), 0x40, false));
   std::string dup = WriteBytes(
       "ref_dup.ffs", test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
-                                test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, false));
-  std::string random = WriteBytes("ref_random.bin", Bytes(0x3000, 0x5A));
+                                test::Stream({test::Section(0x1b, {0x06, 0x08})}), 0x40, false));
+  std::string random = WriteBytes("ref_random.bin", Bytes(0x3000, 0x5a));
   std::string pe32_image = WriteBytes("ref_module.efi", Pe32());
   // FFS files whose PE32 or TE section would not load: each from a sound image with one field
   // changed.
@@ -197,12 +197,12 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
                 at == 0 || at == 2 || at == 0x84 || at == 0x86 || at == 0x94 || at == 0x98 ? 2 : 4);
     }
     return WriteBytes(name, test::File(G("00000002-0000-0000-0000-000000000000"), file_type,
-                                       test::Stream({test::Section(0x1B, {0x06, 0x08}),
+                                       test::Stream({test::Section(0x1b, {0x06, 0x08}),
                                                      test::Section(section_type, image)}),
                                        0x40, false));
   };
   std::string no_signature = executable("x_nosig.ffs", 0x06, 0x10, {{0x80, 0x00004551}});
-  std::string far_header = executable("x_far.ffs", 0x06, 0x10, {{0x3C, 0xFFFFFFF0}});
+  std::string far_header = executable("x_far.ffs", 0x06, 0x10, {{0x3c, 0xfffffff0}});
   std::string x64 = executable("x_x64.ffs", 0x06, 0x10, {{0x84, 0x8664}});
   std::string unknown_machine = executable("x_m1234.ffs", 0x06, 0x10, {{0x84, 0x1234}});
   // The volume's PEI core, built for i386.
@@ -213,20 +213,20 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string core_image = WriteBytes("ref_core.fd", core_volume);
   std::string core_mismatch = core_image +
                               ": file 00000002-0000-0000-0000-000000000000: machine 0x8664 (x64) "
-                              "differs from 0x014C (i386) of the PEI core "
+                              "differs from 0x014c (i386) of the PEI core "
                               "0C000000-0000-0000-0000-000000000001 in volume " +
                               kVolume + "; --any-machine inserts it anyway";
-  std::string pe32_plus = executable("x_plus.ffs", 0x06, 0x10, {{0x98, 0x20B}});
-  std::string short_optional = executable("x_opt.ffs", 0x06, 0x10, {{0x94, 0x5F}});
+  std::string pe32_plus = executable("x_plus.ffs", 0x06, 0x10, {{0x98, 0x20b}});
+  std::string short_optional = executable("x_opt.ffs", 0x06, 0x10, {{0x94, 0x5f}});
   std::string many_sections = executable("x_sections.ffs", 0x06, 0x10, {{0x86, 4}});
   std::string no_relocs = executable("x_noreloc.ffs", 0x06, 0x10, {{0x98 + 136 + 4, 0}});
   std::string few_directories = executable("x_dirs.ffs", 0x06, 0x10, {{0x98 + 92, 5}});
-  std::string relocs_past = executable("x_past.ffs", 0x06, 0x10, {{0x98 + 56, 0x100B}});
+  std::string relocs_past = executable("x_past.ffs", 0x06, 0x10, {{0x98 + 56, 0x100b}});
   std::string many_directories = executable("x_dirs17.ffs", 0x06, 0x10, {{0x98 + 92, 17}});
   std::string combined_no_relocs = executable("x_combined.ffs", 0x08, 0x10, {{0x98 + 136 + 4, 0}});
   std::string te_x64 = executable("x_te64.ffs", 0x06, 0x12, {{2, 0x8664}});
   std::string te_no_relocs = executable("x_tenoreloc.ffs", 0x06, 0x12, {{28, 0}});
-  std::string not_te = executable("x_notte.ffs", 0x06, 0x12, {{0, 0x5A4D}});
+  std::string not_te = executable("x_notte.ffs", 0x06, 0x12, {{0, 0x5a4d}});
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_ref_out.fd";
   struct Case {
     earlyio::ImageInsertOptions options;
@@ -370,7 +370,7 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   EXPECT_NE(r.out.find(ffs_text.substr(24)), std::string::npos);  // its data, after its header
 
   std::string ffs = WriteBytes("std.ffs", Bytes(ffs_text.begin(), ffs_text.end()));
-  std::string random = WriteBytes("std_random.bin", Bytes(0x3000, 0x5A));
+  std::string random = WriteBytes("std_random.bin", Bytes(0x3000, 0x5a));
   std::string sparse = ::testing::TempDir() + std::to_string(getpid()) + "_sparse.fd";
   std::filesystem::remove(sparse);
   { std::ofstream(sparse).close(); }
@@ -469,14 +469,14 @@ TEST(ImageCommand, JsonHoldsNoEncodedSurrogates) {
 
   // "a", D800, "b", DFFF, "c", then the pair D83D DE00 (U+1F600), then the terminating 0.
   Bytes ui;
-  for (uint16_t unit : {0x61, 0xD800, 0x62, 0xDFFF, 0x63, 0xD83D, 0xDE00, 0}) {
+  for (uint16_t unit : {0x61, 0xd800, 0x62, 0xdfff, 0x63, 0xd83d, 0xde00, 0}) {
     ui.push_back(static_cast<uint8_t>(unit));
     ui.push_back(static_cast<uint8_t>(unit >> 8));
   }
   std::string lone = WriteBytes(
       "surrogate_ui.ffs",
       test::File(G("0EEEEEEE-0000-0000-0000-000000000001"), 0x06,
-                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x15, ui)})));
+                 test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Section(0x15, ui)})));
   r = test::RunInProcess(earlyio::RunImageList,
                          earlyio::ImageListOptions{.image = lone, .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -534,8 +534,8 @@ TEST(ImageCommand, JsonAndLoneFiles) {
             "  section at 0x0000001c  PE32  size 0x00000204\n"
             "  section at 0x00000220  user interface  size 0x0000001c\n");
   std::string text = test::ReadFile(ffs);
-  text[0x18] = static_cast<char>(0xFF);  // the first section's size runs past the end
-  text[0x19] = static_cast<char>(0xFF);
+  text[0x18] = static_cast<char>(0xff);  // the first section's size runs past the end
+  text[0x19] = static_cast<char>(0xff);
   std::string broken = WriteBytes("broken.ffs", Bytes(text.begin(), text.end()));
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = broken});
   EXPECT_EQ(r.status, 2);
@@ -548,13 +548,13 @@ TEST(ImageCommand, JsonAndLoneFiles) {
 // overlong 4-byte form. A file whose state marks its header invalid is skipped like a deleted
 // one, under either erase polarity.
 TEST(ImageCommand, TextAndFileStates) {
-  Bytes ui = {'a', 0, 0x85, 0, 0x9F, 0, 0x1B, 0, 0xA0, 0, 0, 0};
+  Bytes ui = {'a', 0, 0x85, 0, 0x9f, 0, 0x1b, 0, 0xa0, 0, 0, 0};
   EXPECT_EQ(fwimage::ReadUtf16(ui), "a???\xC2\xA0");
   EXPECT_THROW(fwimage::Utf16("\xF0\x8F\xBF\xBF"), fwimage::FormatError);
   EXPECT_NO_THROW(fwimage::Utf16("\xF0\x90\x80\x80"));
   for (bool polarity : {true, false}) {
     Bytes file = test::File(G("00000001-0000-0000-0000-000000000000"), 0x06,
-                            test::Stream({test::Section(0x1B, {0x06, 0x08})}), 0x40, polarity);
+                            test::Stream({test::Section(0x1b, {0x06, 0x08})}), 0x40, polarity);
     uint8_t state = 0x07 | 0x20;  // valid, and its header invalid
     file[0x17] = polarity ? static_cast<uint8_t>(~state) : state;
     fwimage::ImageTree tree =
@@ -616,7 +616,8 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(
       r.out.find(
-          "{\"name\":null,\"index\":1,\"offset\":0,\"container\":\"image\",\"size\":4096,"
+          "{\"name\":null,\"index\":1,\"offset\":0,\"offset_hex\":\"0x00000000\",\"container\":"
+          "\"image\",\"size\":4096,"
           "\"file_system\":\"FFF12B8D-7696-4C8B-A985-2747075B4F50\",\"read\":true,"
           "\"variable_store\":{\"offset\":72,\"signature\":\"AAF32C78-947B-439A-A180-"
           "2E144EC37792\",\"authenticated\":true,\"size\":2048,\"format\":90,\"state\":254,"
@@ -634,7 +635,7 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("  variable store at 0x00000048  authenticated  size 0x00000800  free "
                        "0x00000798  format 0x5a, state 0xfe\n"
-                       "    FAULT: variable store: free space holds data at 0xB0\n"),
+                       "    FAULT: variable store: free space holds data at 0xb0\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.err, "earlyio image list: " + damaged + ": 1 fault\n");
@@ -662,7 +663,7 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
             "inserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume index:2 at "
             "0x000000e8, not named in an apriori file\n");
   Bytes written = fwimage::ReadWholeFile(out);
-  EXPECT_EQ(fwimage::Le32(written, 0x1000 + 0x2C), 0x0007FEFFu);
+  EXPECT_EQ(fwimage::Le32(written, 0x1000 + 0x2c), 0x0007FEFFu);
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
 
@@ -677,7 +678,7 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
   std::string x64 = WriteBytes(
       "idx_x64.ffs",
       test::File(G("0F000000-0000-0000-0000-000000000001"), 0x06,
-                 test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Section(0x10, x64_pe)})));
+                 test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Section(0x10, x64_pe)})));
   r = test::RunInProcess(
       earlyio::RunImageInsert,
       earlyio::ImageInsertOptions{
@@ -686,7 +687,7 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("PEIM  size 0x00000224  checksums ok\n"
-                       "    FAULT: machine 0x8664 (x64) differs from 0x014C (i386) of the PEI "
+                       "    FAULT: machine 0x8664 (x64) differs from 0x014c (i386) of the PEI "
                        "core 0C000000-0000-0000-0000-000000000001 in volume " +
                        std::string(kVolume) + "\n"),
             std::string::npos)

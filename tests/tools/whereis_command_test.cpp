@@ -150,7 +150,9 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
        "no box translates to 0100:10:08.3 without a fatal stop on this topology"},
       // Segment 0xff is socket 255's alone, which has no StackBus row: not every socket's.
       {"00ff:10:08.3+0x104", 4,
-       "no box translates to 00ff:10:08.3 without a fatal stop on this topology"},
+       "warning: socket 255 is in neither present map (socket_present_map 0x00000003, "
+       "fpga_present_map 0x00000000)\nearlyio whereis: no box translates to 00ff:10:08.3 without a "
+       "fatal stop on this topology"},
       {"0x100000000", 2, "address: 0x100000000 is out of range (at most 0xffffffff)"},
   };
   for (const Case& c : cases) {
