@@ -1,5 +1,6 @@
 #include "tools/cli/checked_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -61,6 +62,11 @@ int CheckedOutput::sync() {
   return Drain() ? 0 : -1;
 }
 
+int CheckedOutput::Flush() {
+  Drain();
+  return error_;
+}
+
 int CheckedOutput::Finish() {
   Drain();
   if (fd_ >= 0) {
@@ -70,6 +76,12 @@ int CheckedOutput::Finish() {
     fd_ = -1;
   }
   return error_;
+}
+
+bool SameDestination(int fd, int other) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 std::string OutputFailure(int error) {

@@ -31,9 +31,10 @@ using BatchLineHandler =
 
 // Runs every line of `source` (the file `path`) through `handler`, one output line per input
 // line; a line that fails becomes {"error": "line N: ..."}, a fatal stop one line on `err`
-// ("line N: fatal stop: ..."). Returns 2 if any line failed, else 3 if any ended in fatal
-// stops, else 0; closes with a count line on `err` for each of the two. When no further
-// input is at hand, the answers so far are flushed, so that a pipe is answered line by line.
+// ("line N: fatal stop: ...") after the line's answer. Returns 2 if any line failed, else 3 if
+// any ended in fatal stops, else 0; closes with a count line on `err` for each of the two.
+// When no further input is at hand, the answers and messages so far are flushed, so that a
+// pipe is answered line by line. `out` and `err` may share one stream buffer.
 // A read error stops the batch with one line on `err` naming the file and the reason (2); a
 // failed write to `out` stops it silently (1), for the caller to report.
 int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
@@ -45,10 +46,12 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
 
 // The fixed-shape answer of a CSR translation (without the line's end); with `box`, the box
-// type's name and number first.
+// type's name and number first. With `messages`, each stop's message is appended there too,
+// ending in "\n" (what a batch handler hands back as the line's fatal stops).
 void WriteCsrAnswer(JsonOut& out, const CsrAnswer& answer,
                     const std::vector<sim::FatalRecord>& fatal_stops,
-                    const std::string* box = nullptr, uint32_t box_type = 0);
+                    const std::string* box = nullptr, uint32_t box_type = 0,
+                    std::string* messages = nullptr);
 
 // "address": N, "address_hex": "0x........": how every JSON answer gives an address.
 void WriteAddress(JsonOut& out, uint32_t address);
