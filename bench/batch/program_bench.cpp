@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "request_files.h"
 #include "fwimage/file_io.h"
 #include "fwimage/guid.h"
 #include "fwimage/image_reader.h"
@@ -37,17 +38,10 @@ constexpr double kTargetLinesPerSecond = 1e6;
 constexpr double kTargetStopsRatio = 1.3;
 constexpr double kTargetListRatio = 0.4;
 
-struct Lcg {
-  uint64_t state = 0x9E3779B97F4A7C15ULL;
-  uint32_t Next(uint32_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state >> 33) % bound);
-  }
-};
+using bench::Lcg;
 
 std::string TempPath(const std::string& name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/earlyio_program_bench_" + name;
+  return bench::TempPath("earlyio_program_bench_" + name);
 }
 
 // The request files, written once, with the same requests but for the instance: in one every
