@@ -48,13 +48,8 @@ void PciFunction::MakeWritable(uint32_t reg, uint32_t length) {
 }
 
 std::string FatalRecord::Message() const {
-  // Trimmed first, then filled in between the conversions (a batch asks this of every stop).
+  // Filled in a run at a time (a batch asks this of every stop), then trimmed.
   std::string_view rest(format);
-  size_t first = rest.find_first_not_of(" \n");
-  if (first == std::string_view::npos) {
-    return std::string();
-  }
-  rest = rest.substr(first, rest.find_last_not_of(" \n") - first + 1);
   std::string text;
   text.reserve(rest.size() + 8 * args.size());
   size_t next = 0;
@@ -71,6 +66,12 @@ std::string FatalRecord::Message() const {
     rest = rest.substr(at + 2);
   }
   text.append(rest);
+  size_t first = text.find_first_not_of(" \n");
+  if (first == std::string::npos) {
+    return std::string();
+  }
+  text.resize(text.find_last_not_of(" \n") + 1);
+  text.erase(0, first);
   return text;
 }
 
