@@ -222,17 +222,22 @@ TEST(InputFiles, BatchFromAPipeAnswersEachLineAsItComes) {
 TEST(CheckedOutput, BothStreamsToOnePlaceKeepEachStopAfterItsAnswer) {
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 0})";
   const std::string stop = R"({"box": "CHA0", "instance": 28, "fb": 1, "socket": 0, "offset": 0})";
-  const std::string stop29 =
-      R"({"box": "CHA0", "instance": 29, "fb": 1, "socket": 0, "offset": 0})";
+  // Box type 21: three stops in one line.
+  const std::string three = R"({"box": 21, "instance": 0, "fb": 1, "socket": 0, "offset": 0})";
   std::string batch = test::WriteTempFile("one_place.jsonl",
-                                          good + "\n" + stop + "\n" + stop29 + "\n" + good + "\n");
+                                          good + "\n" + stop + "\n" + three + "\n" + good + "\n");
   test::ProgramRun apart = RunProgram("csr --batch " + batch);
   ASSERT_EQ(apart.status, 3) << apart.err;
   std::vector<std::string> out = test::Lines(apart.out), err = test::Lines(apart.err);
   ASSERT_EQ(out.size(), 4u);
-  ASSERT_EQ(err.size(), 3u);
-  EXPECT_EQ(err[0], "earlyio csr: line 2: fatal stop: Invalid CHA Box Instance Number 28.");
-  std::vector<std::string> expected = {out[0], out[1], err[0], out[2], err[1], out[3], err[2]};
+  ASSERT_EQ(err, (std::vector<std::string>{
+                     "earlyio csr: line 2: fatal stop: Invalid CHA Box Instance Number 28.",
+                     "earlyio csr: line 3: fatal stop: Invalid BoxType 21.",
+                     "earlyio csr: line 3: fatal stop: Invalid Box Type 21.",
+                     "earlyio csr: line 3: fatal stop: Invalid Box Type 21.",
+                     "earlyio csr: 2 of 4 lines ended in fatal stops"}));
+  std::vector<std::string> expected = {out[0], out[1], err[0], out[2], err[1],
+                                       err[2], err[3], out[3], err[4]};
   std::string file = ::testing::TempDir() + "one_place_" + std::to_string(getpid());
   std::string program = std::string(EARLYIO_BINARY) + " csr --batch " + batch;
   for (const std::string& line :
