@@ -8,7 +8,6 @@ PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
             g++-mingw-w64-i686 ccache man-db pkgconf
 BUILD := build
 BUILD_SAN := build-sanitize
-BUILD_FUZZ := build-fuzz
 # Seconds per fuzz target: FUZZ_SECONDS for `make fuzz` (0: no limit; pick one target with
 # FUZZ_TARGETS), FUZZ_TEST_SECONDS within `make test`.
 FUZZ_SECONDS ?= 600
@@ -43,8 +42,18 @@ OWN := -DEARLYIO_WERROR=ON -DEARLYIO_REQUIRE_FIRMWARE_TOOLS=ON $(LAUNCHER)
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(OWN)
 
-$(BUILD_SAN)/build.ninja: | deps
-	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON $(OWN)
+# The sanitized build is clang's, and holds the libFuzzer targets too (in $(BUILD_SAN)/fuzz/): the
+# tool's code is compiled once for the sanitized tests and for fuzzing. Its configure is marked
+# by the fuzz folder, so that a sanitized build configured with g++ before is made afresh.
+SAN_CONFIGURED := $(BUILD_SAN)/fuzz/CTestTestfile.cmake
+$(SAN_CONFIGURED): | deps
+	@if [ -f $(BUILD_SAN)/CMakeCache.txt ] && \
+	  ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang' $(BUILD_SAN)/CMakeCache.txt; then \
+	  echo "$(BUILD_SAN) was configured with another compiler: configuring it afresh"; \
+	  rm -rf $(BUILD_SAN); \
+	fi
+	cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DEARLYIO_SANITIZE=ON \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(OWN)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -53,22 +62,18 @@ run: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS) --target earlyio
 	./$(BUILD)/earlyio boot
 
-test: build $(BUILD_SAN)/build.ninja fuzz-build
+test: build $(SAN_CONFIGURED)
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
-	fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_TEST_SECONDS) $(FUZZ_TARGETS)
+	fuzz/run_fuzzers.sh $(BUILD_SAN)/fuzz $(FUZZ_TEST_SECONDS) $(FUZZ_TARGETS)
 
-# Fuzz targets: libFuzzer needs clang, so they have a build of their own (fuzz/ as a project).
-$(BUILD_FUZZ)/build.ninja: | deps
-	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 $(LAUNCHER)
-
-fuzz-build: $(BUILD_FUZZ)/build.ninja
-	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+# The fuzz targets alone, from the sanitized build.
+fuzz-build: $(SAN_CONFIGURED)
+	cmake --build $(BUILD_SAN) -j $(JOBS) --target earlyio_fuzzers
 
 fuzz: fuzz-build
-	fuzz/run_fuzzers.sh $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	fuzz/run_fuzzers.sh $(BUILD_SAN)/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Benchmarks on the plain-memory backend, with callgrind's instruction counts, as one table;
 # then any batch benchmark binaries.
@@ -109,5 +114,6 @@ package:
 	lintian --fail-on error,warning $(BUILD_DEB)/*.changes
 	@echo "lintian: no error and no warning"
 
+# build-fuzz/: where older versions built the fuzz targets.
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_DEB)
+	rm -rf $(BUILD) $(BUILD_SAN) build-fuzz $(BUILD_DEB)

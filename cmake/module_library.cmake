@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: Apache-2.0
-# The host builds of the module, written once: the main build (over the simulated board), the
-# benchmarks (over the plain-memory backend) and the fuzz project (over the simulated board,
-# with its own sanitizer and coverage flags) all declare their libraries with these functions.
+# The host builds of the module, written once: the main build (over the simulated board; its
+# sanitized build also links the fuzz targets to it) and the benchmarks (over the plain-memory
+# backend) declare their libraries with these functions.
 include(${CMAKE_CURRENT_LIST_DIR}/module_sources.cmake)
 get_filename_component(EARLYIO_MODULE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 earlyio_module_paths(EARLYIO_MODULE_HOST_SOURCES ${EARLYIO_MODULE_ROOT} ${EARLYIO_MODULE_SOURCES})

@@ -1,7 +1,8 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
-# Runs each fuzz target of a clang fuzz build for a number of seconds: first its regression
-# inputs, then libFuzzer from the committed seed corpus and the build's own growing corpus.
+# Runs each fuzz target of the sanitized clang build (BUILD: its fuzz/ folder) for a number of
+# seconds: first its regression inputs, then libFuzzer from the committed seed corpus and the
+# build's own growing corpus.
 # Each target runs on one core, so FUZZ_JOBS of them (default: the machine's cores) run at once.
 # A finding fails the run, with the input saved under BUILD/findings/TARGET/.
 #

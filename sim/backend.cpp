@@ -3,6 +3,7 @@
 #include <stdarg.h>
 
 #include <cstring>
+#include <utility>
 
 #include "sim/board.h"
 #include "sim/override/platform_backend.h"
@@ -126,5 +127,5 @@ void FatalStop(uint32_t host, const char* format, ...) {
     }
   }
   va_end(list);
-  CurrentBoard().RecordFatal(host, format, args);
+  CurrentBoard().RecordFatal(host, format, std::move(args));
 }

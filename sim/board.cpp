@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "sim/board.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "common/register_layouts.h"
 
@@ -49,23 +51,31 @@ void PciFunction::MakeWritable(uint32_t reg, uint32_t length) {
 }
 
 std::string FatalRecord::Message() const {
+  // Filled in a run at a time (a batch asks this of every stop), then trimmed.
+  std::string_view rest(format);
   std::string text;
+  text.reserve(rest.size() + 8 * args.size());
   size_t next = 0;
-  for (size_t i = 0; i < format.size(); ++i) {
-    if (format[i] == '%' && i + 1 < format.size()) {
-      ++i;
-      if (format[i] == '%') {
-        text += '%';
-      } else if (next < args.size()) {
-        text += std::to_string(static_cast<int32_t>(args[next++]));
-      }
-    } else {
-      text += format[i];
+  for (size_t at; (at = rest.find('%')) != std::string_view::npos && at + 1 < rest.size();) {
+    text.append(rest.substr(0, at));
+    if (rest[at + 1] == '%') {
+      text += '%';
+    } else if (next < args.size()) {
+      char number[12];
+      char* end =
+          std::to_chars(number, number + sizeof number, static_cast<int32_t>(args[next++])).ptr;
+      text.append(number, end);
     }
+    rest = rest.substr(at + 2);
   }
+  text.append(rest);
   size_t first = text.find_first_not_of(" \n");
-  size_t last = text.find_last_not_of(" \n");
-  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+  if (first == std::string::npos) {
+    return std::string();
+  }
+  text.resize(text.find_last_not_of(" \n") + 1);
+  text.erase(0, first);
+  return text;
 }
 
 Board::Board() {
@@ -332,8 +342,8 @@ void Board::InstallPei(uint32_t idt_base, uint64_t pcie_base, uint32_t segment_t
   Poke32(pei.services_pointer, pei.services_table);
 }
 
-void Board::RecordFatal(uint32_t host, const char* format, const std::vector<uint32_t>& args) {
-  fatal_stops.push_back(FatalRecord{host, format, args});
+void Board::RecordFatal(uint32_t host, const char* format, std::vector<uint32_t> args) {
+  fatal_stops.push_back(FatalRecord{host, format, std::move(args)});
   if (on_fatal) {
     on_fatal(fatal_stops.back());
   }

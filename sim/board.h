@@ -151,7 +151,7 @@ class Board {
   void Store(uint32_t address, int width, uint32_t value);
   uint32_t Flags() const { return 0x2u | (interrupts_enabled ? 0x200u : 0u); }
   void SetInterrupts(bool enabled);
-  void RecordFatal(uint32_t host, const char* format, const std::vector<uint32_t>& args);
+  void RecordFatal(uint32_t host, const char* format, std::vector<uint32_t> args);
 
   // Counts of accesses that hit nothing (unmapped memory).
   int unmapped_loads = 0;

@@ -15,6 +15,7 @@
 #include <new>
 #include <string>
 
+#include "request_files.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/pcie_command.h"
 
@@ -42,19 +43,8 @@ namespace {
 
 constexpr int kRequests = 1000000;
 
-// A small deterministic generator, so that every run sees the same file.
-struct Lcg {
-  uint64_t state = 0x2545F4914F6CDD1DULL;
-  uint32_t Next(uint32_t bound) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<uint32_t>((state >> 33) % bound);
-  }
-};
-
-std::string TempPath(const char* name) {
-  const char* dir = std::getenv("TMPDIR");
-  return std::string(dir != nullptr ? dir : "/tmp") + "/" + name;
-}
+using bench::Lcg;
+using bench::TempPath;
 
 const std::string& CsrRequestFile() {
   static const std::string path = [] {

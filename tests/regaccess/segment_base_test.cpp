@@ -170,8 +170,18 @@ TEST_F(SegmentBaseTest, BuiltinEntriesAreReadByPositionAndEntryZeroGuardsTheProv
 // The built-in table holds segments 0 to 7 only. The test link puts an entry with a base right
 // after the table (support/builtin_table_guard.ld), so a read of a ninth entry shows as that
 // base instead of the base of last resort.
+// Under AddressSanitizer (g++ names it one way, clang another) a redzone lies between the table
+// and the guard, and the read itself is reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define SEGMENT_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SEGMENT_TEST_ASAN 1
+#endif
+#endif
+
 TEST_F(SegmentBaseTest, BuiltinTableEndsAfterSegmentSeven) {
-#ifndef __SANITIZE_ADDRESS__  // there a redzone lies between, and the read itself is reported
+#ifndef SEGMENT_TEST_ASAN
   ASSERT_EQ(reinterpret_cast<uintptr_t>(&BuiltinSegmentTable + 1),
             reinterpret_cast<uintptr_t>(AfterBuiltinSegmentTable))
       << "the guard entry does not follow the built-in table";

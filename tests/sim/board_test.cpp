@@ -204,6 +204,25 @@ TEST(Fatal, RecordsMessageAndArgumentsAndComesBack) {
   EXPECT_EQ(seen, 2);
 }
 
+// A message: conversions filled in as signed 32-bit numbers in order, "%%" a percent sign, a
+// lone "%" at the end kept, the blanks and line ends around it trimmed.
+TEST(Fatal, MessageFillsInAndTrims) {
+  struct Case {
+    const char* format;
+    std::vector<uint32_t> args;
+    const char* message;
+  } cases[] = {
+      {"\nInvalid Socket Id %d, Box %d. \n", {3, 0xFFFFFFFF}, "Invalid Socket Id 3, Box -1."},
+      {" %d%% used ", {99}, "99% used"},
+      {"  at 100%", {}, "at 100%"},
+      {"%d then %d", {7}, "7 then"},
+      {" \n \n", {}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ((sim::FatalRecord{0, c.format, c.args}.Message()), c.message) << c.format;
+  }
+}
+
 TEST(Pei, LocatePpiAnswersThePcdGuidThroughTheServicesPointer) {
   sim::Board board;
   sim::BoardScope scope(board);

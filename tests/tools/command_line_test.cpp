@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -252,6 +253,90 @@ TEST(InputFiles, BatchFromAPipeAnswersEachLineAsItComes) {
   close(from_child[0]);
 }
 
+// Standard output and standard error to one file or pipe: each fatal stop's line follows its
+// line's answer, and the count line comes last.
+TEST(CheckedOutput, BothStreamsToOnePlaceKeepEachStopAfterItsAnswer) {
+  const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 0})";
+  const std::string stop = R"({"box": "CHA0", "instance": 28, "fb": 1, "socket": 0, "offset": 0})";
+  // Box type 21: three stops in one line.
+  const std::string three = R"({"box": 21, "instance": 0, "fb": 1, "socket": 0, "offset": 0})";
+  std::string batch = test::WriteTempFile("one_place.jsonl",
+                                          good + "\n" + stop + "\n" + three + "\n" + good + "\n");
+  test::ProgramRun apart = RunProgram("csr --batch " + batch);
+  ASSERT_EQ(apart.status, 3) << apart.err;
+  std::vector<std::string> out = test::Lines(apart.out), err = test::Lines(apart.err);
+  ASSERT_EQ(out.size(), 4u);
+  ASSERT_EQ(err, (std::vector<std::string>{
+                     "earlyio csr: line 2: fatal stop: Invalid CHA Box Instance Number 28.",
+                     "earlyio csr: line 3: fatal stop: Invalid BoxType 21.",
+                     "earlyio csr: line 3: fatal stop: Invalid Box Type 21.",
+                     "earlyio csr: line 3: fatal stop: Invalid Box Type 21.",
+                     "earlyio csr: 2 of 4 lines ended in fatal stops"}));
+  std::vector<std::string> expected = {out[0], out[1], err[0], out[2], err[1],
+                                       err[2], err[3], out[3], err[4]};
+  std::string file = ::testing::TempDir() + "one_place_" + std::to_string(getpid());
+  std::string program = std::string(EARLYIO_BINARY) + " csr --batch " + batch;
+  for (const std::string& line :
+       {program + " >" + file + " 2>&1", "(" + program + " 2>&1; true) | cat >" + file}) {
+    std::system(line.c_str());
+    EXPECT_EQ(test::Lines(test::ReadFile(file)), expected) << line;
+  }
+}
+
+// A coprocess's request that stops: the stop's line arrives with the answer, before the next
+// request is written, whether standard error has a pipe of its own or shares standard output's.
+TEST(InputFiles, BatchFromAPipeWritesEachStopAsItComes) {
+  const std::string stop = R"({"box": "CHA0", "instance": 28, "fb": 1, "socket": 0, "offset": 0})"
+                           "\n";
+  const std::string message =
+      "earlyio csr: line 1: fatal stop: Invalid CHA Box Instance Number 28.\n";
+  for (bool shared : {false, true}) {
+    int to_child[2], from_out[2], from_err[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_out), 0);
+    ASSERT_EQ(pipe(from_err), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      dup2(to_child[0], 0);
+      dup2(from_out[1], 1);
+      dup2(shared ? from_out[1] : from_err[1], 2);
+      close(to_child[1]);
+      close(from_out[0]);
+      close(from_err[0]);
+      execl(EARLYIO_BINARY, EARLYIO_BINARY, "csr", "--batch", "-", nullptr);
+      _exit(127);
+    }
+    close(to_child[0]);
+    close(from_out[1]);
+    close(from_err[1]);
+    ASSERT_EQ(write(to_child[1], stop.data(), stop.size()), static_cast<ssize_t>(stop.size()));
+    // Reads `fd` until it has given `lines` whole lines.
+    auto read_lines = [](int fd, size_t lines) {
+      std::string text;
+      while (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) < lines) {
+        pollfd p{fd, POLLIN, 0};
+        char block[512];
+        ssize_t got = poll(&p, 1, 20000) == 1 ? read(fd, block, sizeof block) : 0;
+        if (got <= 0) {
+          break;
+        }
+        text.append(block, static_cast<size_t>(got));
+      }
+      return text;
+    };
+    std::string out = read_lines(from_out[0], shared ? 2 : 1);
+    std::string err = shared ? out.substr(out.find('\n') + 1) : read_lines(from_err[0], 1);
+    EXPECT_EQ(out.rfind("{\"address\": ", 0), 0u) << out;
+    EXPECT_EQ(err, message) << (shared ? "shared" : "a pipe of its own");
+    close(to_child[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    close(from_out[0]);
+    close(from_err[0]);
+  }
+}
 }  // namespace
 
 namespace {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/checked_output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -64,6 +65,11 @@ int CheckedOutput::sync() {
   return Drain() ? 0 : -1;
 }
 
+int CheckedOutput::Flush() {
+  Drain();
+  return error_;
+}
+
 int CheckedOutput::Finish() {
   Drain();
   if (fd_ >= 0) {
@@ -73,6 +79,12 @@ int CheckedOutput::Finish() {
     fd_ = -1;
   }
   return error_;
+}
+
+bool SameDestination(int fd, int other) {
+  struct stat a, b;
+  return fstat(fd, &a) == 0 && fstat(other, &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
 }
 
 std::string OutputFailure(int error) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-// Standard output with every write checked: a stream buffer over the descriptor that keeps
-// the first error (a full disk, a closed descriptor, a closed pipe) and writes nothing after it.
+// Standard output and standard error with every write checked: a stream buffer over the
+// descriptor that keeps the first error (a full disk, a closed descriptor, a closed pipe) and
+// writes nothing after it.
 #pragma once
 
 #include <streambuf>
@@ -18,6 +19,8 @@ class CheckedOutput : public std::streambuf {
   // Writes what is buffered and closes the descriptor; the first error of any write or of the
   // close, as an errno value, or 0.
   int Finish();
+  // Writes what is buffered and leaves the descriptor open; the first error, or 0.
+  int Flush();
   int error() const { return error_; }
 
  protected:
@@ -33,6 +36,10 @@ class CheckedOutput : public std::streambuf {
   std::vector<char> buffer_;
   int error_ = 0;
 };
+
+// Whether two descriptors lead to the same file, pipe or terminal (`2>&1`): then one buffer
+// serves both, so that their lines come out in the order they were written.
+bool SameDestination(int fd, int other);
 
 // The line for a failed standard output ("earlyio csr: standard output: No space left on
 // device", with the subcommand that ran), or "" for a closed pipe, which ends the program

@@ -13,6 +13,14 @@ int main(int argc, char** argv) {
   // Every write to standard output is checked; the first failure decides the exit status.
   earlyio::CheckedOutput output(STDOUT_FILENO);
   std::cout.rdbuf(&output);
+  // Standard error is written in blocks too (a batch may write a line there for every request).
+  // When both streams lead to one place, they share standard output's buffer, and so keep the
+  // order in which their lines were written.
+  earlyio::CheckedOutput errors(STDERR_FILENO);
+  std::streambuf* stderr_buffer =
+      std::cerr.rdbuf(earlyio::SameDestination(STDOUT_FILENO, STDERR_FILENO) ? &output : &errors);
+  std::cerr.unsetf(std::ios::unitbuf);
+  std::cerr.tie(nullptr);
   int status;
   try {
     status = earlyio::RunCommandLine({argv + 1, argv + argc}, EARLYIO_VERSION);
@@ -20,8 +28,11 @@ int main(int argc, char** argv) {
     std::cerr << "earlyio: out of memory\n";
     status = earlyio::kExitBadInput;
   }
+  errors.Flush();
   int error = output.Finish();
   std::cout.rdbuf(nullptr);
+  std::cerr.rdbuf(stderr_buffer);
+  std::cerr.setf(std::ios::unitbuf);
   if (error != 0) {
     std::string line = earlyio::OutputFailure(error);
     if (!line.empty()) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <charconv>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -79,14 +80,19 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
     return kExitBadInput;
   }
   JsonOut json(out);
-  BatchLines lines(source, kMaxBatchLine, [&json, &out] {
+  BatchLines lines(source, kMaxBatchLine, [&json, &out, &err] {
     json.Flush();
     out.flush();
+    err.flush();
   });
+  // Standard output and standard error through one buffer (`2>&1`): a line's stops follow its
+  // answer there, so the answers before them are handed over first.
+  const bool one_buffer = out.rdbuf() == err.rdbuf();
   std::string error;
   error.reserve(256);
   std::string stops;
   std::string warnings;
+  std::string stop_lines;
   size_t failed = 0;
   size_t fatal_lines = 0;
   std::string_view line;
@@ -112,19 +118,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
     }
     if (result == BatchLines::kLine &&
         Handle(handler, parser, line, lines.Capacity(line), json, &error, &stops, &warnings)) {
-      for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
-        end = warnings.find('\n', at);
-        err << "earlyio " << command << ": line " << lines.number()
-            << ": warning: " << std::string_view(warnings).substr(at, end - at) << "\n";
-      }
-      if (!stops.empty()) {
-        ++fatal_lines;
-        for (size_t at = 0, end; at < stops.size(); at = end + 1) {
-          end = stops.find('\n', at);
-          err << "earlyio " << command << ": line " << lines.number()
-              << ": fatal stop: " << std::string_view(stops).substr(at, end - at) << "\n";
-        }
-      }
+      fatal_lines += stops.empty() ? 0 : 1;
     } else {
       if (result == BatchLines::kLine) {
         NameTheBreak(line, &error);
@@ -134,6 +128,28 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
       json.Raw("{\"error\": ").String(text).Char('}');
     }
     json.EndLine();
+    if (!stops.empty() || !warnings.empty()) {
+      if (one_buffer) {
+        json.Flush();
+      }
+      // Written as one block: the stream's formatting would cost as much as the rest of the line.
+      char number[24];
+      char* number_end = std::to_chars(number, number + sizeof number, lines.number()).ptr;
+      stop_lines.clear();
+      for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
+        end = warnings.find('\n', at);
+        stop_lines.append("earlyio ").append(command).append(": line ");
+        stop_lines.append(number, number_end).append(": warning: ");
+        stop_lines.append(warnings, at, end - at).push_back('\n');
+      }
+      for (size_t at = 0, end; at < stops.size(); at = end + 1) {
+        end = stops.find('\n', at);
+        stop_lines.append("earlyio ").append(command).append(": line ");
+        stop_lines.append(number, number_end).append(": fatal stop: ");
+        stop_lines.append(stops, at, end - at).push_back('\n');
+      }
+      err.write(stop_lines.data(), static_cast<std::streamsize>(stop_lines.size()));
+    }
     if (out.bad()) {
       return kExitWriteError;
     }
@@ -180,7 +196,7 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 }
 
 void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops) {
+                    const std::vector<sim::FatalRecord>& fatal_stops, std::string* messages) {
   const uint32_t box = regfield::csr::kBox.Get(csr_offset);
   out.Raw("{\"box\": ").String(BoxName(box)).Raw(", \"box_type\": ").Uint(box).Raw(", ");
   if (fatal_stops.empty()) {
@@ -211,7 +227,11 @@ void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
       }
       out.Uint(stop.args[a]);
     }
-    out.Raw("], \"message\": ").String(stop.Message()).Char('}');
+    std::string message = stop.Message();
+    out.Raw("], \"message\": ").String(message).Char('}');
+    if (messages != nullptr) {
+      messages->append(message).push_back('\n');
+    }
   }
   out.Raw("]}");
 }

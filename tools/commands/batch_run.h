@@ -31,13 +31,14 @@ using BatchLineHandler = std::function<bool(
     std::string* error, std::string* fatal, std::string* warnings)>;
 
 // Runs every line of `source` (the file `path`) through `handler`, one output line per input
-// line (a blank line is skipped, unanswered); a line that fails becomes {"error": "line N: ..."}, a
-// fatal stop one line on `err`
-// ("line N: fatal stop: ..."), and so does a warning ("line N: warning: ..."). Returns 2 if any
-// line failed, else 3 if any ended in fatal stops, else 0; closes with a count line on `err` for
-// each of the two. When no further input is at hand, the answers so far are flushed, so that a pipe
-// is answered line by line. A read error stops the batch with one line on `err` naming the file and
-// the reason (2); a failed write to `out` stops it silently (1), for the caller to report.
+// line (a blank line is skipped, unanswered); a line that fails becomes {"error": "line N: ..."},
+// a fatal stop one line on `err` ("line N: fatal stop: ...") after the line's answer, and so
+// does a warning ("line N: warning: ..."). Returns 2 if any line failed, else 3 if any ended in
+// fatal stops, else 0; closes with a count line on `err` for each of the two. When no further
+// input is at hand, the answers and messages so far are flushed, so that a pipe is answered line
+// by line. `out` and `err` may share one stream buffer. A read error stops the batch with one
+// line on `err` naming the file and the reason (2); a failed write to `out` stops it silently
+// (1), for the caller to report.
 int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, std::ostream& err,
              std::string_view command, const BatchLineHandler& handler);
 
@@ -48,9 +49,12 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 
 // The fixed-shape answer of a CSR translation (without the line's end): the box type's name
 // and number, the address (null after a fatal stop), and on a miss where the box landed with
-// the segment's base and whether that base was the fallback.
+// the segment's base and whether that base was the fallback. With `messages`, each stop's
+// message is appended there too, ending in "\n" (what a batch handler hands back as the line's
+// fatal stops).
 void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops);
+                    const std::vector<sim::FatalRecord>& fatal_stops,
+                    std::string* messages = nullptr);
 
 // "address": N, "address_hex": "0x........": how every JSON answer gives an address.
 void WriteAddress(JsonOut& out, uint32_t address);

@@ -422,10 +422,7 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
         platform.ClearRecords();
         CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
         const auto& stops = platform.board().fatal_stops;
-        WriteCsrAnswer(json, csr_offset, answer, stops);
-        for (const sim::FatalRecord& stop : stops) {
-          fatal->append(stop.Message()).push_back('\n');
-        }
+        WriteCsrAnswer(json, csr_offset, answer, stops, fatal);
         return true;
       });
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/report/json_out.h"
 
+#include <array>
 #include <cstring>
 
 namespace earlyio {
@@ -72,17 +73,34 @@ size_t Utf8Length(const unsigned char* p, size_t left) {
 
 }  // namespace
 
+// The bytes a JSON string holds as they are: printable ASCII but the quote and the backslash.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) {
+    plain[c] = c != '"' && c != '\\';
+  }
+  return plain;
+}();
+
 JsonOut& JsonOut::String(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   Reserve(2 + 6 * text.size());
   char* p = buffer_.data() + used_;
   *p++ = '"';
-  size_t skip = 0;
-  for (const char& c : text) {
-    if (skip > 0) {
-      --skip;
-      continue;
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at < end) {
+    // A run of plain bytes in one copy, then the byte that ends it.
+    const char* run = at;
+    while (at < end && kPlain[static_cast<unsigned char>(*at)]) {
+      ++at;
     }
+    std::memcpy(p, run, static_cast<size_t>(at - run));
+    p += at - run;
+    if (at == end) {
+      break;
+    }
+    char c = *at++;
     unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       *p++ = '\\';
@@ -101,20 +119,18 @@ JsonOut& JsonOut::String(std::string_view text) {
       p[4] = kHex[u >> 4];
       p[5] = kHex[u & 0xF];
       p += 6;
-    } else if (u >= 0x80) {
+    } else {
       // Input echoed in a message may hold any bytes: what is not UTF-8 becomes U+FFFD.
-      const unsigned char* at = reinterpret_cast<const unsigned char*>(&c);
-      size_t n = Utf8Length(at, static_cast<size_t>(text.data() + text.size() - &c));
+      const unsigned char* first = reinterpret_cast<const unsigned char*>(at - 1);
+      size_t n = Utf8Length(first, static_cast<size_t>(end - (at - 1)));
       if (n == 0) {
         std::memcpy(p, "\\ufffd", 6);
         p += 6;
       } else {
-        std::memcpy(p, at, n);
+        std::memcpy(p, first, n);
         p += n;
-        skip = n - 1;
+        at += n - 1;
       }
-    } else {
-      *p++ = c;
     }
   }
   *p++ = '"';
