@@ -442,7 +442,9 @@ TEST(ImageCommand, JsonAndLoneFiles) {
         "\"free\":3264,\"erase_polarity\":1,\"faults\":[],\"files\":[",
         "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,\"type\":6,"
         "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
-        "\"data_checksum_ok\":true,\"deleted\":false,\"ui_name\":\"EarlyIoInit\",\"version\":\"\","
+        "\"data_checksum_ok\":true,\"deleted\":false,\"state\":\"valid\",\"ui_name\":"
+        "\"EarlyIoInit\","
+        "\"version\":\"\","
         "\"faults\":[],\"sections\":[{\"offset\":0,\"size\":6,\"type\":27,"
         "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",
         "\"padding\":[],\"bad_checksums\":0,\"damage\":0,\"not_read\":0}\n"}) {
