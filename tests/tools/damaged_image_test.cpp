@@ -245,6 +245,111 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
   }
 }
 
+// Where the main volume's header fields disagree, the clues that agree (the block map's end,
+// the extended header, the first file header) place its files: every file is still listed, the
+// volume keeps the name its intact extended header gives, and each wrong field is marked.
+TEST(DamagedImage, HeaderFieldsThatDisagreeAreReadFromTheCluesThatAgree) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> apply;
+    std::vector<std::string> faults;  // the main volume's, in order
+    bool named = true;
+  } cases[] = {
+      {"header length 0x48 read as 0x148 (one bit)",
+       [](Bytes& b) { b[0x31] = 0x01; },
+       {"volume header length 0x148 disagrees with its block map, which ends at 0x48; read as "
+        "0x48",
+        "volume header checksum is wrong (the header sums to 0x0100, not 0)"}},
+      {"header length 0x40",
+       [](Bytes& b) {
+         b[0x30] = 0x40;
+         Restamp(b, 0);
+       },
+       {"volume header length 0x40 disagrees with its block map, which ends at 0x48; read as "
+        "0x48"}},
+      {"extended header offset 0x8",
+       [](Bytes& b) {
+         b[0x34] = 0x08;
+         Restamp(b, 0);
+       },
+       {"volume extended header offset 0x8 is outside it",
+        "volume extended header found at 0x48, before its first file"}},
+      {"extended header size past the volume",
+       [](Bytes& b) { test::Put(b, 0x58, 0x3000, 4); },
+       {"volume extended header size 0x3000 is not valid",
+        "volume's first file found at 0x60, not at 0x48"},
+       false},
+      {"the FV-image file marked large in an FFS2 volume",
+       [](Bytes& b) {
+         b[kFvFileAt + 0x13] |= 0x01;
+         b[kFvFileAt + 0x10] -= 0x01;  // its header checksum set right
+       },
+       {"file 0E000000-0000-0000-0000-000000000003 at 0x60 is a large file in a volume that "
+        "cannot hold one"}},
+  };
+  const std::set<std::string> whole = Files(Image());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = Image();
+    c.apply(image);
+    std::string path = WriteImage("disagree.fd", image);
+    test::ProgramRun r =
+        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    EXPECT_EQ(r.status, 2);
+    std::string head = std::string("volume ") + (c.named ? kMain : "(unnamed)") +
+                       "  at 0x00000000 of the image  size 0x00003000  free 0x0000";
+    for (const std::string& fault : c.faults) {
+      head += "\n  FAULT: " + fault;
+    }
+    head += "\n  file 0E000000-0000-0000-0000-000000000003  at 0x00000060  FV image";
+    EXPECT_NE(r.out.find(head.substr(0, head.find("free") + 5)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(head.substr(head.find("\n"))), std::string::npos) << r.out;
+    EXPECT_EQ(Files(image), whole);
+    if (auto uefiextract = UefiExtractFiles(path)) {
+      for (const std::string& file : *uefiextract) {
+        EXPECT_TRUE(whole.count(file)) << "UEFIExtract lists " << file << "\n" << r.out;
+      }
+    }
+  }
+}
+
+// The same on Debian's OVMF32 image, where it is installed: with one bit of its main volume's
+// header length flipped (0x48 to 0x148), every file is listed as in the whole image.
+TEST(DamagedImage, OvmfWithOneHeaderLengthBitFlipped) {
+  const char* ovmf = "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd";
+  if (!std::filesystem::exists(ovmf)) {
+    GTEST_SKIP() << ovmf << " is missing (Debian package ovmf-ia32)";
+  }
+  std::string text = test::ReadFile(ovmf);
+  Bytes image(text.begin(), text.end());
+  ASSERT_EQ(image[0x30], 0x48);
+  ASSERT_EQ(image[0x31], 0x00);
+  test::ProgramRun whole =
+      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = ovmf});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  image[0x31] = 0x01;
+  std::string path = WriteImage("ovmf_flipped.fd", image);
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "earlyio image list: " + path + ": 2 faults\n");
+  std::vector<std::string> lines = test::Lines(r.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "  FAULT: volume header length 0x148 disagrees with its block map, which ends at 0x48; "
+            "read as 0x48");
+  EXPECT_EQ(lines[2].rfind("  FAULT: volume header checksum is wrong", 0), 0u) << lines[2];
+  lines.erase(lines.begin() + 1, lines.begin() + 3);
+  EXPECT_EQ(lines, test::Lines(whole.out));
+  if (auto uefiextract = UefiExtractFiles(path)) {
+    std::set<std::string> listed = Files(image);
+    EXPECT_GT(uefiextract->size(), 100u);
+    for (const std::string& file : *uefiextract) {
+      EXPECT_TRUE(listed.count(file)) << "UEFIExtract lists " << file;
+    }
+  }
+}
+
 // Sections whose contents cannot be read are marked, and what can be read inside an
 // uncompressed compression section is.
 TEST(DamagedImage, SectionsThatCannotBeDecodedAreMarked) {
