@@ -20,6 +20,20 @@ uint64_t BlockMapEnd(ByteView data, uint64_t limit) {
   return 0;
 }
 
+// The bytes the blocks of a block map that ends at `map_end` cover, or 0 when an entry is not
+// valid or they cover more than 64 bits count.
+uint64_t BlockMapCover(ByteView data, uint64_t map_end) {
+  uint64_t covered = 0;
+  for (uint64_t at = fv::kBlockMap; at + kBlockMapEntry < map_end; at += kBlockMapEntry) {
+    uint64_t count = Le32(data, at), block = Le32(data, at + 4);
+    if (count == 0 || block == 0 || covered + count * block < covered) {
+      return 0;
+    }
+    covered += count * block;
+  }
+  return covered;
+}
+
 // A file header that reads whole within the volume and whose checksum holds.
 bool ValidFileHeaderAt(ByteView volume, uint64_t at, bool ffs3) {
   if (at >= volume.size()) {
@@ -101,6 +115,20 @@ std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::str
   if (revision != fv::kRevisionValue) {
     faults.push_back("volume revision " + std::to_string(revision) + " is not 2");
   }
+  // The length and the block map's blocks each say where the volume ends: where they disagree
+  // and the length cannot be right (it runs past the end or stops inside the header) or the
+  // blocks end where another volume or the image does, the blocks' is read.
+  uint64_t map_end = BlockMapEnd(data, std::min<uint64_t>(data.size(), 0xFFFF));
+  uint64_t blocks = BlockMapCover(data, map_end);
+  if (blocks != 0 && blocks != h.length && blocks >= map_end && blocks <= data.size() &&
+      (h.length > data.size() || h.length < map_end || blocks == data.size() ||
+       HasVolumeSignature(data, blocks))) {
+    faults.push_back("volume length " + HexText(h.length) +
+                     " disagrees with its block map, which covers " + HexText(blocks) +
+                     "; read as " + HexText(blocks));
+    h.length = blocks;
+  }
+  const uint64_t read_length = h.length;
   // The header length, the block map's end entry, the extended header and the first file
   // header each say where the header ends; where the header length disagrees with the block
   // map, the one that the files' start confirms is read.
@@ -110,9 +138,8 @@ std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::str
     return FilesAt(there, start.at, h.EraseByte(), h.ffs3);
   };
   bool stated_valid = h.header_length >= fv::kBlockMap + kBlockMapEntry && h.header_length % 2 == 0;
-  uint64_t map_end = BlockMapEnd(data, std::min<uint64_t>(there.size(), 0xFFFF));
   uint64_t header_length = h.header_length;
-  if (map_end != 0 && map_end != header_length) {
+  if (map_end != 0 && map_end != header_length && map_end <= there.size()) {
     if (!stated_valid || !files_after(h.header_length) || files_after(map_end)) {
       header_length = map_end;
     }
@@ -136,7 +163,7 @@ std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::str
     h.length = data.size();  // what is there is read
   }
   // The blocks cover the volume exactly.
-  uint64_t stated_length = Le64(data, fv::kLength);
+  uint64_t stated_length = read_length;
   uint64_t covered = 0;
   for (uint64_t at = fv::kBlockMap;; at += kBlockMapEntry) {
     if (at + kBlockMapEntry > header_length) {

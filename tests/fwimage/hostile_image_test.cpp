@@ -117,8 +117,22 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
       {"cut inside the volume header", [](Bytes& b) { b.resize(0x30); },
        "volume at 0x0: volume header truncated"},
       {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
+       "volume at 0x0: volume length 0xFFFFFFFF disagrees with its block map, which covers "
+       "0x2000; read as 0x2000"},
+      {"volume length past the end, and its block map too",
+       [](Bytes& b) {
+         Put(b, 0x20, 0xFFFFFFFF, 8);
+         Put(b, 0x3C, 0x4000, 4);
+       },
        "volume at 0x0: volume length 0xFFFFFFFF runs past the end (0x2000 bytes left)"},
       {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
+       "volume at 0x0: volume length 0x0 disagrees with its block map, which covers 0x2000; "
+       "read as 0x2000"},
+      {"volume length 0, and its block map too",
+       [](Bytes& b) {
+         Put(b, 0x20, 0, 8);
+         Put(b, 0x3C, 0x4000, 4);
+       },
        "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
        "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)", false},

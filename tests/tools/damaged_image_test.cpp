@@ -279,6 +279,14 @@ TEST(DamagedImage, HeaderFieldsThatDisagreeAreReadFromTheCluesThatAgree) {
        {"volume extended header size 0x3000 is not valid",
         "volume's first file found at 0x60, not at 0x48"},
        false},
+      {"length 0x3000 read as 0x13000 (one bit), past the image's end",
+       [](Bytes& b) { b[0x22] = 0x01; },
+       {"volume length 0x13000 disagrees with its block map, which covers 0x3000; read as 0x3000",
+        "volume header checksum is wrong (the header sums to 0x0001, not 0)"}},
+      {"length 0x3000 read as 0x1000 (one bit), short of the next volume",
+       [](Bytes& b) { b[0x21] = 0x10; },
+       {"volume length 0x1000 disagrees with its block map, which covers 0x3000; read as 0x3000",
+        "volume header checksum is wrong (the header sums to 0xE000, not 0)"}},
       {"the FV-image file marked large in an FFS2 volume",
        [](Bytes& b) {
          b[kFvFileAt + 0x13] |= 0x01;
