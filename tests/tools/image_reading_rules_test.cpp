@@ -188,6 +188,40 @@ TEST(ImageReadingRules, EveryFileStateIsShown) {
   EXPECT_TRUE(Has(r.out, "header checksum ok  data not valid\n")) << r.out;
 }
 
+// An FFS3 volume's files may have the large header (a 64-bit size after the 24-byte header):
+// such an apriori file is read, and its order applies.
+TEST(ImageReadingRules, LargeHeadersInAnFfs3Volume) {
+  Bytes list = test::Section(0x19, Names({kFirst}));
+  Bytes apriori(32, 0);
+  G(kPeiApriori).Store(apriori.data());
+  apriori[0x12] = 0x02;
+  apriori[0x13] = 0x41;  // large file, data checksum
+  test::Put(apriori, 0x18, 32 + list.size(), 8);
+  apriori[0x10] = static_cast<uint8_t>(-test::Sum(apriori, 0, 32));
+  apriori[0x11] = static_cast<uint8_t>(-test::Sum(list, 0, list.size()));
+  apriori[0x17] = 0xF8;
+  apriori.insert(apriori.end(), list.begin(), list.end());
+  Bytes image = test::Volume(G(kVolume), 0x1000, {apriori, Module(kFirst, 0x06, "M")});
+  G("5473C07A-3DCB-4DCA-BD6F-1E9689E7349A").Store(&image[0x10]);
+  test::Put(image, 0x32, 0, 2);
+  uint16_t sum = 0;
+  for (size_t i = 0; i < 0x48; i += 2) {
+    sum = static_cast<uint16_t>(sum + (image[i] | image[i + 1] << 8));
+  }
+  test::Put(image, 0x32, static_cast<uint16_t>(-sum), 2);
+  test::ProgramRun r = List(image);
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "FFS3, erase polarity 1\n"
+                  "  file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform "
+                  "(PEI apriori file)  size 0x00000034  checksums ok\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "  at 0x00000098  PEIM  size 0x00000028  checksums ok  \"M\"  PEI "
+                  "apriori 1\n"))
+      << r.out;
+}
+
 // A compression section that stores its data as it is counts one level of nesting, as every
 // encapsulation does: seven of them around the volume read, eight are refused at the limit.
 TEST(ImageReadingRules, UncompressedCompressionSectionsNestLikeOthers) {
