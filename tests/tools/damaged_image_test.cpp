@@ -19,6 +19,7 @@
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/ffs_fixtures.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -27,6 +28,11 @@ namespace {
 
 using fwimage::Bytes;
 using test::G;
+using test::Module;
+using test::Names;
+using test::Pad;
+using test::Restamp;
+using test::WriteImage;
 
 const char* kMain = "0A000000-0000-0000-0000-000000000000";
 const char* kPei = "0B000000-0000-0000-0000-000000000000";
@@ -35,30 +41,11 @@ const char* kSec = "0D000000-0000-0000-0000-000000000000";
 const char* kPeim = "0E000000-0000-0000-0000-000000000001";
 const char* kDriver = "0E000000-0000-0000-0000-000000000002";
 const char* kFvFile = "0E000000-0000-0000-0000-000000000003";
-const char* kPeiApriori = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
-const char* kDxeApriori = "FC510EE7-FFDC-11D4-BD41-0080C73C8881";
-const char* kPadName = "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF";
+const char* kPeiApriori = test::kPeiAprioriName;
+const char* kDxeApriori = test::kDxeAprioriName;
+const char* kPadName = test::kPadName;
 constexpr size_t kMainSize = 0x3000;
 constexpr size_t kFvFileAt = 0x60;
-
-Bytes Names(std::initializer_list<const char*> names) {
-  Bytes list;
-  for (const char* name : names) {
-    fwimage::Guid g = G(name);
-    list.insert(list.end(), g.bytes.begin(), g.bytes.end());
-  }
-  return list;
-}
-
-Bytes Pad(size_t body) {
-  return test::File(G(kPadName), 0xF0, Bytes(body, 0xFF), 0);
-}
-
-Bytes Module(const char* name, uint8_t type, const char* ui) {
-  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
-  return test::File(G(name), type,
-                    test::Stream({test::Section(depex, {0x06, 0x08}), test::Ui(ui)}));
-}
 
 // An apriori file listing `names`, a pad file with room for four more GUIDs, and the module.
 Bytes InnerVolume(const char* volume, const char* apriori, const char* module, uint8_t type,
@@ -84,16 +71,6 @@ Bytes Image(const Bytes& fv_file = FvFile()) {
   return image;
 }
 
-// Sets a volume header's checksum right again.
-void Restamp(Bytes& image, size_t at) {
-  test::Put(image, at + 0x32, 0, 2);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (image[at + i] | image[at + i + 1] << 8));
-  }
-  test::Put(image, at + 0x32, static_cast<uint16_t>(-sum), 2);
-}
-
 // Every file the tree lists: "GUID type size".
 void Files(const std::vector<fwimage::VolumeNode>& volumes, std::set<std::string>& out) {
   for (const fwimage::VolumeNode& v : volumes) {
@@ -110,10 +87,6 @@ std::set<std::string> Files(const Bytes& image) {
   std::set<std::string> files;
   Files(fwimage::ReadImage(image, {}).volumes, files);
   return files;
-}
-
-std::string WriteImage(const std::string& name, const Bytes& bytes) {
-  return test::WriteTempFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
 // The files UEFIExtract lists in its report ("GUID size"), or nothing when it is not installed.
@@ -221,8 +194,7 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
     Bytes image = Image();
     d.apply(image);
     std::string path = WriteImage("damaged.fd", image);
-    test::ProgramRun r =
-        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, d.status);
     EXPECT_NE(r.out.find(d.mark), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind(d.status ? "earlyio image list: " + path + ": " : "", 0), 0u) << r.err;
@@ -301,8 +273,7 @@ TEST(DamagedImage, HeaderFieldsThatDisagreeAreReadFromTheCluesThatAgree) {
     Bytes image = Image();
     c.apply(image);
     std::string path = WriteImage("disagree.fd", image);
-    test::ProgramRun r =
-        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, 2);
     std::string head = std::string("volume ") + (c.named ? kMain : "(unnamed)") +
                        "  at 0x00000000 of the image  size 0x00003000  free 0x0000";
@@ -332,13 +303,11 @@ TEST(DamagedImage, OvmfWithOneHeaderLengthBitFlipped) {
   Bytes image(text.begin(), text.end());
   ASSERT_EQ(image[0x30], 0x48);
   ASSERT_EQ(image[0x31], 0x00);
-  test::ProgramRun whole =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = ovmf});
+  test::ProgramRun whole = test::ListImage(ovmf);
   ASSERT_EQ(whole.status, 0) << whole.err;
   image[0x31] = 0x01;
   std::string path = WriteImage("ovmf_flipped.fd", image);
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "earlyio image list: " + path + ": 2 faults\n");
   std::vector<std::string> lines = test::Lines(r.out);
@@ -401,8 +370,7 @@ TEST(DamagedImage, SectionsThatCannotBeDecodedAreMarked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mark);
     std::string path = WriteImage("codec.fd", Image(FvFile(c.wrap)));
-    test::ProgramRun r =
-        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.out.find(c.mark), std::string::npos) << r.out;
     if (c.status == 2 && std::string(c.mark).find("NOT READ") != std::string::npos) {
@@ -417,8 +385,7 @@ Bytes Bare(const Bytes& stream) {
 
 TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
   std::string path = WriteImage("apriori.fd", Image(FvFile(Bare)));
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform (PEI apriori file)",
@@ -430,8 +397,7 @@ TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
         "        1  0E000000-0000-0000-0000-000000000002  \"Driver\"\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
-  r = test::RunInProcess(earlyio::RunImageList,
-                         earlyio::ImageListOptions{.image = path, .json = true});
+  r = test::ListImage(path, true);
   for (const char* part :
        {"\"name\":\"1B45CC0A-156A-428A-AF62-49864DA0E6E6\",\"offset\":96,\"type\":2,",
         "\"apriori_file\":\"PEI\"", "\"apriori_file\":\"DXE\"",
@@ -489,8 +455,7 @@ TEST(DamagedImage, AprioriNamesAndVolumeNames) {
   Bytes list = test::File(G(kPeiApriori), 0x02, test::Section(0x19, Names({kPeim, listed})));
   Bytes volume = test::Volume(G(kPei), 0x800, {list, Pad(0x28), deleted});
   std::string path = WriteImage("deleted.fd", volume);
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("checksums ok  deleted\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("apriori 1\n"), std::string::npos) << r.out;
@@ -551,8 +516,7 @@ TEST(DamagedImage, SectionsReadThroughAndNested) {
   EXPECT_EQ(after.volumes[0].files[0].volumes[0].files.size(), 4u);
 
   std::string path = WriteImage("fv.ffs", FvFile(Bare));
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n  section at 0x00000000  FV image  size 0x00000804\n"
                        "    volume 0B000000-0000-0000-0000-000000000000  at 0x00000004 of the "

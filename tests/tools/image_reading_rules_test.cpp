@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "fwimage/image_reader.h"
+#include "support/ffs_fixtures.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -19,32 +20,21 @@ namespace {
 
 using fwimage::Bytes;
 using test::G;
+using test::Module;
+using test::Names;
+using test::Pad;
+using test::WriteImage;
 
 const char* kVolume = "0A000000-0000-0000-0000-000000000000";
 const char* kOther = "0B000000-0000-0000-0000-000000000000";
-const char* kPeiApriori = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
-const char* kDxeApriori = "FC510EE7-FFDC-11D4-BD41-0080C73C8881";
+const char* kPeiApriori = test::kPeiAprioriName;
+const char* kDxeApriori = test::kDxeAprioriName;
 const char* kFirst = "0E000000-0000-0000-0000-000000000001";
 const char* kSecond = "0E000000-0000-0000-0000-000000000002";
 const char* kThird = "0E000000-0000-0000-0000-000000000003";
 
-std::string WriteImage(const std::string& name, const Bytes& bytes) {
-  return test::WriteTempFile(name, std::string(bytes.begin(), bytes.end()));
-}
-
 test::ProgramRun List(const Bytes& image, bool json = false) {
-  std::string path = WriteImage("rules.fd", image);
-  return test::RunInProcess(earlyio::RunImageList,
-                            earlyio::ImageListOptions{.image = path, .json = json});
-}
-
-Bytes Names(std::initializer_list<const char*> names) {
-  Bytes list;
-  for (const char* name : names) {
-    fwimage::Guid g = G(name);
-    list.insert(list.end(), g.bytes.begin(), g.bytes.end());
-  }
-  return list;
+  return test::ListImage(WriteImage("rules.fd", image), json);
 }
 
 // A file's state in positive logic, stored for erase polarity 1.
@@ -55,16 +45,6 @@ Bytes WithState(Bytes file, uint8_t bits) {
 
 Bytes Apriori(const char* name, std::initializer_list<const char*> listed) {
   return test::File(G(name), 0x02, test::Section(0x19, Names(listed)));
-}
-
-Bytes Module(const char* name, uint8_t type, const char* ui) {
-  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
-  return test::File(G(name), type,
-                    test::Stream({test::Section(depex, {0x06, 0x08}), test::Ui(ui)}));
-}
-
-Bytes Pad(size_t body) {
-  return test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -203,12 +183,7 @@ TEST(ImageReadingRules, LargeHeadersInAnFfs3Volume) {
   apriori.insert(apriori.end(), list.begin(), list.end());
   Bytes image = test::Volume(G(kVolume), 0x1000, {apriori, Module(kFirst, 0x06, "M")});
   G("5473C07A-3DCB-4DCA-BD6F-1E9689E7349A").Store(&image[0x10]);
-  test::Put(image, 0x32, 0, 2);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (image[i] | image[i + 1] << 8));
-  }
-  test::Put(image, 0x32, static_cast<uint16_t>(-sum), 2);
+  test::Restamp(image, 0);
   test::ProgramRun r = List(image);
   EXPECT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_TRUE(Has(r.out,
@@ -434,7 +409,7 @@ TEST_F(ImageInsertRules, TheDxeAprioriFileTakesEveryTypeDxeDispatches) {
     EXPECT_EQ(std::filesystem::exists(out_), c.taken);
     if (c.taken) {
       EXPECT_TRUE(Has(r.out, ", named in the DXE apriori file (2 of 2)\n")) << r.out;
-      r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out_});
+      r = test::ListImage(out_);
       EXPECT_TRUE(Has(r.out, "\"Second\"  DXE apriori 2\n")) << r.out;
     } else {
       EXPECT_TRUE(Has(r.err, "which the DXE apriori file of volume " + std::string(kVolume) +
@@ -456,7 +431,7 @@ TEST_F(ImageInsertRules, OnlyALiveNamesakeBlocksAFile) {
       continue;
     }
     ASSERT_EQ(r.status, 0) << r.err;
-    r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out_});
+    r = test::ListImage(out_);
     EXPECT_TRUE(Has(r.out, "checksums ok  deleted\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "  at 0x00000090  PEIM  size 0x0000002c  checksums ok  \"New\"\n"))
         << r.out;
