@@ -265,8 +265,7 @@ VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header,
                        " is a large file in a volume that cannot hold one");
     }
     entry.state_bits = StateBits(entry.header.state, header.ErasePolarity());
-    entry.state = StateOf(entry.state_bits);
-    entry.deleted = !IsLive(entry.state);
+    entry.deleted = !IsLive(entry.State());
     ByteView bytes = FileBytes(volume, entry);
     entry.header_ok = HeaderChecksumOk(bytes, entry.header);
     entry.data_ok = DataChecksumOk(bytes, entry.header);

@@ -368,6 +368,7 @@ TEST(ImageReadingRules, EmptySectionsAtTheEndAreValid) {
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     EXPECT_TRUE(Has(r.out, c.listed)) << r.out;
     EXPECT_FALSE(Has(r.out, "FAULT")) << r.out;
+    EXPECT_TRUE(Has(List(file, true).out, "\"deleted\":false,\"state\":\"valid\""));
   }
 }
 

@@ -101,8 +101,8 @@ std::string Checksums(const fwimage::FileEntry& e) {
   } else if (fwimage::HeaderChecksumWritten(e.state_bits)) {
     text = e.HeaderBad() ? "BAD header checksum" : "header checksum ok";
   }
-  if (e.state != fwimage::FileState::kDataValid) {
-    text += (text.empty() ? "" : "  ") + std::string(fwimage::StateName(e.state));
+  if (e.State() != fwimage::FileState::kDataValid) {
+    text += (text.empty() ? "" : "  ") + std::string(fwimage::StateName(e.State()));
   }
   return text;
 }
@@ -288,7 +288,7 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   fwimage::HeaderChecksumWritten(e.state_bits) ? j.Bool(e.header_ok) : j.Raw("null");
   j.Raw(",\"data_checksum_ok\":");
   fwimage::DataChecksumWritten(e.state_bits) ? j.Bool(e.data_ok) : j.Raw("null");
-  j.Raw(",\"deleted\":").Bool(e.deleted).Raw(",\"state\":").String(fwimage::StateName(e.state));
+  j.Raw(",\"deleted\":").Bool(e.deleted).Raw(",\"state\":").String(fwimage::StateName(e.State()));
   j.Raw(",\"ui_name\":").String(file.ui_name).Raw(",\"version\":").String(file.version);
   if (!file.apriori_kind.empty()) {
     j.Raw(",\"apriori_file\":").String(file.apriori_kind);
