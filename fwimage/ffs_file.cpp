@@ -26,7 +26,7 @@ uint8_t HeaderSum(const uint8_t* file, uint32_t header_size) {
 
 }  // namespace
 
-FileHeader ReadFileHeader(ByteView file) {
+FileHeader ReadFileHeader(ByteView file, bool allow_large) {
   if (file.size() < ffs::kHeaderSize) {
     throw FormatError("file header truncated: " + std::to_string(file.size()) + " bytes left");
   }
@@ -38,9 +38,9 @@ FileHeader ReadFileHeader(ByteView file) {
   h.attributes = file[ffs::kAttributes];
   h.state = file[ffs::kState];
   h.large = (h.attributes & ffs::kAttribLargeFile) != 0;
-  h.header_size = h.large ? ffs::kLargeHeaderSize : ffs::kHeaderSize;
+  h.header_size = h.large && allow_large ? ffs::kLargeHeaderSize : ffs::kHeaderSize;
   std::string name = "file " + h.name.Text();
-  if (h.large) {
+  if (h.large && allow_large) {
     if (file.size() < ffs::kLargeHeaderSize) {
       throw FormatError(name + ": large-file header truncated");
     }
@@ -80,6 +80,84 @@ uint8_t StateBits(uint8_t stored, bool erase_polarity) {
 }
 uint8_t StoredState(uint8_t bits, bool erase_polarity) {
   return StateBits(bits, erase_polarity);
+}
+
+FileState StateOf(uint8_t bits) {
+  if (bits & ffs::kStateHeaderInvalid) {
+    return FileState::kHeaderInvalid;
+  }
+  if (bits & ffs::kStateDeleted) {
+    return FileState::kDeleted;
+  }
+  if (bits & ffs::kStateMarkedForUpdate) {
+    return FileState::kMarkedForUpdate;
+  }
+  if (bits & ffs::kStateDataValid) {
+    return FileState::kDataValid;
+  }
+  if (bits & ffs::kStateHeaderValid) {
+    return FileState::kHeaderValid;
+  }
+  return (bits & ffs::kStateHeaderConstruction) ? FileState::kHeaderConstruction : FileState::kNone;
+}
+
+const char* StateName(FileState state) {
+  switch (state) {
+    case FileState::kNone:
+      return "no state";
+    case FileState::kHeaderConstruction:
+      return "header under construction";
+    case FileState::kHeaderValid:
+      return "data not valid";
+    case FileState::kDataValid:
+      return "valid";
+    case FileState::kMarkedForUpdate:
+      return "marked for update";
+    case FileState::kDeleted:
+      return "deleted";
+    case FileState::kHeaderInvalid:
+      return "header invalid";
+  }
+  return "?";
+}
+
+std::string StateFault(uint8_t bits) {
+  constexpr uint8_t kReserved = 0xC0;
+  if (bits & kReserved) {
+    return "reserved bits " + HexText(bits & kReserved, 2) + " set";
+  }
+  static constexpr const char* kBits[] = {"header construction", "header valid", "data valid",
+                                          "marked for update",   "deleted",      "header invalid"};
+  // The steps each state's highest bit needs below it: marked for update may be skipped before
+  // deletion, and a header may be abandoned once its construction began.
+  static constexpr uint8_t kNeeded[] = {0, 0x01, 0x03, 0x07, 0x03, 0x01};
+  int highest = 5;
+  while (highest >= 0 && !(bits & (1u << highest))) {
+    --highest;
+  }
+  if (highest < 0) {
+    return "no state bit set";
+  }
+  for (int step = 0; step < highest; ++step) {
+    if ((kNeeded[highest] & (1u << step)) && !(bits & (1u << step))) {
+      return std::string(kBits[highest]) + " without " + kBits[step];
+    }
+  }
+  return "";
+}
+
+bool IsLive(FileState state) {
+  return state == FileState::kDataValid || state == FileState::kMarkedForUpdate;
+}
+
+bool HeaderChecksumWritten(uint8_t bits) {
+  FileState state = StateOf(bits);
+  return state == FileState::kHeaderValid || state == FileState::kDeleted || IsLive(state);
+}
+
+bool DataChecksumWritten(uint8_t bits) {
+  FileState state = StateOf(bits);
+  return IsLive(state) || (state == FileState::kDeleted && (bits & ffs::kStateDataValid));
 }
 
 uint64_t DataAlignment(uint8_t attributes) {

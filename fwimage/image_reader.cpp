@@ -73,6 +73,10 @@ std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
   for (const FileEntry& entry : node.layout.files) {
     FileNode file;
     file.entry = entry;
+    std::string state = StateFault(entry.state_bits);
+    if (!state.empty()) {
+      file.faults.push_back("state " + HexText(entry.header.state, 2) + " is impossible: " + state);
+    }
     if (!entry.deleted && entry.header.type == ffs::kTypeFreeform &&
         (entry.header.name == pei_apriori || entry.header.name == dxe_apriori)) {
       bool pei = entry.header.name == pei_apriori;
@@ -198,7 +202,7 @@ void Reader::Encapsulated(ByteView stream, const SectionEntry& s, const std::str
 void CountFaults(const std::vector<SectionNode>& sections, ImageTree& tree);
 void CountFaults(const std::vector<VolumeNode>& volumes, ImageTree& tree);
 void CountFaults(const FileNode& file, ImageTree& tree) {
-  tree.bad_checksums += (file.entry.header_ok ? 0 : 1) + (file.entry.data_ok ? 0 : 1);
+  tree.bad_checksums += (file.entry.HeaderBad() ? 1 : 0) + (file.entry.DataBad() ? 1 : 0);
   tree.damage += static_cast<int>(file.faults.size());
   CountFaults(file.sections, tree);
   CountFaults(file.volumes, tree);
@@ -255,10 +259,10 @@ std::optional<std::string> FirstInVolumes(const std::vector<VolumeNode>& volumes
       if (auto inner = FirstInSections(file.sections, name)) {
         return inner;
       }
-      if (!file.entry.header_ok) {
+      if (file.entry.HeaderBad()) {
         return name + ": header checksum is wrong";
       }
-      if (!file.entry.data_ok) {
+      if (file.entry.DataBad()) {
         return name + ": data checksum is wrong";
       }
       if (auto inner = FirstInVolumes(file.volumes, name + ", ")) {

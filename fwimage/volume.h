@@ -46,9 +46,14 @@ std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::str
 struct FileEntry {
   uint64_t offset = 0;  // from the volume's start
   FileHeader header;
-  bool header_ok = false;
+  uint8_t state_bits = 0x07;  // in positive logic
+  bool header_ok = false;     // the checksums as the bytes hold them, whatever the state says
   bool data_ok = false;
-  bool deleted = false;  // marked deleted or with an invalid header: the foundation skips it
+  bool deleted = false;  // not live (see IsLive): deleted, never valid, or abandoned
+  FileState State() const { return StateOf(state_bits); }
+  // The checksums the state says were written, and whether they hold.
+  bool HeaderBad() const { return HeaderChecksumWritten(state_bits) && !header_ok; }
+  bool DataBad() const { return DataChecksumWritten(state_bits) && !data_ok; }
 };
 
 struct VolumeFiles {

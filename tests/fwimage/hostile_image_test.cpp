@@ -32,21 +32,21 @@ constexpr size_t kFvFileAt = 0x100;
 
 Bytes InnerVolume() {
   Bytes file = test::File(G("0CCCCCCC-0000-0000-0000-000000000000"), 0x06,
-                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Inner")}));
+                          test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Ui("Inner")}));
   return test::Volume(G(kInner), 0x400, {file});
 }
 
 Bytes FvFile(const Bytes& stream) {
-  return test::File(G("0DDDDDDD-0000-0000-0000-000000000000"), 0x0B, stream);
+  return test::File(G("0DDDDDDD-0000-0000-0000-000000000000"), 0x0b, stream);
 }
 
 Bytes Image(const Bytes& fv_file_stream) {
   fwimage::Guid core = G("52C05B14-0B98-496C-BC3B-04B50211D680");
   Bytes apriori = test::File(G(kApriori), 0x02,
                              test::Section(0x19, Bytes(core.bytes.begin(), core.bytes.end())));
-  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(0x28, 0xFF), 0);
+  Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xf0, Bytes(0x28, 0xff), 0);
   Bytes peim = test::File(G("0EEEEEEE-0000-0000-0000-000000000000"), 0x06,
-                          test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui("Peim")}));
+                          test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Ui("Peim")}));
   return test::Volume(G(kOuter), 0x2000, {apriori, pad, peim, FvFile(fv_file_stream)});
 }
 
@@ -117,16 +117,30 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
        "volume at 0x0: volume length 0x2000 runs past the end (0x800 bytes left)"},
       {"cut inside the volume header", [](Bytes& b) { b.resize(0x30); },
        "volume at 0x0: volume header truncated"},
-      {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xFFFFFFFF, 8); },
+      {"volume length past the end", [](Bytes& b) { Put(b, 0x20, 0xffffffff, 8); },
+       "volume at 0x0: volume length 0xffffffff disagrees with its block map, which covers "
+       "0x2000; read as 0x2000"},
+      {"volume length past the end, and its block map too",
+       [](Bytes& b) {
+         Put(b, 0x20, 0xFFFFFFFF, 8);
+         Put(b, 0x3C, 0x4000, 4);
+       },
        "volume at 0x0: volume length 0xffffffff runs past the end (0x2000 bytes left)"},
       {"volume length 0", [](Bytes& b) { Put(b, 0x20, 0, 8); },
+       "volume at 0x0: volume length 0x0 disagrees with its block map, which covers 0x2000; "
+       "read as 0x2000"},
+      {"volume length 0, and its block map too",
+       [](Bytes& b) {
+         Put(b, 0x20, 0, 8);
+         Put(b, 0x3C, 0x4000, 4);
+       },
        "volume at 0x0: volume length 0x0 is smaller than its header"},
       {"header checksum off by one", [](Bytes& b) { b[0x32] += 1; },
        "volume at 0x0: volume header checksum is wrong (the header sums to 0x0001, not 0)", false},
       {"file size 0", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0, 3); },
        "file at 0xd0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0x0 is smaller than its "
        "header"},
-      {"file size 0xffffff", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0xFFFFFF, 3); },
+      {"file size 0xffffff", [](Bytes& b) { Put(b, kPeimAt + 0x14, 0xffffff, 3); },
        "file at 0xd0: file 0EEEEEEE-0000-0000-0000-000000000000: size 0xffffff runs past the end "
        "of "
        "its volume (0x1f30 bytes left)"},
@@ -138,9 +152,9 @@ TEST(HostileImage, StructuralFaultsAreRefusedWithTheirPlace) {
          Put(b, kPeimAt + 28, 0x7FFFFFFF, 4);
        },
        "section at 0x0: size 0x7fffffff runs past the end"},
-      {"bytes in the free space", [](Bytes& b) { b[0x1F00] = 0x00; },
+      {"bytes in the free space", [](Bytes& b) { b[0x1f00] = 0x00; },
        "volume has data at 0x1f00 in its free space"},
-      {"block map short of the length", [](Bytes& b) { Put(b, 0x3C, 0x1000, 4); },
+      {"block map short of the length", [](Bytes& b) { Put(b, 0x3c, 0x1000, 4); },
        "volume block map covers 0x1000 bytes, not its length 0x2000"},
   };
   for (const Damage& d : cases) {
@@ -174,7 +188,7 @@ TEST(HostileImage, FileChecksumsOffByOneStopAnInsertion) {
 }
 
 TEST(HostileImage, NotAFlashImage) {
-  EXPECT_EQ(ReadFault(Bytes(0x10000, 0xFF)), "not a flash image: it holds no firmware volume");
+  EXPECT_EQ(ReadFault(Bytes(0x10000, 0xff)), "not a flash image: it holds no firmware volume");
   EXPECT_EQ(ReadFault(Bytes{}), "not a flash image: it holds no firmware volume");
 }
 
@@ -269,7 +283,7 @@ TEST(HostileImage, GrowingIntoAPadFileLeavesNoRoomOrAWholePadHeader) {
     fwimage::Guid core = G("52C05B14-0B98-496C-BC3B-04B50211D680");
     Bytes apriori = test::File(G(kApriori), 0x02,
                                test::Section(0x19, Bytes(core.bytes.begin(), core.bytes.end())));
-    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xf0, Bytes(body, 0xff), 0);
     Bytes peim = NewFile("0EEEEEEE-0000-0000-0000-000000000000");
     Bytes image = test::Volume(G(kOuter), 0x1000, {apriori, pad, peim});
     const size_t peim_at = (0xA8 + body + 7) / 8 * 8;
@@ -316,7 +330,7 @@ TEST(HostileImage, CompressedVolumeFileGrowingIntoAPadFileLeavesNoRoomOrAWholePa
   const Bytes peim = NewFile("0EEEEEEE-0000-0000-0000-000000000000");
   const size_t pad_at = (0x60 + fv_file.size() + 7) / 8 * 8;
   auto image_with_pad = [&](size_t body) {
-    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+    Bytes pad = test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xf0, Bytes(body, 0xff), 0);
     return test::Volume(G(kOuter), 0x2000, {fv_file, pad, peim});
   };
   Bytes noise(96);  // bytes that do not compress, so the re-encoded section grows

@@ -20,6 +20,7 @@
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/ffs_fixtures.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/commands/image_command.h"
@@ -28,6 +29,11 @@ namespace {
 
 using fwimage::Bytes;
 using test::G;
+using test::Module;
+using test::Names;
+using test::Pad;
+using test::Restamp;
+using test::WriteImage;
 
 const char* kMain = "0A000000-0000-0000-0000-000000000000";
 const char* kPei = "0B000000-0000-0000-0000-000000000000";
@@ -36,30 +42,11 @@ const char* kSec = "0D000000-0000-0000-0000-000000000000";
 const char* kPeim = "0E000000-0000-0000-0000-000000000001";
 const char* kDriver = "0E000000-0000-0000-0000-000000000002";
 const char* kFvFile = "0E000000-0000-0000-0000-000000000003";
-const char* kPeiApriori = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
-const char* kDxeApriori = "FC510EE7-FFDC-11D4-BD41-0080C73C8881";
-const char* kPadName = "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF";
+const char* kPeiApriori = test::kPeiAprioriName;
+const char* kDxeApriori = test::kDxeAprioriName;
+const char* kPadName = test::kPadName;
 constexpr size_t kMainSize = 0x3000;
 constexpr size_t kFvFileAt = 0x60;
-
-Bytes Names(std::initializer_list<const char*> names) {
-  Bytes list;
-  for (const char* name : names) {
-    fwimage::Guid g = G(name);
-    list.insert(list.end(), g.bytes.begin(), g.bytes.end());
-  }
-  return list;
-}
-
-Bytes Pad(size_t body) {
-  return test::File(G(kPadName), 0xF0, Bytes(body, 0xFF), 0);
-}
-
-Bytes Module(const char* name, uint8_t type, const char* ui) {
-  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
-  return test::File(G(name), type,
-                    test::Stream({test::Section(depex, {0x06, 0x08}), test::Ui(ui)}));
-}
 
 // An apriori file listing `names`, a pad file with room for four more GUIDs, and the module.
 Bytes InnerVolume(const char* volume, const char* apriori, const char* module, uint8_t type,
@@ -85,16 +72,6 @@ Bytes Image(const Bytes& fv_file = FvFile()) {
   return image;
 }
 
-// Sets a volume header's checksum right again.
-void Restamp(Bytes& image, size_t at) {
-  test::Put(image, at + 0x32, 0, 2);
-  uint16_t sum = 0;
-  for (size_t i = 0; i < 0x48; i += 2) {
-    sum = static_cast<uint16_t>(sum + (image[at + i] | image[at + i + 1] << 8));
-  }
-  test::Put(image, at + 0x32, static_cast<uint16_t>(-sum), 2);
-}
-
 // Every file the tree lists: "GUID type size".
 void Files(const std::vector<fwimage::VolumeNode>& volumes, std::set<std::string>& out) {
   for (const fwimage::VolumeNode& v : volumes) {
@@ -111,10 +88,6 @@ std::set<std::string> Files(const Bytes& image) {
   std::set<std::string> files;
   Files(fwimage::ReadImage(image, {}).volumes, files);
   return files;
-}
-
-std::string WriteImage(const std::string& name, const Bytes& bytes) {
-  return test::WriteTempFile(name, std::string(bytes.begin(), bytes.end()));
 }
 
 // The files UEFIExtract lists in its report ("GUID size"), or nothing when it is not installed.
@@ -199,7 +172,7 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
          Restamp(b, 0);
        },
        "FAULT: volume block map covers 0x1000 bytes, not its length 0x3000"},
-      {"bytes in the main volume's free space", [](Bytes& b) { b[0x2F00] = 0; },
+      {"bytes in the main volume's free space", [](Bytes& b) { b[0x2f00] = 0; },
        "FAULT: volume has data at 0x2f00 in its free space"},
       {"the main volume's signature", [](Bytes& b) { b[0x28] = 'X'; },
        "FAULT: volume at 0x0: no firmware volume signature (_FVH) where the header of an FFS "
@@ -211,7 +184,7 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
          b[0x10] ^= 0xFF;
        },
        "padding  at 0x00000000 of the image  size 0x00003000  non-empty\nvolume", false, 0},
-      {"the LZMA data", [](Bytes& b) { b[kFvFileAt + 24 + 24 + 13 + 20] ^= 0xFF; },
+      {"the LZMA data", [](Bytes& b) { b[kFvFileAt + 24 + 24 + 13 + 20] ^= 0xff; },
        "section at 0x00000000  GUID-defined  size", false},
       {"the SEC volume cut short", [](Bytes& b) { b.resize(b.size() - 0x100); },
        "FAULT: volume length 0x400 runs past the end (0x300 bytes left)"},
@@ -222,8 +195,7 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
     Bytes image = Image();
     d.apply(image);
     std::string path = WriteImage("damaged.fd", image);
-    test::ProgramRun r =
-        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, d.status);
     EXPECT_NE(r.out.find(d.mark), std::string::npos) << r.out;
     EXPECT_EQ(r.err.rfind(d.status ? "earlyio image list: " + path + ": " : "", 0), 0u) << r.err;
@@ -242,6 +214,116 @@ TEST(DamagedImage, TheListingShowsEverythingAndMarksEachFault) {
     if (d.status != 0) {
       EXPECT_THROW(fwimage::InsertFiles(image, {G(kSec), {Module(kPeim, 0x06, "X")}, false}, {}),
                    fwimage::FormatError);
+    }
+  }
+}
+
+// Where the main volume's header fields disagree, the clues that agree (the block map's end,
+// the extended header, the first file header) place its files: every file is still listed, the
+// volume keeps the name its intact extended header gives, and each wrong field is marked.
+TEST(DamagedImage, HeaderFieldsThatDisagreeAreReadFromTheCluesThatAgree) {
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> apply;
+    std::vector<std::string> faults;  // the main volume's, in order
+    bool named = true;
+  } cases[] = {
+      {"header length 0x48 read as 0x148 (one bit)",
+       [](Bytes& b) { b[0x31] = 0x01; },
+       {"volume header length 0x148 disagrees with its block map, which ends at 0x48; read as "
+        "0x48",
+        "volume header checksum is wrong (the header sums to 0x0100, not 0)"}},
+      {"header length 0x40",
+       [](Bytes& b) {
+         b[0x30] = 0x40;
+         Restamp(b, 0);
+       },
+       {"volume header length 0x40 disagrees with its block map, which ends at 0x48; read as "
+        "0x48"}},
+      {"extended header offset 0x8",
+       [](Bytes& b) {
+         b[0x34] = 0x08;
+         Restamp(b, 0);
+       },
+       {"volume extended header offset 0x8 is outside it",
+        "volume extended header found at 0x48, before its first file"}},
+      {"extended header size past the volume",
+       [](Bytes& b) { test::Put(b, 0x58, 0x3000, 4); },
+       {"volume extended header size 0x3000 is not valid",
+        "volume's first file found at 0x60, not at 0x48"},
+       false},
+      {"length 0x3000 read as 0x13000 (one bit), past the image's end",
+       [](Bytes& b) { b[0x22] = 0x01; },
+       {"volume length 0x13000 disagrees with its block map, which covers 0x3000; read as 0x3000",
+        "volume header checksum is wrong (the header sums to 0x0001, not 0)"}},
+      {"length 0x3000 read as 0x1000 (one bit), short of the next volume",
+       [](Bytes& b) { b[0x21] = 0x10; },
+       {"volume length 0x1000 disagrees with its block map, which covers 0x3000; read as 0x3000",
+        "volume header checksum is wrong (the header sums to 0xe000, not 0)"}},
+      {"the FV-image file marked large in an FFS2 volume",
+       [](Bytes& b) {
+         b[kFvFileAt + 0x13] |= 0x01;
+         b[kFvFileAt + 0x10] -= 0x01;  // its header checksum set right
+       },
+       {"file 0E000000-0000-0000-0000-000000000003 at 0x60 is a large file in a volume that "
+        "cannot hold one"}},
+  };
+  const std::set<std::string> whole = Files(Image());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes image = Image();
+    c.apply(image);
+    std::string path = WriteImage("disagree.fd", image);
+    test::ProgramRun r = test::ListImage(path);
+    EXPECT_EQ(r.status, 2);
+    std::string head = std::string("volume ") + (c.named ? kMain : "(unnamed)") +
+                       "  at 0x00000000 of the image  size 0x00003000  free 0x0000";
+    for (const std::string& fault : c.faults) {
+      head += "\n  FAULT: " + fault;
+    }
+    head += "\n  file 0E000000-0000-0000-0000-000000000003  at 0x00000060  FV image";
+    EXPECT_NE(r.out.find(head.substr(0, head.find("free") + 5)), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(head.substr(head.find("\n"))), std::string::npos) << r.out;
+    EXPECT_EQ(Files(image), whole);
+    if (auto uefiextract = UefiExtractFiles(path)) {
+      for (const std::string& file : *uefiextract) {
+        EXPECT_TRUE(whole.count(file)) << "UEFIExtract lists " << file << "\n" << r.out;
+      }
+    }
+  }
+}
+
+// The same on Debian's OVMF32 image, where it is installed: with one bit of its main volume's
+// header length flipped (0x48 to 0x148), every file is listed as in the whole image.
+TEST(DamagedImage, OvmfWithOneHeaderLengthBitFlipped) {
+  const char* ovmf = "/usr/share/OVMF/OVMF32_CODE_4M.secboot.fd";
+  if (!std::filesystem::exists(ovmf)) {
+    GTEST_SKIP() << ovmf << " is missing (Debian package ovmf-ia32)";
+  }
+  std::string text = test::ReadFile(ovmf);
+  Bytes image(text.begin(), text.end());
+  ASSERT_EQ(image[0x30], 0x48);
+  ASSERT_EQ(image[0x31], 0x00);
+  test::ProgramRun whole = test::ListImage(ovmf);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  image[0x31] = 0x01;
+  std::string path = WriteImage("ovmf_flipped.fd", image);
+  test::ProgramRun r = test::ListImage(path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "earlyio image list: " + path + ": 2 faults\n");
+  std::vector<std::string> lines = test::Lines(r.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1],
+            "  FAULT: volume header length 0x148 disagrees with its block map, which ends at 0x48; "
+            "read as 0x48");
+  EXPECT_EQ(lines[2].rfind("  FAULT: volume header checksum is wrong", 0), 0u) << lines[2];
+  lines.erase(lines.begin() + 1, lines.begin() + 3);
+  EXPECT_EQ(lines, test::Lines(whole.out));
+  if (auto uefiextract = UefiExtractFiles(path)) {
+    std::set<std::string> listed = Files(image);
+    EXPECT_GT(uefiextract->size(), 100u);
+    for (const std::string& file : *uefiextract) {
+      EXPECT_TRUE(listed.count(file)) << "UEFIExtract lists " << file;
     }
   }
 }
@@ -289,8 +371,7 @@ TEST(DamagedImage, SectionsThatCannotBeDecodedAreMarked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mark);
     std::string path = WriteImage("codec.fd", Image(FvFile(c.wrap)));
-    test::ProgramRun r =
-        test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+    test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.out.find(c.mark), std::string::npos) << r.out;
     if (c.status == 2 && std::string(c.mark).find("NOT READ") != std::string::npos) {
@@ -305,8 +386,7 @@ Bytes Bare(const Bytes& stream) {
 
 TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
   std::string path = WriteImage("apriori.fd", Image(FvFile(Bare)));
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   for (const char* line :
        {"file 1B45CC0A-156A-428A-AF62-49864DA0E6E6  at 0x00000060  freeform (PEI apriori file)",
@@ -318,8 +398,7 @@ TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
         "        1  0E000000-0000-0000-0000-000000000002  \"Driver\"\n"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
   }
-  r = test::RunInProcess(earlyio::RunImageList,
-                         earlyio::ImageListOptions{.image = path, .json = true});
+  r = test::ListImage(path, true);
   for (const char* part :
        {"\"name\":\"1B45CC0A-156A-428A-AF62-49864DA0E6E6\",\"offset\":96,"
         "\"offset_hex\":\"0x00000060\",\"type\":2,",
@@ -378,8 +457,7 @@ TEST(DamagedImage, AprioriNamesAndVolumeNames) {
   Bytes list = test::File(G(kPeiApriori), 0x02, test::Section(0x19, Names({kPeim, listed})));
   Bytes volume = test::Volume(G(kPei), 0x800, {list, Pad(0x28), deleted});
   std::string path = WriteImage("deleted.fd", volume);
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("checksums ok  deleted\n"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("apriori 1\n"), std::string::npos) << r.out;
@@ -442,8 +520,7 @@ TEST(DamagedImage, SectionsReadThroughAndNested) {
   EXPECT_EQ(after.volumes[0].files[0].volumes[0].files.size(), 4u);
 
   std::string path = WriteImage("fv.ffs", FvFile(Bare));
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = path});
+  test::ProgramRun r = test::ListImage(path);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n  section at 0x00000000  FV image  size 0x00000804\n"
                        "    volume 0B000000-0000-0000-0000-000000000000  at 0x00000004 of the "

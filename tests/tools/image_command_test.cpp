@@ -516,7 +516,8 @@ TEST(ImageCommand, JsonAndLoneFiles) {
         "{\"name\":\"5AC4B368-CADB-4D6F-B5F3-418032A85FBB\",\"offset\":232,"
         "\"offset_hex\":\"0x000000e8\",\"type\":6,"
         "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
-        "\"data_checksum_ok\":true,\"deleted\":false,\"ui_name\":\"EarlyIoInit\",\"version\":\"\","
+        "\"data_checksum_ok\":true,\"deleted\":false,\"state\":\"valid\",\"ui_name\":"
+        "\"EarlyIoInit\",\"version\":\"\","
         "\"faults\":[],\"sections\":[{\"offset\":0,\"offset_hex\":\"0x00000000\",\"size\":6,"
         "\"type\":27,"
         "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",

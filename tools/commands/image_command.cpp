@@ -128,14 +128,21 @@ void OneStandardInput(const std::vector<std::string>& paths) {
   }
 }
 
-std::string Checksums(const fwimage::FileEntry& entry) {
-  if (entry.header_ok && entry.data_ok) {
-    return "checksums ok";
+// The checksums the file's state says were written, then the state unless it is "valid".
+std::string Checksums(const fwimage::FileEntry& e) {
+  std::string text;
+  if (fwimage::DataChecksumWritten(e.state_bits)) {
+    text = !e.HeaderBad() && !e.DataBad() ? "checksums ok"
+           : e.HeaderBad() && e.DataBad() ? "BAD header and data checksums"
+           : e.HeaderBad()                ? "BAD header checksum"
+                                          : "BAD data checksum";
+  } else if (fwimage::HeaderChecksumWritten(e.state_bits)) {
+    text = e.HeaderBad() ? "BAD header checksum" : "header checksum ok";
   }
-  if (!entry.header_ok && !entry.data_ok) {
-    return "BAD header and data checksums";
+  if (e.State() != fwimage::FileState::kDataValid) {
+    text += (text.empty() ? "" : "  ") + std::string(fwimage::StateName(e.State()));
   }
-  return entry.header_ok ? "BAD data checksum" : "BAD header checksum";
+  return text;
 }
 
 void Faults(const std::vector<std::string>& faults, const std::string& indent, std::ostream& out) {
@@ -226,9 +233,6 @@ void FileLine(const fwimage::FileNode& file, const std::string& indent, std::ost
     out << " (" << file.apriori_kind << " apriori file)";
   }
   out << "  size " << Hex(e.header.size, 8) << "  " << Checksums(e);
-  if (e.deleted) {
-    out << "  deleted";
-  }
   if (file.lzma_sections > 0) {
     out << "  LZMA";
   }
@@ -386,8 +390,12 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   OffsetHex(j, e.offset);
   j.Raw(",\"type\":").Uint(e.header.type).Raw(",\"type_name\":");
   j.String(fwimage::FileTypeName(e.header.type)).Raw(",\"size\":").Uint(e.header.size);
-  j.Raw(",\"header_checksum_ok\":").Bool(e.header_ok);
-  j.Raw(",\"data_checksum_ok\":").Bool(e.data_ok).Raw(",\"deleted\":").Bool(e.deleted);
+  // A checksum the file's state says was never written is null.
+  j.Raw(",\"header_checksum_ok\":");
+  fwimage::HeaderChecksumWritten(e.state_bits) ? j.Bool(e.header_ok) : j.Raw("null");
+  j.Raw(",\"data_checksum_ok\":");
+  fwimage::DataChecksumWritten(e.state_bits) ? j.Bool(e.data_ok) : j.Raw("null");
+  j.Raw(",\"deleted\":").Bool(e.deleted).Raw(",\"state\":").String(fwimage::StateName(e.State()));
   j.Raw(",\"ui_name\":").String(file.ui_name).Raw(",\"version\":").String(file.version);
   if (!file.apriori_kind.empty()) {
     j.Raw(",\"apriori_file\":").String(file.apriori_kind);
