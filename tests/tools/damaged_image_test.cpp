@@ -276,7 +276,7 @@ TEST(DamagedImage, HeaderFieldsThatDisagreeAreReadFromTheCluesThatAgree) {
     std::string path = WriteImage("disagree.fd", image);
     test::ProgramRun r = test::ListImage(path);
     EXPECT_EQ(r.status, 2);
-    std::string head = std::string("volume ") + (c.named ? kMain : "(unnamed)") +
+    std::string head = std::string("volume ") + (c.named ? kMain : "(unnamed) (--volume index:1)") +
                        "  at 0x00000000 of the image  size 0x00003000  free 0x0000";
     for (const std::string& fault : c.faults) {
       head += "\n  FAULT: " + fault;

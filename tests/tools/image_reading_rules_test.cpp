@@ -448,10 +448,12 @@ TEST_F(ImageInsertRules, JsonGivesTheAprioriPositionAndCountApart) {
       Insert(image, {Module(kSecond, 0x06, "Second"), Module(kThird, 0x06, "Third")}, true, true);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(Has(r.out, std::string("{\"name\":\"") + kSecond +
-                             "\",\"offset\":280,\"apriori\":{\"file\":\"PEI\",\"position\":2,"
+                             "\",\"offset\":280,\"offset_hex\":\"0x00000118\",\"apriori\":{"
+                             "\"file\":\"PEI\",\"position\":2,"
                              "\"count\":3}},{\"name\":\"" +
                              kThird +
-                             "\",\"offset\":336,\"apriori\":{\"file\":\"PEI\",\"position\":3,"
+                             "\",\"offset\":336,\"offset_hex\":\"0x00000150\",\"apriori\":{"
+                             "\"file\":\"PEI\",\"position\":3,"
                              "\"count\":3}}]}\n"))
       << r.out;
 }
