@@ -479,8 +479,8 @@ TEST(CsrCommand, BadBatchLinesAnswerWithAnErrorAndTheBatchGoesOn) {
   }
 }
 
-// Blank lines ask nothing: they get no answer and no error, and later lines keep their numbers
-// in the file.
+// Blank lines ask nothing: they get no answer, no error and no place in the closing count, and
+// later lines keep their numbers in the file.
 TEST(CsrCommand, BlankBatchLinesAreSkipped) {
   const std::string good = R"({"box": "CHA0", "instance": 3, "fb": 1, "socket": 0, "offset": 4})";
   CommandRun r = Csr(Batch(), good + "\n\n \t\n\r\n" + good + "\n{}\n\n");
@@ -490,6 +490,8 @@ TEST(CsrCommand, BlankBatchLinesAreSkipped) {
   EXPECT_EQ(json::parse(lines[0])["address"], 0x81043004u);
   EXPECT_EQ(json::parse(lines[1])["address"], 0x81043004u);
   EXPECT_EQ(json::parse(lines[2])["error"], "line 6: missing box instance fb socket offset");
+  // The closing count is of the lines asked, not of the blank ones.
+  EXPECT_EQ(r.err, "earlyio csr: 1 of 3 lines not understood\n");
 }
 
 // A batch line's odd access is warned of as a single request's is, with the line's number;

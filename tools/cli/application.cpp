@@ -391,8 +391,7 @@ void AddHelpCommand(CLI::App& app) {
       "help", "Print the help of earlyio or of a subcommand, as SUBCOMMAND --help does");
   auto words = std::make_shared<std::vector<std::string>>();
   help->add_option("SUBCOMMAND", *words, "A subcommand, and one of its own (image insert)")
-      ->type_name("SUBCOMMAND")
-      ->expected(0, 2);
+      ->type_name("");
   help->footer(FooterWithExitStatus(""));
 }
 

@@ -95,6 +95,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   std::string stop_lines;
   size_t failed = 0;
   size_t fatal_lines = 0;
+  size_t asked = 0;  // the lines that are not blank: the ones answered
   std::string_view line;
   for (;;) {
     BatchLines::Result result = lines.Next(&line);
@@ -110,6 +111,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
     if (result == BatchLines::kLine && line.find_first_not_of(" \t") == std::string_view::npos) {
       continue;
     }
+    ++asked;
     stops.clear();
     warnings.clear();
     if (result == BatchLines::kTooLong) {
@@ -159,13 +161,13 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   if (out.bad()) {
     return kExitWriteError;
   }
-  const char* of_lines = lines.number() == 1 ? " line" : " lines";
+  const char* of_lines = asked == 1 ? " line" : " lines";
   if (failed > 0) {
-    err << "earlyio " << command << ": " << failed << " of " << lines.number() << of_lines
+    err << "earlyio " << command << ": " << failed << " of " << asked << of_lines
         << " not understood\n";
   }
   if (fatal_lines > 0) {
-    err << "earlyio " << command << ": " << fatal_lines << " of " << lines.number() << of_lines
+    err << "earlyio " << command << ": " << fatal_lines << " of " << asked << of_lines
         << " ended in fatal stops\n";
   }
   if (failed > 0) {
