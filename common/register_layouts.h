@@ -66,13 +66,15 @@ static_assert((cf8::kBus.Mask() | cf8::kDevice.Mask() | cf8::kFunction.Mask()) =
 namespace csr {
 inline constexpr BitField kBox = FieldOfMask("box", UINT8_MAX, EARLYIO_CSR_BOX_TYPE_SHIFT);
 inline constexpr BitField kFb = FieldOfMask("fb", UINT8_MAX, EARLYIO_CSR_FUNCTIONAL_BLOCK_SHIFT);
-inline constexpr BitField kSize = FieldOfMask("size", EARLYIO_CSR_SIZE_MASK, EARLYIO_CSR_SIZE_SHIFT);
+inline constexpr BitField kSize =
+    FieldOfMask("size", EARLYIO_CSR_SIZE_MASK, EARLYIO_CSR_SIZE_SHIFT);
 inline constexpr BitField kOffset = FieldOfMask("offset", EARLYIO_CSR_REGISTER_OFFSET_MASK, 0);
 inline constexpr BitField kOffsetFields[] = {kBox, kFb, kSize, kOffset};
 
 inline constexpr BitField kInstance =
     FieldOfMask("instance", UINT8_MAX, EARLYIO_CSR_LOCATION_INSTANCE_SHIFT);
-inline constexpr BitField kSocket = FieldOfMask("socket", UINT8_MAX, EARLYIO_CSR_LOCATION_SOCKET_SHIFT);
+inline constexpr BitField kSocket =
+    FieldOfMask("socket", UINT8_MAX, EARLYIO_CSR_LOCATION_SOCKET_SHIFT);
 inline constexpr BitField kReserved =
     FieldOfMask("reserved", UINT16_MAX, EARLYIO_CSR_LOCATION_RESERVED_SHIFT);
 inline constexpr BitField kLocationFields[] = {kInstance, kSocket, kReserved};

@@ -30,7 +30,8 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
     std::string args, err;
   };
   const std::string subs =
-      "; the subcommands are boot, csr, pcie, map, whereis, image, decode and help (earlyio --help for "
+      "; the subcommands are boot, csr, pcie, map, whereis, image, decode and help (earlyio --help "
+      "for "
       "more)\n";
   const Case cases[] = {
       {"", "earlyio: no subcommand given" + subs},

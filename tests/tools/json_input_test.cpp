@@ -97,8 +97,7 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   const std::string shown = std::string(40, 'z') + "...";
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + long_text + "\"}"),
             "f.json: cpu_type: '" + shown + "' is not a number (line 1, column 14)");
-  EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"),
-            "f.json: " + shown + ": unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + long_text + "\": 1}"), "f.json: " + shown + ": unknown key");
   EXPECT_EQ(ErrorOf(kBoard, "{\"cpu\": {\"" + long_text + "\": 1}}"),
             "f.json: cpu." + shown + ": unknown key");
   // Forty characters are shown whole; from forty-one on, the first forty and "...".
@@ -106,8 +105,7 @@ TEST(JsonInput, MessagesShowAnExcerptOfLongValuesAndKeys) {
   ASSERT_EQ(forty.size(), 40u);
   EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "\": 1}"),
             "f.json: " + forty + ": unknown key (line 1, column 2)");
-  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"),
-            "f.json: " + forty + "...: unknown key");
+  EXPECT_EQ(ErrorOf(kTopology, "{\"" + forty + "E\": 1}"), "f.json: " + forty + "...: unknown key");
   EXPECT_EQ(ErrorOf(kTopology, R"({"cpu_type": ")" + forty + "\"}"),
             "f.json: cpu_type: '" + forty + "' is not a number (line 1, column 14)");
   std::string list = "[1";
