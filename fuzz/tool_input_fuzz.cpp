@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -72,9 +73,20 @@ void Batch(const std::string& text,
   if (status != 0 && status != 2 && status != 3) {
     Broken("a batch ends with status 0, 2 or 3", std::to_string(status));
   }
+  // A blank line (spaces and tabs, before an optional carriage return; after the first line's
+  // byte-order mark) asks nothing and gets no answer.
   size_t lines = 0;
-  for (size_t at = 0; at < text.size(); ++lines) {
+  for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\n', at);
+    size_t stop = end == std::string::npos ? text.size() : end;
+    std::string_view line(text.data() + at, stop - at);
+    if (!line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
+    }
+    if (at == 0 && line.substr(0, 3) == "\xEF\xBB\xBF") {
+      line.remove_prefix(3);  // the byte-order mark of the first line
+    }
+    lines += line.find_first_not_of(" \t") != std::string_view::npos;
     at = end == std::string::npos ? text.size() : end + 1;
   }
   size_t answers = 0;
