@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -72,13 +74,25 @@ inline std::string HexText(uint64_t value, int digits = 0) {
   return hextext::Hex(value, digits);
 }
 
-inline bool AllBytes(ByteView data, uint8_t value) {
-  for (uint8_t b : data) {
-    if (b != value) {
-      return false;
+// Where the first byte other than `value` stands in `data` (data.size() if none). Free space
+// runs to megabytes, so it is compared a block at a time.
+inline size_t FirstOtherByte(ByteView data, uint8_t value) {
+  std::array<uint8_t, 256> block;
+  block.fill(value);
+  size_t at = 0;
+  for (; at + block.size() <= data.size(); at += block.size()) {
+    if (std::memcmp(data.data() + at, block.data(), block.size()) != 0) {
+      break;
     }
   }
-  return true;
+  while (at < data.size() && data[at] == value) {
+    ++at;
+  }
+  return at;
+}
+
+inline bool AllBytes(ByteView data, uint8_t value) {
+  return FirstOtherByte(data, value) == data.size();
 }
 
 }  // namespace fwimage

@@ -56,7 +56,8 @@ Bytes LzmaDecompress(ByteView stream, uint64_t max_output) {
   std::unique_ptr<lzma_stream, StreamEnd> guard(&raw);
   Bytes out;
   if (size != kUnknownSize) {
-    out.reserve(size);
+    // Room for the last chunk past the end too, so that the buffer is never copied to a larger one.
+    out.reserve(size + kChunk);
   }
   raw.next_in = stream.data();
   raw.avail_in = stream.size();

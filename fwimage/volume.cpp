@@ -275,12 +275,9 @@ VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header,
   }
   result.free_start = std::min<uint64_t>(at, header.length);
   ByteView rest = volume.subspan(result.free_start, header.length - result.free_start);
-  for (uint64_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != erased) {
-      faults.push_back("volume has data at " + HexText(result.free_start + i) +
-                       " in its free space");
-      break;
-    }
+  if (size_t other = FirstOtherByte(rest, erased); other < rest.size()) {
+    faults.push_back("volume has data at " + HexText(result.free_start + other) +
+                     " in its free space");
   }
   return result;
 }
