@@ -50,11 +50,13 @@ void PciFunction::MakeWritable(uint32_t reg, uint32_t length) {
   }
 }
 
-std::string FatalRecord::Message() const {
-  // Filled in a run at a time (a batch asks this of every stop), then trimmed.
+void FatalRecord::AppendMessage(std::string* out) const {
+  // Filled in a run at a time straight onto *out (a batch asks this of every stop), then the
+  // appended text trimmed.
+  std::string& text = *out;
+  const size_t start = text.size();
   std::string_view rest(format);
-  std::string text;
-  text.reserve(rest.size() + 8 * args.size());
+  text.reserve(start + rest.size() + 8 * args.size());
   size_t next = 0;
   for (size_t at; (at = rest.find('%')) != std::string_view::npos && at + 1 < rest.size();) {
     text.append(rest.substr(0, at));
@@ -69,12 +71,18 @@ std::string FatalRecord::Message() const {
     rest = rest.substr(at + 2);
   }
   text.append(rest);
-  size_t first = text.find_first_not_of(" \n");
+  size_t first = text.find_first_not_of(" \n", start);
   if (first == std::string::npos) {
-    return std::string();
+    text.resize(start);
+    return;
   }
   text.resize(text.find_last_not_of(" \n") + 1);
-  text.erase(0, first);
+  text.erase(start, first - start);
+}
+
+std::string FatalRecord::Message() const {
+  std::string text;
+  AppendMessage(&text);
   return text;
 }
 

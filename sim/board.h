@@ -37,6 +37,8 @@ struct FatalRecord {
   std::vector<uint32_t> args;
   // The format with its %d conversions filled in and the surrounding white space trimmed.
   std::string Message() const;
+  // The same text appended to *out.
+  void AppendMessage(std::string* out) const;
 };
 
 // The PEI services and PCD PPI models behind PeiLocatePpi, PcdPpiGet64 and PcdPpiGetPtr.

@@ -219,6 +219,10 @@ void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
     out.Raw(", \"fallback\": ").Bool(answer.base_fallback);
   }
   out.Raw(", \"fatal\": [");
+  // Each message is made once, on the end of *messages (or of a scratch string), and the JSON
+  // takes it from there.
+  std::string scratch;
+  std::string& text = messages != nullptr ? *messages : scratch;
   for (size_t i = 0; i < fatal_stops.size(); ++i) {
     const sim::FatalRecord& stop = fatal_stops[i];
     out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
@@ -229,11 +233,10 @@ void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
       }
       out.Uint(stop.args[a]);
     }
-    std::string message = stop.Message();
-    out.Raw("], \"message\": ").String(message).Char('}');
-    if (messages != nullptr) {
-      messages->append(message).push_back('\n');
-    }
+    const size_t start = text.size();
+    stop.AppendMessage(&text);
+    out.Raw("], \"message\": ").String(std::string_view(text).substr(start)).Char('}');
+    text.push_back('\n');
   }
   out.Raw("]}");
 }
