@@ -10,6 +10,7 @@ set(EARLYIO_CLI_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cli/application.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cli/command_line.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cli/help_format.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cli/option_binding.cpp
     ${CMAKE_CURRENT_LIST_DIR}/docs/bash_completion.cpp
     ${CMAKE_CURRENT_LIST_DIR}/docs/command_tree.cpp
     ${CMAKE_CURRENT_LIST_DIR}/docs/man_page.cpp)

@@ -5,6 +5,7 @@
 // the command line include the parser's header; the subcommands' own code never does.
 #pragma once
 
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,19 @@ class Option;
 
 namespace earlyio {
 
-// Fills `app` with every subcommand; a chosen subcommand stores its exit status in `status`.
-void BuildApplication(CLI::App& app, int& status, const std::string& version);
-
-// The end of the help of an option that one request needs and a batch does without.
-constexpr const char kRequiredUnlessBatch[] = "; required, unless --batch";
+// Fills `app` with every subcommand; a chosen subcommand runs on the three streams and stores
+// its exit status in `status`.
+void BuildApplication(CLI::App& app, int& status, const std::string& version,
+                      std::ostream& out = std::cout, std::ostream& err = std::cerr,
+                      std::istream& in = std::cin);
 
 // Whether the option is one of those: the help and the man page's synopsis say so.
 bool RequiredUnlessBatch(const CLI::Option& option);
 
 // Parses `args` (the words after the program's name; `help SUB` as `SUB --help`) and runs the
-// chosen subcommand, writing on std::cout and std::cerr. Returns the exit status.
-int RunCommandLine(std::vector<std::string> args, const std::string& version);
+// chosen subcommand, writing on `out` and `err`. Returns the exit status.
+int RunCommandLine(std::vector<std::string> args, const std::string& version,
+                   std::ostream& out = std::cout, std::ostream& err = std::cerr,
+                   std::istream& in = std::cin);
 
 }  // namespace earlyio

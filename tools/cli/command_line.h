@@ -1,7 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// What is wrong with a command line, found before the option parser sees it, so that the
-// message is in the tool's own words: a subcommand or an option that does not exist, an
-// option given twice or without its value, an empty file name.
+// The parser's errors in the tool's own words, and the names of subcommands for messages.
 #pragma once
 
 #include <string>
@@ -18,10 +16,13 @@ std::string SubcommandList(const CLI::App& app, const char* last_joint = " and "
 // "earlyio csr", "earlyio image list": the subcommands the parser went into, for messages.
 std::string CommandPath(const CLI::App& app);
 
-// Names what each option takes in the help: FILE, BOX, BITS or N.
-void NamePlaceholders(CLI::App& app);
+// The one line to print on stderr (without its end) for an error of the parser, in the tool's
+// own words: a subcommand or an option that does not exist, a word left over, an option given
+// twice or without its value, what is required and missing.
+std::string ParseErrorMessage(CLI::App& app, const CLI::ParseError& error);
 
-// The one line to print on stderr (without its end), or "" when the parser may go on.
-std::string CommandLineProblem(CLI::App& app, const std::vector<std::string>& args);
+// Parses `args` with every subcommand's run taken out of `app`: the message a run would refuse
+// the line with, or "".
+std::string CheckOnly(CLI::App& app, const std::vector<std::string>& args);
 
 }  // namespace earlyio

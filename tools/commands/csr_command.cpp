@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/exit_status.h"
+#include "tools/cli/option_table.h"
+#include "tools/cli/option_values.h"
 #include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/commands/csr_command.h"
@@ -26,16 +28,8 @@ namespace earlyio {
 
 namespace {
 
-constexpr uint64_t kByteMax = 0xFF;
-constexpr uint64_t kRegisterMax = regfield::csr::kOffset.Max();
-constexpr uint64_t kReservedMax = 0xFFFF;
-constexpr uint64_t kWordMax = 0xFFFFFFFF;
-
-constexpr const char* kBoxHelp =
-    "a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
-constexpr const char* kSizeHelp = "a width in bits (8, 16, 32 or 64)";
-
-// Keys of a batch line, by fields or raw.
+// The keys of a batch line: the request's fields, read as their options read them, or the
+// record's two words.
 enum CsrKey : uint32_t {
   KEY_BOX,
   KEY_INSTANCE,
@@ -49,24 +43,10 @@ enum CsrKey : uint32_t {
   KEY_COUNT,
 };
 
-struct KeyLimit {
-  std::string_view name;
-  uint64_t max;
-  NumberKind kind;
-};
-
-constexpr NumberKind kCount = NumberKind::kCount;
-constexpr NumberKind kHexValue = NumberKind::kHexValue;
-constexpr KeyLimit kKeys[KEY_COUNT] = {
-    {"box", kByteMax, kCount},
-    {"instance", kByteMax, kCount},
-    {"fb", kByteMax, kCount},
-    {"socket", kByteMax, kCount},
-    {"offset", kRegisterMax, kHexValue},
-    {"size", UINT64_MAX, kCount},
-    {"reserved", kReservedMax, kHexValue},
-    {"csr_offset", kWordMax, kHexValue},
-    {"location", kWordMax, kHexValue},
+constexpr OptionId kKeys[KEY_COUNT] = {
+    OptionId::kBox,      OptionId::kInstance, OptionId::kFb,
+    OptionId::kSocket,   OptionId::kCsrOffset, OptionId::kSize,
+    OptionId::kReserved, OptionId::kCsrWord,  OptionId::kLocationWord,
 };
 
 constexpr uint32_t Bit(CsrKey key) {
@@ -80,51 +60,25 @@ constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
 constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
 constexpr uint64_t kDefaultSizeBits = 32;
 
-// The CSR record's size field from a width of 8, 16, 32 or 64 bits.
-bool SizeCode(uint64_t size, uint32_t* code) {
-  switch (size) {
-    case 8:
-      *code = 0;
-      return true;
-    case 16:
-      *code = 1;
-      return true;
-    case 32:
-      *code = 2;
-      return true;
-    case 64:
-      *code = 3;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Why a size is not taken; a number a user may have meant in bytes or as the record's size
-// code gets both readings.
-std::string SizeRefusal(std::string_view name, uint64_t size) {
-  static constexpr const char* kBytes[] = {"", "8", "16", "", "32"};
-  static constexpr const char* kCodes[] = {"8", "16", "32", "64"};
-  std::string text = std::string(name) + ": " + std::to_string(size) + " is not " + kSizeHelp;
-  std::string readings;
-  if (size < std::size(kBytes) && *kBytes[size] != '\0') {
-    readings = std::to_string(size) + (size == 1 ? " byte" : " bytes") + " is " +
-               std::string(kBytes[size]);
-  }
-  if (size < std::size(kCodes)) {
-    readings += (readings.empty() ? "" : ", ") + std::string("the size code ") +
-                std::to_string(size) + " is " + kCodes[size];
-  }
-  return readings.empty() ? text : text + ": " + readings;
+const OptionSpec& KeySpec(uint32_t k) {
+  return Option(kKeys[k]);
 }
 
 int FindKey(std::string_view key) {
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    if (kKeys[k].name == key) {
+    if (KeySpec(k).key == key) {
       return static_cast<int>(k);
     }
   }
   return -1;
+}
+
+std::vector<std::string_view> KeyNames() {
+  std::vector<std::string_view> names;
+  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
+    names.push_back(KeySpec(k).key);
+  }
+  return names;
 }
 
 std::string MissingKeys(uint32_t missing) {
@@ -132,7 +86,7 @@ std::string MissingKeys(uint32_t missing) {
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
     if (missing & (1u << k)) {
       text += ' ';
-      text += kKeys[k].name;
+      text += KeySpec(k).key;
     }
   }
   return text;
@@ -153,10 +107,12 @@ bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* e
       *box = box_type;
       return true;
     }
-    *error = "box: \"" + Excerpt(text) + "\" is not " + kBoxHelp;
+    std::string quoted(1, '"');
+    quoted.append(Excerpt(text)).push_back('"');
+    *error = BoxRefusal("box", quoted);
     return false;
   }
-  return ReadNumberField(value, "box", kByteMax, box, error);
+  return ReadNumberField(value, "box", Option(OptionId::kBox).max, box, error);
 }
 
 // A batch line into the record's two words.
@@ -178,9 +134,7 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     }
     int k = FindKey(key);
     if (k < 0) {
-      *error = Excerpt(key) + ": unknown key" +
-               DidYouMean(key, {"box", "instance", "fb", "socket", "offset", "size", "reserved",
-                                "csr_offset", "location"});
+      *error = Excerpt(key) + ": unknown key" + DidYouMean(key, KeyNames());
       return false;
     }
     if (seen & (1u << k)) {
@@ -188,15 +142,19 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
       return false;
     }
     seen |= 1u << k;
-    bool ok = k == KEY_BOX ? ReadBoxField(field.value(), &values[k], error)
-                           : ReadNumberField(field.value(), kKeys[k].name, kKeys[k].max, &values[k],
-                                             error, kKeys[k].kind);
+    const OptionSpec& spec = KeySpec(static_cast<uint32_t>(k));
+    bool ok = spec.kind == ValueKind::kBox
+                  ? ReadBoxField(field.value(), &values[k], error)
+                  : ReadNumberField(field.value(), spec.key, spec.kind == ValueKind::kBits ? UINT64_MAX : spec.max,
+                                    &values[k], error,
+                                    spec.kind == ValueKind::kHex ? NumberKind::kHexValue
+                                                                 : NumberKind::kCount);
     if (!ok) {
       // A size that is no whole number is no width either: say which widths there are.
       constexpr std::string_view kNotWhole = " must be a whole number";
-      if (k == KEY_SIZE && error->ends_with(kNotWhole)) {
+      if (spec.kind == ValueKind::kBits && error->ends_with(kNotWhole)) {
         error->replace(error->size() - kNotWhole.size(), kNotWhole.size(),
-                       std::string(" is not ") + kSizeHelp);
+                       std::string(" is not ") + kSizeWanted);
       }
       return false;
     }
@@ -223,13 +181,13 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     *error = MissingKeys(kFieldRequired & ~seen);
     return false;
   }
-  uint32_t size_code;
-  if (!SizeCode(values[KEY_SIZE], &size_code)) {
+  const std::optional<uint32_t> size_code = SizeCodeOfBits(values[KEY_SIZE]);
+  if (!size_code) {
     *error = SizeRefusal("size", values[KEY_SIZE]);
     return false;
   }
   *csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(values[KEY_BOX]),
-                                     static_cast<uint8_t>(values[KEY_FB]), size_code,
+                                     static_cast<uint8_t>(values[KEY_FB]), *size_code,
                                      static_cast<uint32_t>(values[KEY_OFFSET]));
   *location = EarlyIoMakeCsrLocation(static_cast<uint8_t>(values[KEY_INSTANCE]),
                                      static_cast<uint8_t>(values[KEY_SOCKET]),
@@ -237,62 +195,20 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
   return true;
 }
 
-// A command-line value; `name` is the option.
-uint32_t OptionNumber(const std::optional<std::string>& text, const char* name, uint64_t max,
-                      NumberKind kind = NumberKind::kCount) {
-  if (!text) {
-    throw InputError(std::string(name) + " is required (or --batch FILE)");
-  }
-  return static_cast<uint32_t>(ParseNumber(*text, max, name, kind));
-}
-
 struct CsrRequest {
   uint32_t box, instance, fb, socket, offset, size_code, reserved;
 };
 
+// The command line's request; its options were read and the missing ones named already.
 CsrRequest RequestFromOptions(const CsrOptions& o) {
   CsrRequest r{};
-  // Every required option that is missing, in one message.
-  const std::pair<const std::optional<std::string>*, const char*> required[] = {
-      {&o.box, "--box"},
-      {&o.instance, "--instance"},
-      {&o.fb, "--fb"},
-      {&o.socket, "--socket"},
-      {&o.offset, "--offset"}};
-  std::vector<const char*> missing;
-  for (const auto& [value, name] : required) {
-    if (!*value) {
-      missing.push_back(name);
-    }
-  }
-  if (!missing.empty()) {
-    std::string names;
-    for (size_t i = 0; i < missing.size(); ++i) {
-      names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + std::string(missing[i]);
-    }
-    throw InputError(names + (missing.size() == 1 ? " is" : " are") +
-                     " required (or --batch FILE)");
-  }
-  uint8_t box;
-  if (!ParseBoxType(*o.box, &box)) {
-    throw InputError("--box: '" + Excerpt(*o.box) + "' is not " + kBoxHelp);
-  }
-  r.box = box;
-  r.instance = OptionNumber(o.instance, "--instance", kByteMax);
-  r.fb = OptionNumber(o.fb, "--fb", kByteMax);
-  r.socket = OptionNumber(o.socket, "--socket", kByteMax);
-  r.offset = OptionNumber(o.offset, "--offset", kRegisterMax, kHexValue);
-  r.size_code = kDefaultSizeCode;
-  if (o.size) {
-    uint64_t size = 0;
-    if (ParseTextNumber(*o.size, &size) != TextNumber::kOk) {
-      throw InputError("--size: '" + Excerpt(*o.size) + "' is not " + kSizeHelp);
-    }
-    if (!SizeCode(size, &r.size_code)) {
-      throw InputError(SizeRefusal("--size", size));
-    }
-  }
-  r.reserved = o.reserved ? OptionNumber(o.reserved, "--reserved", kReservedMax, kHexValue) : 0;
+  r.box = o.box.value_or(0);
+  r.instance = o.instance.value_or(0);
+  r.fb = o.fb.value_or(0);
+  r.socket = o.socket.value_or(0);
+  r.offset = o.offset.value_or(0);
+  r.size_code = o.size ? SizeCodeOfBits(*o.size).value_or(kDefaultSizeCode) : kDefaultSizeCode;
+  r.reserved = o.reserved.value_or(0);
   return r;
 }
 
@@ -355,10 +271,9 @@ void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
-  CsrRequest r;
+  const CsrRequest r = RequestFromOptions(options);
   Topology topology;
   try {
-    r = RequestFromOptions(options);
     topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
     Say(err, "csr", e.what());

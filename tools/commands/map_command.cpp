@@ -253,15 +253,9 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
   return entries;
 }
 
-std::vector<bool> SelectedBoxes(const std::vector<std::string>& names) {
-  std::vector<bool> shown(256, names.empty());
-  for (const std::string& name : names) {
-    uint8_t box = 0;
-    if (!ParseBoxType(name, &box)) {
-      throw InputError("--box: '" + Excerpt(name) +
-                       "' is not a number 0 to 255 or a box type name such as CHA0 or "
-                       "BOX_IIO_PCIE");
-    }
+std::vector<bool> SelectedBoxes(const std::vector<uint8_t>& boxes) {
+  std::vector<bool> shown(256, boxes.empty());
+  for (uint8_t box : boxes) {
     shown[box] = true;
   }
   return shown;
@@ -279,13 +273,9 @@ std::string AbsentSocket(const Topology& topology, uint8_t socket) {
 
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
-  std::optional<uint8_t> socket;
-  std::vector<bool> shown;
+  const std::optional<uint8_t> socket = options.socket;
+  const std::vector<bool> shown = SelectedBoxes(options.boxes);
   try {
-    if (options.socket) {
-      socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
-    }
-    shown = SelectedBoxes(options.boxes);
     topology = TopologyFor(options.topology, err, "map", options.quiet);
   } catch (const InputError& e) {
     Say(err, "map", e.what());

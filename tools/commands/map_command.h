@@ -40,15 +40,15 @@ void PrintMapText(const std::vector<MapEntry>& shown, const std::vector<MapEntry
 
 struct MapOptions {
   std::string topology{};  // empty: the built-in default topology
-  std::optional<std::string> socket{};
+  std::optional<uint8_t> socket{};
   bool json = false;
-  std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
+  std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
   bool quiet = false;                // no warnings about the topology or the socket
 };
 
 // --box's values as a mark for each box type 0 to 255 (every one when none is given); throws
 // InputError naming the value that is neither a number 0 to 255 nor a box type name.
-std::vector<bool> SelectedBoxes(const std::vector<std::string>& names);
+std::vector<bool> SelectedBoxes(const std::vector<uint8_t>& boxes);
 
 // "socket N is in neither present map (...)", or "" for a socket that a map marks present.
 std::string AbsentSocket(const Topology& topology, uint8_t socket);

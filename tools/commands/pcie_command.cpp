@@ -24,10 +24,10 @@ namespace earlyio {
 
 namespace {
 
-constexpr uint64_t kSegmentMax = 0xFFFF;
-constexpr uint64_t kOffsetMax = 0xFFFFFFFF;
 // Bits 31:28 of Offset are not part of it.
 constexpr uint32_t kOffsetMask = regfield::kConfigOffset.FieldMask();
+
+const OptionSpec& kOffsetSpec = Option(OptionId::kPcieOffset);
 
 struct PcieRequest {
   uint32_t offset = 0;
@@ -40,18 +40,6 @@ std::string SegmentsDiffer(uint32_t location, uint32_t given, const char* name) 
          " " + std::to_string(given);
 }
 
-// A configuration offset: a number (0x, the number rule) or a location [SSSS:]BB:DD.F[+REG],
-// whose segment goes to *segment.
-uint32_t ParseOffsetText(std::string_view text, std::string_view what,
-                         std::optional<uint32_t>* segment) {
-  if (IsLocationText(text)) {
-    ConfigLocation loc = ParseConfigLocation(text, what);
-    *segment = loc.segment;
-    return loc.Offset();
-  }
-  return static_cast<uint32_t>(ParseNumber(text, kOffsetMax, what, NumberKind::kHexValue));
-}
-
 // A batch line's offset: a JSON number, or text as on the command line.
 bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
                      std::optional<uint32_t>* segment, std::string* error) {
@@ -59,17 +47,19 @@ bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
   std::string_view text;
   if (value.type().get(type) != simdjson::SUCCESS ||
       type != simdjson::ondemand::json_type::string) {
-    return ReadNumberField(value, "offset", kOffsetMax, offset, error, NumberKind::kHexValue);
+    return ReadNumberField(value, "offset", kOffsetSpec.max, offset, error, NumberKind::kHexValue);
   }
   if (value.get_string().get(text) != simdjson::SUCCESS) {
     *error = "offset: malformed string";
     return false;
   }
   if (!IsLocationText(text)) {
-    return ReadNumberText(text, "offset", kOffsetMax, offset, error, NumberKind::kHexValue);
+    return ReadNumberText(text, "offset", kOffsetSpec.max, offset, error, NumberKind::kHexValue);
   }
   try {
-    *offset = ParseOffsetText(text, "offset", segment);
+    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetSpec, text, "offset");
+    *offset = read.offset;
+    *segment = read.segment;
     return true;
   } catch (const InputError& e) {
     *error = e.what();
@@ -99,7 +89,7 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     bool ok;
     if (key == "segment") {
       seen = &have_segment;
-      ok = ReadNumberField(field.value(), key, kSegmentMax, &n, error);
+      ok = ReadNumberField(field.value(), key, Option(OptionId::kSegment).max, &n, error);
       request->segment = static_cast<uint16_t>(n);
     } else if (key == "offset") {
       seen = &have_offset;
@@ -219,10 +209,10 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
     if (!options.offset) {
       throw InputError("--offset is required (or --batch FILE)");
     }
-    std::optional<uint32_t> location_segment;
-    r.offset = ParseOffsetText(*options.offset, "--offset", &location_segment);
+    const std::optional<uint32_t> location_segment = options.offset->segment;
+    r.offset = options.offset->offset;
     if (options.segment) {
-      r.segment = static_cast<uint16_t>(ParseNumber(*options.segment, kSegmentMax, "--segment"));
+      r.segment = *options.segment;
       if (location_segment && *location_segment != r.segment) {
         throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
       }

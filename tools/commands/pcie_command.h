@@ -7,10 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "tools/cli/option_values.h"
+
 namespace earlyio {
 
+// One request's values as the command line gives them, each read and checked by its kind.
 struct PcieOptions {
-  std::optional<std::string> segment, offset;
+  std::optional<uint16_t> segment;
+  std::optional<ConfigOffsetValue> offset;  // with the segment a location names
   bool no_host = false;  // the record names no host block: the PCD or built-in table serves
   std::string topology;  // empty: the built-in default topology
   std::string batch;     // a JSON-lines file, "-" for standard input; empty: one request

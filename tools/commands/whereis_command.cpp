@@ -127,15 +127,11 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
 }
 
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err) {
-  WhereisQuery query;
+  const WhereisQuery& query = options.target;
   Topology topology;
-  std::optional<uint8_t> socket;
-  std::vector<bool> boxes;
+  std::optional<uint8_t> socket = options.socket;
+  const std::vector<bool> boxes = SelectedBoxes(options.boxes);
   try {
-    query = ParseWhereisQuery(options.target);
-    if (options.socket) {
-      socket = static_cast<uint8_t>(ParseNumber(*options.socket, 0xFF, "--socket"));
-    }
     // A location's segment is its socket's: the module gives socket N segment N.
     if (query.segment && socket && *socket != *query.segment) {
       throw InputError("the location's segment " + std::to_string(*query.segment) +
@@ -148,7 +144,6 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
     if (!query.flat && !query.segment && !socket) {
       socket = 0;
     }
-    boxes = SelectedBoxes(options.boxes);
     topology = TopologyFor(options.topology, err, "whereis", options.quiet);
   } catch (const InputError& e) {
     Say(err, "whereis", e.what());

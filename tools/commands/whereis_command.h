@@ -33,11 +33,11 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
 uint32_t WhereisOffset(const WhereisQuery& query);
 
 struct WhereisOptions {
-  std::string target{};
+  WhereisQuery target{};
   std::string topology{};  // empty: the built-in default topology
-  std::optional<std::string> socket{};
+  std::optional<uint8_t> socket{};
   bool json = false;
-  std::vector<std::string> boxes{};  // --box: only these box types (empty: all)
+  std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
   bool quiet = false;                // no warnings about the topology or the socket
 };
 

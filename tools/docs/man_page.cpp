@@ -177,7 +177,7 @@ std::string ExitStatusSection() {
 std::string ExamplesSection(CLI::App& app, const std::string& firmware_dir) {
   std::string out = ".SH EXAMPLES\n";
   for (const Example& example : Examples(firmware_dir)) {
-    std::string problem = CommandLineProblem(app, example.args);
+    std::string problem = CheckOnly(app, example.args);
     if (!problem.empty()) {
       throw std::runtime_error("an example the command line refuses: " + problem);
     }

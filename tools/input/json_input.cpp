@@ -239,7 +239,7 @@ std::string WithValuePosition(const std::string& message, const std::string& tex
   return message + " (" + Position(text, offset) + ")";
 }
 
-std::string DidYouMean(std::string_view key, std::initializer_list<std::string_view> names) {
+std::string DidYouMean(std::string_view key, const std::vector<std::string_view>& names) {
   // The name within a small edit distance, nearest first: a typo (a letter left out, added,
   // changed, or two swapped), not another word.
   std::string_view best;

@@ -33,7 +33,10 @@ std::string WithValuePosition(const std::string& message, const std::string& tex
                               const std::string& name);
 
 // "; did you mean cache_enable?" for a key a typo away from one of `names`, else "".
-std::string DidYouMean(std::string_view key, std::initializer_list<std::string_view> names);
+std::string DidYouMean(std::string_view key, const std::vector<std::string_view>& names);
+inline std::string DidYouMean(std::string_view key, std::initializer_list<std::string_view> names) {
+  return DidYouMean(key, std::vector<std::string_view>(names));
+}
 
 // A value as messages show it: its JSON text, cut to an excerpt.
 std::string Shown(const nlohmann::json& value);

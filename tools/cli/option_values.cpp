@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "tools/cli/option_values.h"
+
+#include "tools/input/config_location.h"
+#include "tools/input/input_error.h"
+#include "tools/input/number.h"
+#include "tools/report/box_names.h"
+
+namespace earlyio {
+
+const char kSizeWanted[] = "a width in bits (8, 16, 32 or 64)";
+
+uint64_t ReadNumberValue(const OptionSpec& spec, std::string_view text, std::string_view name) {
+  return ParseNumber(text, spec.max, name,
+                     spec.kind == ValueKind::kCount ? NumberKind::kCount : NumberKind::kHexValue);
+}
+
+std::string BoxRefusal(std::string_view name, std::string_view quoted) {
+  return std::string(name) + ": " + std::string(quoted) +
+         " is not a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
+}
+
+uint8_t ReadBoxValue(std::string_view text, std::string_view name) {
+  uint8_t box = 0;
+  if (!ParseBoxType(text, &box)) {
+    throw InputError(BoxRefusal(name, "'" + Excerpt(text) + "'"));
+  }
+  return box;
+}
+
+std::optional<uint32_t> SizeCodeOfBits(uint64_t bits) {
+  switch (bits) {
+    case 8:
+      return 0;
+    case 16:
+      return 1;
+    case 32:
+      return 2;
+    case 64:
+      return 3;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string SizeRefusal(std::string_view name, uint64_t bits) {
+  static constexpr const char* kBytes[] = {"", "8", "16", "", "32"};
+  static constexpr const char* kCodes[] = {"8", "16", "32", "64"};
+  std::string text = std::string(name) + ": " + std::to_string(bits) + " is not " + kSizeWanted;
+  std::string readings;
+  if (bits < std::size(kBytes) && *kBytes[bits] != '\0') {
+    readings = std::to_string(bits) + (bits == 1 ? " byte" : " bytes") + " is " +
+               std::string(kBytes[bits]);
+  }
+  if (bits < std::size(kCodes)) {
+    readings += (readings.empty() ? "" : ", ") + std::string("the size code ") +
+                std::to_string(bits) + " is " + kCodes[bits];
+  }
+  return readings.empty() ? text : text + ": " + readings;
+}
+
+uint8_t ReadBitsValue(std::string_view text, std::string_view name) {
+  uint64_t bits = 0;
+  if (ParseTextNumber(text, &bits) != TextNumber::kOk) {
+    throw InputError(std::string(name) + ": '" + Excerpt(text) + "' is not " + kSizeWanted);
+  }
+  if (!SizeCodeOfBits(bits)) {
+    throw InputError(SizeRefusal(name, bits));
+  }
+  return static_cast<uint8_t>(bits);
+}
+
+ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view text,
+                                        std::string_view name) {
+  ConfigOffsetValue value;
+  if (IsLocationText(text)) {
+    ConfigLocation loc = ParseConfigLocation(text, name);
+    value.segment = loc.segment;
+    value.offset = loc.Offset();
+  } else {
+    value.offset = static_cast<uint32_t>(ParseNumber(text, spec.max, name, NumberKind::kHexValue));
+  }
+  return value;
+}
+
+}  // namespace earlyio

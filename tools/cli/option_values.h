@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: Apache-2.0
+// Reading an option's value by its kind, the same for the command line and for a batch line's
+// key: numbers by the number rule and the option's limit, box types by number or name, access
+// widths, configuration offsets. Each reader throws InputError naming `name` (the option, or
+// the batch key) and the value as it was written.
+#pragma once
+
+#include <stdint.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tools/cli/option_table.h"
+
+namespace earlyio {
+
+// A number of a kCount or kHex option, at most the option's limit.
+uint64_t ReadNumberValue(const OptionSpec& spec, std::string_view text, std::string_view name);
+
+// What a box option says of a value that is no box type; `quoted` is the value as the message
+// shows it ('CHA9' on the command line, "CHA9" in a batch line).
+std::string BoxRefusal(std::string_view name, std::string_view quoted);
+// A box type by its number (0 to 255) or its name.
+uint8_t ReadBoxValue(std::string_view text, std::string_view name);
+
+// The CSR record's size code (0 to 3) of an access width of 8, 16, 32 or 64 bits.
+std::optional<uint32_t> SizeCodeOfBits(uint64_t bits);
+// Why `bits` is no access width; a number a user may have meant in bytes or as the record's
+// size code gets both readings.
+std::string SizeRefusal(std::string_view name, uint64_t bits);
+// "a width in bits (8, 16, 32 or 64)": what a size must be.
+extern const char kSizeWanted[];
+// An access width in bits: 8, 16, 32 or 64.
+uint8_t ReadBitsValue(std::string_view text, std::string_view name);
+
+// A configuration offset written as a number or as a location [SSSS:]BB:DD.F[+REG].
+struct ConfigOffsetValue {
+  uint32_t offset = 0;
+  std::optional<uint32_t> segment;  // a location's SSSS:
+};
+ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view text,
+                                        std::string_view name);
+
+}  // namespace earlyio
