@@ -150,7 +150,7 @@ TEST(CliConventions, EverySubcommand) {
     // "--" ends the options: nothing may follow it here but the positional arguments.
     EXPECT_EQ(RunProgram(c.ok + " --").status, 0);
     test::ProgramRun after = RunProgram(c.ok + " -- --json");
-    EXPECT_EQ(after.status, 2);
+    EXPECT_EQ(after.status, 2) << c.ok;
     EXPECT_EQ(after.err.rfind(prefix + "unexpected argument '--json'", 0), 0u) << after.err;
 
     test::ProgramRun unknown = RunProgram(c.ok + " --no-such-option");

@@ -57,7 +57,10 @@ TEST(CommandLine, MistakesGetOneLineInTheToolsOwnWords) {
        "earlyio image list: unexpected argument 'b.fd' (earlyio image list --help lists the "
        "options)\n"},
       {"boot --board ''", "earlyio boot: --board: an empty file name\n"},
-      {"map --topology=", "earlyio map: --topology: an empty file name\n"},
+      {"map --topology ''", "earlyio map: --topology: an empty file name\n"},
+      {"map --topology=", "earlyio map: --topology needs a value\n"},
+      {"map --box CHA0 TYPE7",
+       "earlyio map: unexpected argument 'TYPE7' (earlyio map --help lists the options)\n"},
       {"csr --batch ''", "earlyio csr: --batch: an empty file name\n"},
       // A missing choice is named with the choices; a missing argument with its subcommand.
       {"image", "earlyio image: a subcommand is required: list, insert, ffs or pe32\n"},

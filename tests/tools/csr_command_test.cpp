@@ -3,7 +3,9 @@
 // through the operation table, cache included; bad input and fatal stops end as documented.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include "sim/board.h"
 #include "support/host_block.h"
 #include "support/csr_words.h"
+#include "support/command_line_run.h"
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 
@@ -21,19 +24,45 @@ namespace {
 
 using test::Lines;
 
-using earlyio::CsrOptions;
-using earlyio::RunCsr;
 using nlohmann::json;
 
 using CommandRun = test::ProgramRun;
 
-CommandRun Csr(const CsrOptions& options, const std::string& input = "") {
-  return test::RunInProcess(earlyio::RunCsr, options, input);
+// A request as the command line writes it: each option's words, read by the program.
+struct CsrArgs {
+  std::optional<std::string> box, instance, fb, socket, offset, size, reserved;
+  std::string topology, batch;
+  bool json = false, quiet = false;
+};
+
+CommandRun Csr(const CsrArgs& o, const std::string& input = "") {
+  std::vector<std::string> words{"csr"};
+  const std::pair<const char*, const std::optional<std::string>*> values[] = {
+      {"--box", &o.box},       {"--instance", &o.instance}, {"--fb", &o.fb},
+      {"--socket", &o.socket}, {"--offset", &o.offset},     {"--size", &o.size},
+      {"--reserved", &o.reserved}};
+  for (const auto& [name, value] : values) {
+    if (*value) {
+      words.insert(words.end(), {name, **value});
+    }
+  }
+  for (const auto& [name, value] : {std::pair{"--topology", &o.topology}, {"--batch", &o.batch}}) {
+    if (!value->empty()) {
+      words.insert(words.end(), {name, *value});
+    }
+  }
+  if (o.json) {
+    words.push_back("--json");
+  }
+  if (o.quiet) {
+    words.push_back("--quiet");
+  }
+  return test::RunWords(words, input);
 }
 
-CsrOptions Request(const char* box, const char* instance, const char* fb, const char* socket,
+CsrArgs Request(const char* box, const char* instance, const char* fb, const char* socket,
                    const char* offset) {
-  CsrOptions o;
+  CsrArgs o;
   o.box = box;
   o.instance = instance;
   o.fb = fb;
@@ -42,8 +71,8 @@ CsrOptions Request(const char* box, const char* instance, const char* fb, const 
   return o;
 }
 
-CsrOptions Batch(const std::string& topology = "") {
-  CsrOptions o;
+CsrArgs Batch(const std::string& topology = "") {
+  CsrArgs o;
   o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   o.topology = topology;
   return o;
@@ -67,7 +96,7 @@ TEST(CsrCommand, ReadableAnswerOnTheDefaultTopology) {
 // The batch line's answer, after the box's name and type number (box type 17 is IIO_VTD in the
 // public header's enumeration).
 TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
-  CsrOptions o = Request("box_iio_vtd", "2", "0", "1", "0x10");
+  CsrArgs o = Request("box_iio_vtd", "2", "0", "1", "0x10");
   o.size = "64";
   o.json = true;
   CommandRun r = Csr(o);
@@ -85,7 +114,7 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
 // numbered as on stdout in the readable report, and with format, arguments and message in JSON.
 TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
   struct Case {
-    CsrOptions request;
+    CsrArgs request;
     bool json;
     std::string err;
     std::vector<std::string> out_has;  // for JSON: the whole output
@@ -128,7 +157,7 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
        {}},
   };
   for (const Case& c : cases) {
-    CsrOptions o = c.request;
+    CsrArgs o = c.request;
     o.json = c.json;
     SCOPED_TRACE(*o.box + " instance " + *o.instance + (c.json ? " --json" : ""));
     CommandRun r = Csr(o);
@@ -146,16 +175,16 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
 
 TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
   struct Case {
-    CsrOptions options;
+    CsrArgs options;
     const char* err;
   };
-  CsrOptions size = Request("CHA0", "0", "0", "0", "0");
+  CsrArgs size = Request("CHA0", "0", "0", "0", "0");
   size.size = "12";
-  CsrOptions reserved = Request("CHA0", "0", "0", "0", "0");
+  CsrArgs reserved = Request("CHA0", "0", "0", "0", "0");
   reserved.reserved = "0x10000";
-  CsrOptions missing = Request("CHA0", "0", "0", "0", "0");
+  CsrArgs missing = Request("CHA0", "0", "0", "0", "0");
   missing.fb.reset();
-  CsrOptions mixed = Batch();
+  CsrArgs mixed = Batch();
   mixed.box = "CHA0";
   const Case cases[] = {
       {Request("CHA9", "0", "0", "0", "0"),
@@ -178,7 +207,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {size, "--size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 0xffff)"},
       {missing, "--fb is required (or --batch FILE)"},
-      {CsrOptions(),
+      {CsrArgs(),
        "--box, --instance, --fb, --socket and --offset are required (or --batch FILE)"},
       {mixed, "--batch takes its requests from the file"},
   };
@@ -193,7 +222,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
 
 TEST(CsrCommand, BoxNamesInAnyCaseWithOrWithoutPrefix) {
   for (const char* box : {"IIO_PCIE", "iio_pcie", "BOX_IIO_PCIE", "Box_Iio_Pcie", "14", "0xe"}) {
-    CsrOptions o = Request(box, "5", "0", "0", "0");
+    CsrArgs o = Request(box, "5", "0", "0", "0");
     o.json = true;
     CommandRun r = Csr(o);
     ASSERT_EQ(r.status, 0) << box << ": " << r.err;
@@ -340,7 +369,7 @@ TEST(CsrCommand, BatchGivesWhatTheModuleGivesLineForLine) {
 // The record {0x00000040, 0} equals the cache words of a block nobody translated through yet
 // (all 0); it is looked up like any other: CHA0 instance 0, block 0 is 10:08.0.
 TEST(CsrCommand, CacheWordsNobodyFilledNeverAnswer) {
-  CsrOptions o = Request("CHA0", "0", "0", "0", "0x40");
+  CsrArgs o = Request("CHA0", "0", "0", "0", "0x40");
   o.size = "8";
   CommandRun r = Csr(o);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -512,7 +541,7 @@ TEST(CsrCommand, BatchLinesGetTheOddAccessWarnings) {
             "earlyio csr: line 2: warning: the 8-byte access at offset 0xffc crosses the 4 KB "
             "page into the next function's (its last byte is at offset 0x1003)\n");
   std::string odd = test::WriteTempFile("odd_base.json", R"({"pcie_base": "0x80080000"})");
-  CsrOptions quiet = Batch(odd);
+  CsrArgs quiet = Batch(odd);
   quiet.quiet = true;
   CommandRun q = Csr(quiet, input);
   EXPECT_EQ(q.status, 0);
@@ -526,7 +555,7 @@ TEST(CsrCommand, BatchLinesGetTheOddAccessWarnings) {
 TEST(CsrCommand, AFallbackBaseIsNamedAsOne) {
   std::string zero = test::WriteTempFile(
       "zero_base.json", R"({"segment_base": [[0, 0], [0, 0]], "pcie_base": "0xC0000000"})");
-  CsrOptions o = Request("CHA0", "3", "1", "0", "0x104");
+  CsrArgs o = Request("CHA0", "3", "1", "0", "0x104");
   o.topology = zero;
   CommandRun text = Csr(o);
   ASSERT_EQ(text.status, 0) << text.err;
@@ -603,7 +632,7 @@ TEST(CsrCommand, EveryDocumentedSizeGivesItsWidth) {
                           {"0x40", "64-bit", 0x300}};
   for (const Width& w : widths) {
     SCOPED_TRACE(w.size);
-    CsrOptions o = Request("CHA0", "3", "1", "0", "0x100");
+    CsrArgs o = Request("CHA0", "3", "1", "0", "0x100");
     o.size = w.size;
     CommandRun r = Csr(o);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -635,7 +664,7 @@ TEST(CsrCommand, EveryDocumentedSizeGivesItsWidth) {
   };
   for (const Refusal& c : refused) {
     SCOPED_TRACE(c.size);
-    CsrOptions o = Request("CHA0", "3", "1", "0", "0x100");
+    CsrArgs o = Request("CHA0", "3", "1", "0", "0x100");
     o.size = c.size;
     CommandRun r = Csr(o);
     EXPECT_EQ(r.status, 2);
@@ -698,7 +727,7 @@ TEST(CsrCommand, OddAccessesAreWarnedOf) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.offset) + " " + c.size);
-    CsrOptions o = Request("CHA0", "3", "1", "0", c.offset);
+    CsrArgs o = Request("CHA0", "3", "1", "0", c.offset);
     o.size = c.size;
     CommandRun r = Csr(o);
     EXPECT_EQ(r.status, 0);

@@ -15,6 +15,7 @@
 #include "regaccess/box_lookup.h"
 #include "support/csr_words.h"
 #include "support/fpga_only_topology.h"
+#include "support/command_line_run.h"
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
@@ -126,7 +127,7 @@ TEST(MapCommand, BlocksAboveSevenAnswerAsBlockSeven) {
 TEST(MapCommand, ReadableTableAndJson) {
   std::ostringstream out, err;
   earlyio::MapOptions options;
-  options.socket = "0";
+  options.socket = 0;
   ASSERT_EQ(earlyio::RunMap(options, out, err), 0) << err.str();
   const std::string text = out.str();
   EXPECT_EQ(text.rfind("Socket 0 (segment 0)\n  CHA0 (box type 0)\n"
@@ -205,8 +206,8 @@ TEST(MapCommand, MarksRefusalsAliasesAndGivesHexAddresses) {
 }
 
 TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
-  test::ProgramRun r = test::RunInProcess(
-      earlyio::RunMap, earlyio::MapOptions{.socket = "0", .boxes = {"type7", "BOX_IIO_DFX"}});
+  test::ProgramRun r =
+      test::RunWords({"map", "--socket", "0", "--box", "type7", "--box", "BOX_IIO_DFX"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("  TYPE7 (box type 7)\n"), std::string::npos);
   EXPECT_NE(r.out.find("  IIO_DFX (box type 18)\n"), std::string::npos);
@@ -219,8 +220,7 @@ TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
   // A sharer with more than three runs of instances is cut after three, with the count of all
   // its instances on the page, as TYPE11's on TYPE7 instance 6's page 20:00.4. Counted here
   // from TYPE11's own listing.
-  test::ProgramRun type11 = test::RunInProcess(
-      earlyio::RunMap, earlyio::MapOptions{.socket = "0", .json = true, .boxes = {"TYPE11"}});
+  test::ProgramRun type11 = test::RunWords({"map", "--socket", "0", "--json", "--box", "TYPE11"});
   ASSERT_EQ(type11.status, 0) << type11.err;
   std::set<uint32_t> on_page;
   for (const json& e : json::parse(type11.out)) {
@@ -242,10 +242,12 @@ TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
                             ", " + runs[1] + ", " + runs[2] + ", ... (" +
                             std::to_string(on_page.size()) + " instances)\n";
   EXPECT_NE(r.out.find(brief), std::string::npos) << brief << r.out;
-  test::ProgramRun bad =
-      test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.boxes = {"NOPE"}});
+  test::ProgramRun bad = test::RunWords({"map", "--box", "NOPE"});
   EXPECT_EQ(bad.status, 2);
   EXPECT_TRUE(bad.out.empty());
+  EXPECT_EQ(bad.err,
+            "earlyio map: --box: 'NOPE' is not a number 0 to 255 or a box type name such as CHA0 "
+            "or BOX_IIO_PCIE\n");
 }
 
 // Without --socket, every socket of either present map is listed: socket 1 carries only an

@@ -4,27 +4,54 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "support/command_line_run.h"
 #include "support/tool_run.h"
 #include "tools/commands/pcie_command.h"
 
 namespace {
 
-using earlyio::PcieOptions;
-using earlyio::RunPcie;
-
 using CommandRun = test::ProgramRun;
 
-CommandRun Pcie(const PcieOptions& options, const std::string& input = "") {
-  return test::RunInProcess(earlyio::RunPcie, options, input);
+// A request as the command line writes it: each option's words, read by the program.
+struct PcieArgs {
+  std::optional<std::string> segment, offset;
+  bool no_host = false;
+  std::string topology, batch;
+  bool json = false, quiet = false;
+};
+
+CommandRun Pcie(const PcieArgs& o, const std::string& input = "") {
+  std::vector<std::string> words{"pcie"};
+  for (const auto& [name, value] :
+       {std::pair{"--segment", &o.segment}, std::pair{"--offset", &o.offset}}) {
+    if (*value) {
+      words.insert(words.end(), {name, **value});
+    }
+  }
+  for (const auto& [name, value] : {std::pair{"--topology", &o.topology}, {"--batch", &o.batch}}) {
+    if (!value->empty()) {
+      words.insert(words.end(), {name, *value});
+    }
+  }
+  for (const auto& [name, set] :
+       {std::pair{"--no-host", o.no_host}, {"--json", o.json}, {"--quiet", o.quiet}}) {
+    if (set) {
+      words.push_back(name);
+    }
+  }
+  return test::RunWords(words, input);
 }
 
-PcieOptions Request(const char* segment, const char* offset, bool no_host = false,
+PcieArgs Request(const char* segment, const char* offset, bool no_host = false,
                     const std::string& topology = "") {
-  PcieOptions o;
+  PcieArgs o;
   o.segment = segment;
   o.offset = offset;
   o.no_host = no_host;
@@ -64,7 +91,7 @@ constexpr const char* kTableTopology = R"({
 TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
   std::string table = test::WriteTempFile("pcie_table.json", kTableTopology);
   struct Case {
-    PcieOptions options;
+    PcieArgs options;
     uint32_t address;
   };
   const Case cases[] = {
@@ -93,7 +120,7 @@ TEST(PcieCommand, AddressFromEachSourceOfTheBase) {
 }
 
 TEST(PcieCommand, ReadableAnswer) {
-  PcieOptions o = Request("1", "0x000f8080");
+  PcieArgs o = Request("1", "0x000f8080");
   o.json = false;
   CommandRun r = Pcie(o);
   ASSERT_EQ(r.status, 0);
@@ -116,7 +143,7 @@ TEST(PcieCommand, ReadableAnswer) {
 }
 
 TEST(PcieCommand, BatchAnswersLineForLine) {
-  PcieOptions o;
+  PcieArgs o;
   o.batch = std::string(1, '-');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
   CommandRun r = Pcie(o,
                       "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true}\n"
@@ -144,10 +171,10 @@ TEST(PcieCommand, BatchAnswersLineForLine) {
 
 TEST(PcieCommand, BadValuesAndProgramStatuses) {
   struct Case {
-    PcieOptions options;
+    PcieArgs options;
     const char* err;
   };
-  PcieOptions missing = Request("0", "0");
+  PcieArgs missing = Request("0", "0");
   missing.offset.reset();
   const Case cases[] = {
       {Request("65536", "0"), "earlyio pcie: --segment: 65536 is out of range (at most 65535)\n"},
@@ -173,10 +200,10 @@ TEST(PcieCommand, BadValuesAndProgramStatuses) {
 // BB:DD.F+REG and SSSS:BB:DD.F+REG name a configuration offset, as lspci and setpci write them
 // (every part hex); a bare number that reads two ways is refused.
 TEST(PcieCommand, TheOffsetAsALocation) {
-  PcieOptions no_segment = Request("0", "0001:00:1f.0+80");
+  PcieArgs no_segment = Request("0", "0001:00:1f.0+80");
   no_segment.segment.reset();
   struct Case {
-    PcieOptions options;
+    PcieArgs options;
     const char* answer;  // an address, or the error
   };
   const Case cases[] = {
@@ -213,7 +240,7 @@ TEST(PcieCommand, TheOffsetAsALocation) {
       EXPECT_EQ(r.err, c.answer);
     }
   }
-  PcieOptions o;
+  PcieArgs o;
   o.batch = std::string(1, '-');
   CommandRun batch = Pcie(o,
                           "{\"offset\": \"0001:00:1f.0+80\"}\n"
@@ -235,7 +262,7 @@ TEST(PcieCommand, TheOffsetAsALocation) {
 TEST(PcieCommand, TheBaseFromLineNamesAMissingEntry) {
   std::string table = test::WriteTempFile("pcie_missing.json", kTableTopology);
   struct Case {
-    PcieOptions options;
+    PcieArgs options;
     const char* source;
   };
   const Case cases[] = {
@@ -258,7 +285,7 @@ TEST(PcieCommand, TheBaseFromLineNamesAMissingEntry) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(*c.options.segment);
-    PcieOptions o = c.options;
+    PcieArgs o = c.options;
     o.json = false;
     CommandRun r = Pcie(o);
     ASSERT_EQ(r.status, 0) << r.err;
@@ -271,7 +298,7 @@ TEST(PcieCommand, TheBaseFromLineNamesAMissingEntry) {
 // is 0 when left out. Bits 31:28 of a number get a warning (a flat address pasted in), which
 // --quiet silences. The JSON says where the base came from, as the text does.
 TEST(PcieCommand, SegmentZeroByDefaultHighBitsWarnedAndTheBaseNamed) {
-  PcieOptions plain;
+  PcieArgs plain;
   plain.offset = "00:1f.0+80";
   CommandRun r = Pcie(plain);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -281,7 +308,7 @@ TEST(PcieCommand, SegmentZeroByDefaultHighBitsWarnedAndTheBaseNamed) {
             "base       0x80000000\n"
             "address    0x800f8080\n");
 
-  PcieOptions flat = Request("1", "0x800f8080");
+  PcieArgs flat = Request("1", "0x800f8080");
   CommandRun warned = Pcie(flat);
   ASSERT_EQ(warned.status, 0) << warned.err;
   EXPECT_EQ(warned.err,
@@ -294,7 +321,7 @@ TEST(PcieCommand, SegmentZeroByDefaultHighBitsWarnedAndTheBaseNamed) {
   flat.quiet = true;
   EXPECT_EQ(Pcie(flat).err, "");
 
-  PcieOptions batch;
+  PcieArgs batch;
   batch.batch = std::string(1, '-');
   CommandRun lines = Pcie(batch,
                           "{\"offset\": \"0x000f8080\", \"host\": false}\n"

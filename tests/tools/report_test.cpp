@@ -68,8 +68,8 @@ TEST(Reports, PcieSaysWhichSourceGaveTheBase) {
   };
   for (const Case& c : cases) {
     earlyio::PcieOptions p;
-    p.segment = c.segment;
-    p.offset = std::string(1, '0');  // not a literal: g++ 12 -O3 warns falsely (-Wrestrict)
+    p.segment = static_cast<uint16_t>(std::stoul(c.segment));
+    p.offset = earlyio::ConfigOffsetValue{};
     p.no_host = c.no_host;
     p.topology = test::WriteTempFile("pcie_source.json", c.topology);
     ProgramRun r = test::RunInProcess(earlyio::RunPcie, p);
@@ -81,7 +81,7 @@ TEST(Reports, PcieSaysWhichSourceGaveTheBase) {
 
 TEST(Reports, MapOfAnAbsentSocketSaysSo) {
   earlyio::MapOptions o;
-  o.socket = "5";
+  o.socket = 5;
   ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
   EXPECT_EQ(r.status, 4) << "nothing there";
   EXPECT_EQ(r.out,

@@ -11,12 +11,44 @@
 
 #include "earlyio/register_access.h"
 #include "support/fpga_only_topology.h"
+#include "support/command_line_run.h"
 #include "support/tool_run.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/whereis_command.h"
 #include "tools/report/hex_text.h"
 
 namespace {
+
+// A request as the command line writes it: each option's words, read by the program.
+struct WhereisArgs {
+  std::string target{};
+  std::string topology{};
+  std::optional<std::string> socket{};
+  bool json = false;
+  std::vector<std::string> boxes{};
+  bool quiet = false;
+};
+
+test::ProgramRun RunWhereisWords(const WhereisArgs& o) {
+  std::vector<std::string> words{"whereis", o.target};
+  if (!o.topology.empty()) {
+    words.insert(words.end(), {"--topology", o.topology});
+  }
+  if (o.socket) {
+    words.insert(words.end(), {"--socket", *o.socket});
+  }
+  for (const std::string& box : o.boxes) {
+    words.insert(words.end(), {"--box", box});
+  }
+  if (o.json) {
+    words.push_back("--json");
+  }
+  if (o.quiet) {
+    words.push_back("--quiet");
+  }
+  return test::RunWords(words);
+}
+
 
 using nlohmann::json;
 using Request = std::tuple<int, std::string, int, int, int>;  // socket, box, instance, fb, type
@@ -29,9 +61,7 @@ json MapJson() {
 
 std::set<Request> Whereis(const std::string& target, std::optional<std::string> socket,
                           uint32_t expected_offset, const std::string& topology = "") {
-  test::ProgramRun r = test::RunInProcess(
-      earlyio::RunWhereis,
-      earlyio::WhereisOptions{
+  test::ProgramRun r = RunWhereisWords(WhereisArgs{
           .target = target, .topology = topology, .socket = socket, .json = true});
   EXPECT_EQ(r.status, 0) << target << ": " << r.err;
   std::set<Request> found;
@@ -67,7 +97,7 @@ TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
   // 0x81043104 = segment 0 base 0x80000000 + bus 0x10 (socket 0 stack 1) << 20 | device 8 << 15
   // | function 3 << 12 | register 0x104: CHA0 instance 3, every functional block.
   test::ProgramRun r =
-      test::RunInProcess(earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x81043104"});
+      RunWhereisWords(WhereisArgs{.target = "0x81043104"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "0x81043104: register 0x104 of\n"
@@ -100,8 +130,7 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
   EXPECT_EQ(Whereis("ff:1f.7+0xfff", std::nullopt, 0xFFF, topology),
             (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
 
-  test::ProgramRun past = test::RunInProcess(
-      earlyio::RunWhereis, earlyio::WhereisOptions{.target = "0x90000000", .topology = topology});
+  test::ProgramRun past = RunWhereisWords(WhereisArgs{.target = "0x90000000", .topology = topology});
   EXPECT_EQ(past.status, 4);  // nothing there
   EXPECT_EQ(past.out, "");
   EXPECT_EQ(past.err,
@@ -157,7 +186,7 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
   };
   for (const Case& c : cases) {
     test::ProgramRun r =
-        test::RunInProcess(earlyio::RunWhereis, earlyio::WhereisOptions{.target = c.target});
+        RunWhereisWords(WhereisArgs{.target = c.target});
     EXPECT_EQ(r.status, c.status) << c.target;
     EXPECT_TRUE(r.out.empty()) << c.target;
     EXPECT_EQ(r.err, "earlyio whereis: " + std::string(c.expect) + "\n");
@@ -210,8 +239,8 @@ TEST(WhereisCommand, TheSegmentFormAndTheEndOfOptions) {
 
 namespace {
 
-test::ProgramRun WhereisRun(const earlyio::WhereisOptions& options) {
-  return test::RunInProcess(earlyio::RunWhereis, options);
+test::ProgramRun WhereisRun(const WhereisArgs& options) {
+  return RunWhereisWords(options);
 }
 
 }  // namespace
@@ -252,7 +281,7 @@ TEST(WhereisCommand, AgreesWithPcieAndMapOnSegmentBoxSocketAndAddress) {
     r = WhereisRun({.target = "0x81043104", .boxes = {nothing}});
     EXPECT_EQ(r.status, 4) << nothing << ": " << r.err;
     test::ProgramRun map =
-        test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{.socket = "0", .boxes = {nothing}});
+        test::RunWords({"map", "--socket", "0", "--box", nothing});
     EXPECT_EQ(map.status, 4) << nothing << ": " << map.err;
     EXPECT_EQ(map.out, "") << "nothing there is said once, on stderr";
     EXPECT_EQ(map.err, "earlyio map: no box translates without a fatal stop in this selection\n");

@@ -40,6 +40,7 @@ struct Streams {
   std::ostream& out;
   std::ostream& err;
   std::istream& in;
+  bool run;  // false: a line is only parsed and its values read
 };
 
 using Id = OptionId;
@@ -61,6 +62,9 @@ void AddBootCommand(CLI::App& app, int& status, const Streams& io) {
   boot->footer(FooterWithExitStatus(""));
   boot->callback([options, b, &status, io] {
     b->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunBoot(*options, io.out, io.err);
   });
 }
@@ -90,6 +94,9 @@ void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
       "a request ended in fatal stops."));
   csr->callback([options, b, &status, io] {
     b->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunCsr(*options, io.out, io.err, io.in);
   });
 }
@@ -115,6 +122,9 @@ void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
   pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
   pcie->callback([options, b, &status, io] {
     b->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunPcie(*options, io.out, io.err, io.in);
   });
 }
@@ -144,6 +154,9 @@ void AddMapCommand(CLI::App& app, int& status, const Streams& io) {
       "real register."));
   map->callback([options, b, &status, io] {
     b->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunMap(*options, io.out, io.err);
   });
 }
@@ -170,6 +183,9 @@ void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
       "page, or on the location, are listed as map lists them."));
   whereis->callback([options, b, &status, io] {
     b->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunWhereis(*options, io.out, io.err);
   });
 }
@@ -198,6 +214,9 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "or larger than 64 MiB, exits with 2 at once."));
   list_cmd->callback([list, lb, &status, io] {
     lb->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunImageList(*list, io.out, io.err, io.in);
   });
 
@@ -217,6 +236,9 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   insert_cmd->footer(FooterWithExitStatus(""));
   insert_cmd->callback([insert, ib, &status, io] {
     ib->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunImageInsert(*insert, io.out, io.err, io.in);
   });
 
@@ -236,6 +258,9 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   ffs_cmd->footer(FooterWithExitStatus(""));
   ffs_cmd->callback([ffs, fb, &status, io] {
     fb->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunImageFfs(*ffs, io.out, io.err, io.in);
   });
 
@@ -251,6 +276,9 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   pe32_cmd->footer(FooterWithExitStatus(""));
   pe32_cmd->callback([pe32, pb, &status, io] {
     pb->Read();
+    if (!io.run) {
+      return;
+    }
     status = RunImagePe32(*pe32, io.out, io.err, io.in);
   });
 }
@@ -288,7 +316,11 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
       }
     });
   }
-  decode->callback([options, &status, io] { status = RunDecode(*options, io.out, io.err); });
+  decode->callback([options, &status, io] {
+    if (io.run) {
+      status = RunDecode(*options, io.out, io.err);
+    }
+  });
 }
 
 // `earlyio help`, listed with the others; RunCommandLine answers it before the parser runs.
@@ -351,7 +383,7 @@ bool RequiredUnlessBatch(const CLI::Option& option) {
 }
 
 void BuildApplication(CLI::App& app, int& status, const std::string& version, std::ostream& out,
-                      std::ostream& err, std::istream& in) {
+                      std::ostream& err, std::istream& in, bool run) {
   app.description(
       "earlyio: the early I/O firmware module on a simulated server board.\n"
       "Runs the module's own code over a behavioural model of the board and reports what the "
@@ -363,7 +395,7 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version, st
   app.footer(FooterWithExitStatus(
       "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
       "options."));
-  const Streams io{out, err, in};
+  const Streams io{out, err, in, run};
   AddBootCommand(app, status, io);
   AddCsrCommand(app, status, io);
   AddPcieCommand(app, status, io);
@@ -428,7 +460,7 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version, st
                              : err;
       return app.exit(e, to, err);
     }
-    err << ParseErrorMessage(app, e) << "\n";
+    err << ParseErrorMessage(app, args, e) << "\n";
     return kExitBadInput;
   } catch (const InputError& e) {
     // A value the option's kind refuses, read once the line was parsed.

@@ -17,10 +17,10 @@ class Option;
 namespace earlyio {
 
 // Fills `app` with every subcommand; a chosen subcommand runs on the three streams and stores
-// its exit status in `status`.
+// its exit status in `status`. With `run` false, a chosen subcommand only reads its values.
 void BuildApplication(CLI::App& app, int& status, const std::string& version,
                       std::ostream& out = std::cout, std::ostream& err = std::cerr,
-                      std::istream& in = std::cin);
+                      std::istream& in = std::cin, bool run = true);
 
 // Whether the option is one of those: the help and the man page's synopsis say so.
 bool RequiredUnlessBatch(const CLI::Option& option);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/cli/command_line.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "tools/input/input_error.h"
@@ -36,8 +37,10 @@ std::optional<std::string> LeftOver(CLI::App* at) {
   return std::nullopt;
 }
 
-bool IsOptionWord(const std::string& word) {
-  return word.size() >= 2 && word[0] == '-';
+// A word meant as an option: it starts with '-' and stands before any "--".
+bool IsOptionWord(const std::string& word, const std::vector<std::string>& args) {
+  const auto end = std::find(args.begin(), args.end(), "--");
+  return word.size() >= 2 && word[0] == '-' && std::find(args.begin(), end, word) != end;
 }
 
 }  // namespace
@@ -52,7 +55,8 @@ std::string SubcommandList(const CLI::App& app, const char* last_joint) {
   return text;
 }
 
-std::string ParseErrorMessage(CLI::App& app, const CLI::ParseError& error) {
+std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& args,
+                              const CLI::ParseError& error) {
   CLI::App* at = Deepest(app);
   const bool top = at == &app;
   const std::string command = CommandPath(app);
@@ -65,11 +69,11 @@ std::string ParseErrorMessage(CLI::App& app, const CLI::ParseError& error) {
   const bool subcommand_missing = wants_subcommand && at->get_require_subcommand_min() > 0;
   std::optional<std::string> word = LeftOver(at);
   // A group of subcommands (`image`) given an option of none of them: the choice is missing.
-  if (word && IsOptionWord(*word) && subcommand_missing && !top) {
+  if (word && IsOptionWord(*word, args) && subcommand_missing && !top) {
     word.reset();
   }
   if (word) {
-    if (IsOptionWord(*word)) {
+    if (IsOptionWord(*word, args)) {
       return prefix + "unknown option " + *word +
              (top ? hint : " (" + command + " --help lists them)");
     }
@@ -103,19 +107,12 @@ std::string ParseErrorMessage(CLI::App& app, const CLI::ParseError& error) {
 }
 
 std::string CheckOnly(CLI::App& app, const std::vector<std::string>& args) {
-  std::vector<CLI::App*> pending{&app};
-  while (!pending.empty()) {
-    CLI::App* at = pending.back();
-    pending.pop_back();
-    at->callback(std::function<void()>());
-    for (CLI::App* sub : Subcommands(*at)) {
-      pending.push_back(sub);
-    }
-  }
   try {
     app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
   } catch (const CLI::ParseError& e) {
-    return e.get_exit_code() == 0 ? "" : ParseErrorMessage(app, e);
+    return e.get_exit_code() == 0 ? "" : ParseErrorMessage(app, args, e);
+  } catch (const InputError& e) {
+    return CommandPath(app) + ": " + e.what();
   }
   return "";
 }

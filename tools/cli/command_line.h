@@ -18,11 +18,12 @@ std::string CommandPath(const CLI::App& app);
 
 // The one line to print on stderr (without its end) for an error of the parser, in the tool's
 // own words: a subcommand or an option that does not exist, a word left over, an option given
-// twice or without its value, what is required and missing.
-std::string ParseErrorMessage(CLI::App& app, const CLI::ParseError& error);
+// twice or without its value, what is required and missing. `args` is the line parsed.
+std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& args,
+                              const CLI::ParseError& error);
 
-// Parses `args` with every subcommand's run taken out of `app`: the message a run would refuse
-// the line with, or "".
+// Parses `args` with `app` built not to run (BuildApplication's `run` false): the message a run
+// would refuse the line with, or "".
 std::string CheckOnly(CLI::App& app, const std::vector<std::string>& args);
 
 }  // namespace earlyio

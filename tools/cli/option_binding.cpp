@@ -55,7 +55,7 @@ CLI::Option* OptionBinder::Add(OptionId id, Need need, Store store) {
   CLI::Option* option = command_->add_option_function<std::vector<std::string>>(
       spec.names,
       [words, &spec, name](const std::vector<std::string>& given) {
-        if (!spec.repeats && given.size() > 1) {
+        if (spec.times == Times::kOnce && given.size() > 1) {
           throw CLI::ValidationError(name + " is given twice");
         }
         for (const std::string& word : given) {
@@ -70,7 +70,7 @@ CLI::Option* OptionBinder::Add(OptionId id, Need need, Store store) {
   if (!positional) {
     option->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   }
-  if (!spec.repeats) {
+  if (spec.times != Times::kGather) {
     option->expected(1);
     option->allow_extra_args(false);
   }

@@ -78,6 +78,13 @@ enum class OptionId : uint8_t {
   kCount,
 };
 
+// How often an option may be given.
+enum class Times : uint8_t {
+  kOnce,
+  kRepeat,  // again and again, one value each time
+  kGather,  // again and again, each time taking the words up to the next option
+};
+
 struct OptionSpec {
   OptionId id;
   // As the command line writes them: "--box", "-o,--output", or a positional's name ("IMAGE");
@@ -87,7 +94,7 @@ struct OptionSpec {
   uint64_t max;      // the largest number a number kind takes
   const char* help;  // for the help, the man page and the batch's messages
   const char* key;   // the key of a batch line that takes the same value, or nullptr
-  bool repeats;      // may be given again, each time adding values
+  Times times;
 };
 
 extern const OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)];

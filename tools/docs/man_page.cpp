@@ -335,7 +335,7 @@ std::vector<Example> Examples(const std::string& firmware_dir) {
 std::string ManPage(const ManPageFacts& facts) {
   CLI::App app;
   int status = 0;
-  BuildApplication(app, status, facts.version);
+  BuildApplication(app, status, facts.version, std::cout, std::cerr, std::cin, false);
   std::vector<Command> tree = CommandTree(app);
   const Command& top = tree.front();
   // "earlyio: what it is.\nMore." -> NAME "earlyio \- what it is", DESCRIPTION "More."
