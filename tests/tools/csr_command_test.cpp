@@ -38,8 +38,8 @@ struct CsrArgs {
 CommandRun Csr(const CsrArgs& o, const std::string& input = "") {
   std::vector<std::string> words{"csr"};
   const std::pair<const char*, const std::optional<std::string>*> values[] = {
-      {"--box", &o.box},       {"--instance", &o.instance}, {"--fb", &o.fb},
-      {"--socket", &o.socket}, {"--offset", &o.offset},     {"--size", &o.size},
+      {"--box", &o.box},          {"--instance", &o.instance}, {"--fb", &o.fb},
+      {"--socket", &o.socket},    {"--offset", &o.offset},     {"--size", &o.size},
       {"--reserved", &o.reserved}};
   for (const auto& [name, value] : values) {
     if (*value) {
@@ -61,7 +61,7 @@ CommandRun Csr(const CsrArgs& o, const std::string& input = "") {
 }
 
 CsrArgs Request(const char* box, const char* instance, const char* fb, const char* socket,
-                   const char* offset) {
+                const char* offset) {
   CsrArgs o;
   o.box = box;
   o.instance = instance;
@@ -190,7 +190,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {Request("CHA9", "0", "0", "0", "0"),
        "--box: 'CHA9' is not a number 0 to 255 or a box type name such as CHA0 or "
        "BOX_IIO_PCIE"},
-      {Request("256", "0", "0", "0", "0"), "--box: '256' is not a number 0 to 255"},
+      {Request("256", "0", "0", "0", "0"), "--box: 256 is out of range (at most 255)"},
       {Request("CHA0", "256", "0", "0", "0"), "--instance: 256 is out of range (at most 255)"},
       {Request("CHA0", "0", "0x100", "0", "0"), "--fb: 0x100 is out of range (at most 255)"},
       {Request("CHA0", "0", "0", "256", "0"), "--socket: 256 is out of range (at most 255)"},
@@ -207,8 +207,7 @@ TEST(CsrCommand, BadValuesStopWithOneLineAndNothingOnStdout) {
       {size, "--size: 12 is not a width in bits (8, 16, 32 or 64)"},
       {reserved, "--reserved: 0x10000 is out of range (at most 0xffff)"},
       {missing, "--fb is required (or --batch FILE)"},
-      {CsrArgs(),
-       "--box, --instance, --fb, --socket and --offset are required (or --batch FILE)"},
+      {CsrArgs(), "--box, --instance, --fb, --socket and --offset are required (or --batch FILE)"},
       {mixed, "--batch takes its requests from the file"},
   };
   for (const Case& c : cases) {

@@ -50,7 +50,7 @@ CommandRun Pcie(const PcieArgs& o, const std::string& input = "") {
 }
 
 PcieArgs Request(const char* segment, const char* offset, bool no_host = false,
-                    const std::string& topology = "") {
+                 const std::string& topology = "") {
   PcieArgs o;
   o.segment = segment;
   o.offset = offset;

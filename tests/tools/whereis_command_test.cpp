@@ -49,7 +49,6 @@ test::ProgramRun RunWhereisWords(const WhereisArgs& o) {
   return test::RunWords(words);
 }
 
-
 using nlohmann::json;
 using Request = std::tuple<int, std::string, int, int, int>;  // socket, box, instance, fb, type
 
@@ -61,8 +60,8 @@ json MapJson() {
 
 std::set<Request> Whereis(const std::string& target, std::optional<std::string> socket,
                           uint32_t expected_offset, const std::string& topology = "") {
-  test::ProgramRun r = RunWhereisWords(WhereisArgs{
-          .target = target, .topology = topology, .socket = socket, .json = true});
+  test::ProgramRun r = RunWhereisWords(
+      WhereisArgs{.target = target, .topology = topology, .socket = socket, .json = true});
   EXPECT_EQ(r.status, 0) << target << ": " << r.err;
   std::set<Request> found;
   for (const json& e : json::parse(r.out)) {
@@ -96,8 +95,7 @@ TEST(WhereisCommand, AgreesWithMapOnEveryAddressAndLocation) {
 TEST(WhereisCommand, NamesTheBoxAtAFlatAddress) {
   // 0x81043104 = segment 0 base 0x80000000 + bus 0x10 (socket 0 stack 1) << 20 | device 8 << 15
   // | function 3 << 12 | register 0x104: CHA0 instance 3, every functional block.
-  test::ProgramRun r =
-      RunWhereisWords(WhereisArgs{.target = "0x81043104"});
+  test::ProgramRun r = RunWhereisWords(WhereisArgs{.target = "0x81043104"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "0x81043104: register 0x104 of\n"
@@ -130,7 +128,8 @@ TEST(WhereisCommand, FindsTheLastByteOfTheSegmentWindowAndNothingPastIt) {
   EXPECT_EQ(Whereis("ff:1f.7+0xfff", std::nullopt, 0xFFF, topology),
             (std::set<Request>{{0, "VCU", 0, 7, EARLYIO_BOX_VCU}}));
 
-  test::ProgramRun past = RunWhereisWords(WhereisArgs{.target = "0x90000000", .topology = topology});
+  test::ProgramRun past =
+      RunWhereisWords(WhereisArgs{.target = "0x90000000", .topology = topology});
   EXPECT_EQ(past.status, 4);  // nothing there
   EXPECT_EQ(past.out, "");
   EXPECT_EQ(past.err,
@@ -185,8 +184,7 @@ TEST(WhereisCommand, NothingThereAndBadInput) {
       {"0x100000000", 2, "address: 0x100000000 is out of range (at most 0xffffffff)"},
   };
   for (const Case& c : cases) {
-    test::ProgramRun r =
-        RunWhereisWords(WhereisArgs{.target = c.target});
+    test::ProgramRun r = RunWhereisWords(WhereisArgs{.target = c.target});
     EXPECT_EQ(r.status, c.status) << c.target;
     EXPECT_TRUE(r.out.empty()) << c.target;
     EXPECT_EQ(r.err, "earlyio whereis: " + std::string(c.expect) + "\n");
@@ -280,17 +278,14 @@ TEST(WhereisCommand, AgreesWithPcieAndMapOnSegmentBoxSocketAndAddress) {
   for (const char* nothing : {"255", "FPGA"}) {
     r = WhereisRun({.target = "0x81043104", .boxes = {nothing}});
     EXPECT_EQ(r.status, 4) << nothing << ": " << r.err;
-    test::ProgramRun map =
-        test::RunWords({"map", "--socket", "0", "--box", nothing});
+    test::ProgramRun map = test::RunWords({"map", "--socket", "0", "--box", nothing});
     EXPECT_EQ(map.status, 4) << nothing << ": " << map.err;
     EXPECT_EQ(map.out, "") << "nothing there is said once, on stderr";
     EXPECT_EQ(map.err, "earlyio map: no box translates without a fatal stop in this selection\n");
   }
   r = WhereisRun({.target = "0x81043104", .boxes = {"256"}});
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err,
-            "earlyio whereis: --box: '256' is not a number 0 to 255 or a box type name such as "
-            "CHA0 or BOX_IIO_PCIE\n");
+  EXPECT_EQ(r.err, "earlyio whereis: --box: 256 is out of range (at most 255)\n");
 
   r = WhereisRun({.target = "0x81043104", .socket = "5"});
   EXPECT_EQ(r.status, 4);

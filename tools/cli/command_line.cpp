@@ -18,7 +18,8 @@ std::vector<CLI::App*> Subcommands(CLI::App& app) {
 CLI::App* Deepest(CLI::App& app) {
   CLI::App* at = &app;
   for (;;) {
-    std::vector<CLI::App*> parsed = at->get_subcommands([](CLI::App* sub) { return sub->parsed(); });
+    std::vector<CLI::App*> parsed =
+        at->get_subcommands([](CLI::App* sub) { return sub->parsed(); });
     if (parsed.empty()) {
       return at;
     }
@@ -63,9 +64,9 @@ std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& arg
   const std::string prefix = command + ": ";
   const std::string hint =
       "; the subcommands are " + SubcommandList(app) + " (earlyio --help for more)";
-  const bool wants_subcommand =
-      !Subcommands(*at).empty() &&
-      at->get_subcommands([](CLI::App* sub) { return sub->parsed(); }).empty();
+  const bool wants_subcommand = !Subcommands(*at).empty() && at->get_subcommands([](CLI::App* sub) {
+                                                                 return sub->parsed();
+                                                               }).empty();
   const bool subcommand_missing = wants_subcommand && at->get_require_subcommand_min() > 0;
   std::optional<std::string> word = LeftOver(at);
   // A group of subcommands (`image`) given an option of none of them: the choice is missing.

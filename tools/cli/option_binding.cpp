@@ -31,18 +31,21 @@ CLI::Option* OptionBinder::Flag(OptionId id, bool& target) {
 }
 
 CLI::Option* OptionBinder::Word(OptionId id, std::string& target, Need need) {
-  return Add(id, need, [&target](const OptionSpec&, const std::vector<std::string>& words,
-                                 const std::string&) { target = words.front(); });
+  return Add(id, need,
+             [&target](const OptionSpec&, const std::vector<std::string>& words,
+                       const std::string&) { target = words.front(); });
 }
 
 CLI::Option* OptionBinder::Word(OptionId id, std::optional<std::string>& target) {
-  return Add(id, Need::kOptional, [&target](const OptionSpec&, const std::vector<std::string>& words,
-                                            const std::string&) { target = words.front(); });
+  return Add(id, Need::kOptional,
+             [&target](const OptionSpec&, const std::vector<std::string>& words,
+                       const std::string&) { target = words.front(); });
 }
 
 CLI::Option* OptionBinder::Words(OptionId id, std::vector<std::string>& target, Need need) {
-  return Add(id, need, [&target](const OptionSpec&, const std::vector<std::string>& words,
-                                 const std::string&) { target = words; });
+  return Add(id, need,
+             [&target](const OptionSpec&, const std::vector<std::string>& words,
+                       const std::string&) { target = words; });
 }
 
 CLI::Option* OptionBinder::Add(OptionId id, Need need, Store store) {

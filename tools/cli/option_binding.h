@@ -41,17 +41,17 @@ class OptionBinder {
   // A value read by `read(spec, word, name)`, which throws InputError for a value it refuses.
   template <typename T, typename Read>
   CLI::Option* Value(OptionId id, std::optional<T>& target, Need need, Read read) {
-    return Add(id, need, [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
-                                         const std::string& name) {
-      target = static_cast<T>(read(spec, w.front(), name));
-    });
+    return Add(id, need,
+               [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
+                               const std::string& name) {
+                 target = static_cast<T>(read(spec, w.front(), name));
+               });
   }
   template <typename T, typename Read>
   CLI::Option* Value(OptionId id, T& target, Need need, Read read) {
-    return Add(id, need, [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
-                                         const std::string& name) {
-      target = read(spec, w.front(), name);
-    });
+    return Add(id, need,
+               [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
+                               const std::string& name) { target = read(spec, w.front(), name); });
   }
   template <typename T, typename Read>
   CLI::Option* Values(OptionId id, std::vector<T>& target, Read read) {

@@ -55,7 +55,8 @@ constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
     {Id::kBoard, "--board", kFile, kNone,
      "JSON file with the board's initial state (default: every register 0)", nullptr, kOnce},
     {Id::kTrace, "--trace", kFlag, kNone,
-     "Show every port access, memory access and interrupt disable/enable, in order", nullptr, kOnce},
+     "Show every port access, memory access and interrupt disable/enable, in order", nullptr,
+     kOnce},
     {Id::kBootJson, "--json", kFlag, kNone, "Write one JSON document instead of the report",
      nullptr, kOnce},
     {Id::kTopology, "--topology", kFile, kNone, kTopologyHelp, nullptr, kOnce},
@@ -64,7 +65,8 @@ constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
      "Box type: a number 0 to 255 or its name, any case, BOX_ optional", "box", kOnce},
     {Id::kInstance, "--instance", kCount, kByte, "Box instance, 0 to 255", "instance", kOnce},
     {Id::kFb, "--fb", kCount, kByte, "Functional block, 0 to 255", "fb", kOnce},
-    {Id::kSocket, "--socket", kCount, kByte, "Socket, 0 to 255 (also the segment)", "socket", kOnce},
+    {Id::kSocket, "--socket", kCount, kByte, "Socket, 0 to 255 (also the segment)", "socket",
+     kOnce},
     {Id::kCsrOffset, "--offset", kHex, regfield::csr::kOffset.Max(),
      "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)", "offset", kOnce},
     {Id::kSize, "--size", ValueKind::kBits, 64,
@@ -77,8 +79,8 @@ constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
     {Id::kCsrBatch, "--batch", kFile, kNone, kCsrBatchHelp, nullptr, kOnce},
     {Id::kCsrJson, "--json", kFlag, kNone, kJsonLineHelp, nullptr, kOnce},
     {Id::kSegment, "--segment", kCount, 0xFFFF,
-     "Segment, 0 to 65535 (or 0xffff); default: the one --offset names as SSSS:, else 0",
-     "segment", kOnce},
+     "Segment, 0 to 65535 (or 0xffff); default: the one --offset names as SSSS:, else 0", "segment",
+     kOnce},
     {Id::kPcieOffset, "--offset", ValueKind::kConfigOffset, kWord,
      "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
      "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
@@ -107,10 +109,12 @@ constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
      "(the box type's name), box_type (its number), instance, fb, socket, offset, address, "
      "address_hex",
      nullptr, kOnce},
-    {Id::kImageIn, "IMAGE", kFile, kNone, "Flash image or FFS file ('-': standard input)", nullptr, kOnce},
-    {Id::kImageInsertIn, "IMAGE", kFile, kNone, "Flash image ('-': standard input)", nullptr, kOnce},
-    {Id::kImageListJson, "--json", kFlag, kNone, "One JSON object: volumes, files, sections, faults",
-     nullptr, kOnce},
+    {Id::kImageIn, "IMAGE", kFile, kNone, "Flash image or FFS file ('-': standard input)", nullptr,
+     kOnce},
+    {Id::kImageInsertIn, "IMAGE", kFile, kNone, "Flash image ('-': standard input)", nullptr,
+     kOnce},
+    {Id::kImageListJson, "--json", kFlag, kNone,
+     "One JSON object: volumes, files, sections, faults", nullptr, kOnce},
     {Id::kVolume, "--volume", ValueKind::kVolume, kNone,
      "The volume: its name GUID (braces optional), its offset in the image (a top-level "
      "volume), or index:N as `image list` shows it",
@@ -135,7 +139,8 @@ constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
     {Id::kName, "--name", ValueKind::kText, kNone, "The user-interface name", nullptr, kOnce},
     {Id::kDepex, "--depex", ValueKind::kDepex, kNone,
      "'true' (default), or the PPI GUIDs the entry needs (all of them)", nullptr, Times::kGather},
-    {Id::kVersionText, "--version", ValueKind::kText, kNone, "A version section's text", nullptr, kOnce},
+    {Id::kVersionText, "--version", ValueKind::kText, kNone, "A version section's text", nullptr,
+     kOnce},
     {Id::kOutputFfs, "-o,--output", kFile, kNone,
      "The FFS file ('-': standard output, when it is not a terminal)", nullptr, kOnce},
     {Id::kElfIn, "--elf", kFile, kNone, "The ELF executable ('-': standard input)", nullptr, kOnce},
@@ -189,10 +194,11 @@ const char* Placeholder(ValueKind kind) {
       return "true|GUID";
     case ValueKind::kText:
       return "TEXT";
+    case ValueKind::kTarget:
+      return "ADDRESS";
     case ValueKind::kCount:
     case ValueKind::kHex:
     case ValueKind::kConfigOffset:
-    case ValueKind::kTarget:
       return "N";
   }
   return "N";

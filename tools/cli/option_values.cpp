@@ -20,12 +20,19 @@ std::string BoxRefusal(std::string_view name, std::string_view quoted) {
          " is not a number 0 to 255 or a box type name such as CHA0 or BOX_IIO_PCIE";
 }
 
-uint8_t ReadBoxValue(std::string_view text, std::string_view name) {
+uint8_t ReadBoxValue(std::string_view text, std::string_view name, char quote) {
   uint8_t box = 0;
-  if (!ParseBoxType(text, &box)) {
-    throw InputError(BoxRefusal(name, "'" + Excerpt(text) + "'"));
+  if (ParseBoxType(text, &box)) {
+    return box;
   }
-  return box;
+  // A number past 255 is refused as every other number past its limit.
+  uint64_t number = 0;
+  if (ParseTextNumber(text, &number) == TextNumber::kOk) {
+    return static_cast<uint8_t>(ParseNumber(text, 0xFF, name));
+  }
+  std::string quoted(1, quote);
+  quoted.append(Excerpt(text)).push_back(quote);
+  throw InputError(BoxRefusal(name, quoted));
 }
 
 std::optional<uint32_t> SizeCodeOfBits(uint64_t bits) {

@@ -21,8 +21,8 @@ uint64_t ReadNumberValue(const OptionSpec& spec, std::string_view text, std::str
 // What a box option says of a value that is no box type; `quoted` is the value as the message
 // shows it ('CHA9' on the command line, "CHA9" in a batch line).
 std::string BoxRefusal(std::string_view name, std::string_view quoted);
-// A box type by its number (0 to 255) or its name.
-uint8_t ReadBoxValue(std::string_view text, std::string_view name);
+// A box type by its number (0 to 255) or its name; a refused value is shown between `quote`s.
+uint8_t ReadBoxValue(std::string_view text, std::string_view name, char quote = '\'');
 
 // The CSR record's size code (0 to 3) of an access width of 8, 16, 32 or 64 bits.
 std::optional<uint32_t> SizeCodeOfBits(uint64_t bits);

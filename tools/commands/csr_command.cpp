@@ -44,9 +44,9 @@ enum CsrKey : uint32_t {
 };
 
 constexpr OptionId kKeys[KEY_COUNT] = {
-    OptionId::kBox,      OptionId::kInstance, OptionId::kFb,
+    OptionId::kBox,      OptionId::kInstance,  OptionId::kFb,
     OptionId::kSocket,   OptionId::kCsrOffset, OptionId::kSize,
-    OptionId::kReserved, OptionId::kCsrWord,  OptionId::kLocationWord,
+    OptionId::kReserved, OptionId::kCsrWord,   OptionId::kLocationWord,
 };
 
 constexpr uint32_t Bit(CsrKey key) {
@@ -102,15 +102,13 @@ bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* e
   }
   if (type == simdjson::ondemand::json_type::string &&
       value.get_string().get(text) == simdjson::SUCCESS) {
-    uint8_t box_type;
-    if (ParseBoxType(text, &box_type)) {
-      *box = box_type;
+    try {
+      *box = ReadBoxValue(text, "box", '"');
       return true;
+    } catch (const InputError& e) {
+      *error = e.what();
+      return false;
     }
-    std::string quoted(1, '"');
-    quoted.append(Excerpt(text)).push_back('"');
-    *error = BoxRefusal("box", quoted);
-    return false;
   }
   return ReadNumberField(value, "box", Option(OptionId::kBox).max, box, error);
 }
@@ -145,10 +143,10 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
     const OptionSpec& spec = KeySpec(static_cast<uint32_t>(k));
     bool ok = spec.kind == ValueKind::kBox
                   ? ReadBoxField(field.value(), &values[k], error)
-                  : ReadNumberField(field.value(), spec.key, spec.kind == ValueKind::kBits ? UINT64_MAX : spec.max,
-                                    &values[k], error,
-                                    spec.kind == ValueKind::kHex ? NumberKind::kHexValue
-                                                                 : NumberKind::kCount);
+                  : ReadNumberField(
+                        field.value(), spec.key,
+                        spec.kind == ValueKind::kBits ? UINT64_MAX : spec.max, &values[k], error,
+                        spec.kind == ValueKind::kHex ? NumberKind::kHexValue : NumberKind::kCount);
     if (!ok) {
       // A size that is no whole number is no width either: say which widths there are.
       constexpr std::string_view kNotWhole = " must be a whole number";

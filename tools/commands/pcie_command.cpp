@@ -3,6 +3,7 @@
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
 #include "tools/cli/exit_status.h"
+#include "tools/cli/option_table.h"
 #include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/commands/pcie_command.h"
@@ -27,7 +28,10 @@ namespace {
 // Bits 31:28 of Offset are not part of it.
 constexpr uint32_t kOffsetMask = regfield::kConfigOffset.FieldMask();
 
+// The keys of a batch line, read as the options read them.
+const OptionSpec& kSegmentSpec = Option(OptionId::kSegment);
 const OptionSpec& kOffsetSpec = Option(OptionId::kPcieOffset);
+const OptionSpec& kHostSpec = Option(OptionId::kHost);
 
 struct PcieRequest {
   uint32_t offset = 0;
@@ -47,17 +51,19 @@ bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
   std::string_view text;
   if (value.type().get(type) != simdjson::SUCCESS ||
       type != simdjson::ondemand::json_type::string) {
-    return ReadNumberField(value, "offset", kOffsetSpec.max, offset, error, NumberKind::kHexValue);
+    return ReadNumberField(value, kOffsetSpec.key, kOffsetSpec.max, offset, error,
+                           NumberKind::kHexValue);
   }
   if (value.get_string().get(text) != simdjson::SUCCESS) {
     *error = "offset: malformed string";
     return false;
   }
   if (!IsLocationText(text)) {
-    return ReadNumberText(text, "offset", kOffsetSpec.max, offset, error, NumberKind::kHexValue);
+    return ReadNumberText(text, kOffsetSpec.key, kOffsetSpec.max, offset, error,
+                          NumberKind::kHexValue);
   }
   try {
-    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetSpec, text, "offset");
+    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetSpec, text, kOffsetSpec.key);
     *offset = read.offset;
     *segment = read.segment;
     return true;
@@ -87,19 +93,20 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     uint64_t n = 0;
     bool* seen;
     bool ok;
-    if (key == "segment") {
+    if (key == kSegmentSpec.key) {
       seen = &have_segment;
-      ok = ReadNumberField(field.value(), key, Option(OptionId::kSegment).max, &n, error);
+      ok = ReadNumberField(field.value(), key, kSegmentSpec.max, &n, error);
       request->segment = static_cast<uint16_t>(n);
-    } else if (key == "offset") {
+    } else if (key == kOffsetSpec.key) {
       seen = &have_offset;
       ok = ReadOffsetField(field.value(), &n, &location_segment, error);
       request->offset = static_cast<uint32_t>(n);
-    } else if (key == "host") {
+    } else if (key == kHostSpec.key) {
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
-      *error = Excerpt(key) + ": unknown key" + DidYouMean(key, {"segment", "offset", "host"});
+      *error = Excerpt(key) + ": unknown key" +
+               DidYouMean(key, {kSegmentSpec.key, kOffsetSpec.key, kHostSpec.key});
       return false;
     }
     if (*seen) {
