@@ -49,6 +49,19 @@ std::shared_ptr<OptionBinder> Binder(CLI::App* command) {
   return std::make_shared<OptionBinder>(command);
 }
 
+// What the chosen subcommand does: read its options into their values, then `run` it, unless
+// the line is only checked.
+template <typename Run>
+void OnRun(CLI::App* command, std::shared_ptr<OptionBinder> binder, const Streams& io, int& status,
+           Run run) {
+  command->callback([binder, io, &status, run] {
+    binder->Read();
+    if (io.run) {
+      status = run();
+    }
+  });
+}
+
 void AddBootCommand(CLI::App& app, int& status, const Streams& io) {
   auto options = std::make_shared<BootOptions>();
   CLI::App* boot = app.add_subcommand(
@@ -60,13 +73,7 @@ void AddBootCommand(CLI::App& app, int& status, const Streams& io) {
   b->Flag(Id::kTrace, options->trace);
   b->Flag(Id::kBootJson, options->json);
   boot->footer(FooterWithExitStatus(""));
-  boot->callback([options, b, &status, io] {
-    b->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunBoot(*options, io.out, io.err);
-  });
+  OnRun(boot, b, io, status, [options, io] { return RunBoot(*options, io.out, io.err); });
 }
 
 void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
@@ -92,13 +99,7 @@ void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
       "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
       "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
       "a request ended in fatal stops."));
-  csr->callback([options, b, &status, io] {
-    b->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunCsr(*options, io.out, io.err, io.in);
-  });
+  OnRun(csr, b, io, status, [options, io] { return RunCsr(*options, io.out, io.err, io.in); });
 }
 
 void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
@@ -120,13 +121,7 @@ void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
   b->Flag(Id::kPcieJson, options->json);
   b->Flag(Id::kQuiet, options->quiet);
   pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
-  pcie->callback([options, b, &status, io] {
-    b->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunPcie(*options, io.out, io.err, io.in);
-  });
+  OnRun(pcie, b, io, status, [options, io] { return RunPcie(*options, io.out, io.err, io.in); });
 }
 
 void AddMapCommand(CLI::App& app, int& status, const Streams& io) {
@@ -152,13 +147,7 @@ void AddMapCommand(CLI::App& app, int& status, const Streams& io) {
       "types named after it; one marked 'refused' was answered without a fatal stop but "
       "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
       "real register."));
-  map->callback([options, b, &status, io] {
-    b->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunMap(*options, io.out, io.err);
-  });
+  OnRun(map, b, io, status, [options, io] { return RunMap(*options, io.out, io.err); });
 }
 
 void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
@@ -181,13 +170,7 @@ void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
       "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
       "7) is translated by the module with the cache off; those that land on the address's "
       "page, or on the location, are listed as map lists them."));
-  whereis->callback([options, b, &status, io] {
-    b->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunWhereis(*options, io.out, io.err);
-  });
+  OnRun(whereis, b, io, status, [options, io] { return RunWhereis(*options, io.out, io.err); });
 }
 
 void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
@@ -212,13 +195,8 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
       "section left unread exits with 2 after the whole listing; an input that cannot be read, "
       "or larger than 64 MiB, exits with 2 at once."));
-  list_cmd->callback([list, lb, &status, io] {
-    lb->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunImageList(*list, io.out, io.err, io.in);
-  });
+  OnRun(list_cmd, lb, io, status,
+        [list, io] { return RunImageList(*list, io.out, io.err, io.in); });
 
   auto insert = std::make_shared<ImageInsertOptions>();
   CLI::App* insert_cmd = image->add_subcommand(
@@ -234,13 +212,8 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   ib->Flag(Id::kInsertJson, insert->json);
   ib->Word(Id::kOutputImage, insert->output, Need::kRequired);
   insert_cmd->footer(FooterWithExitStatus(""));
-  insert_cmd->callback([insert, ib, &status, io] {
-    ib->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunImageInsert(*insert, io.out, io.err, io.in);
-  });
+  OnRun(insert_cmd, ib, io, status,
+        [insert, io] { return RunImageInsert(*insert, io.out, io.err, io.in); });
 
   auto ffs = std::make_shared<ImageFfsOptions>();
   CLI::App* ffs_cmd = image->add_subcommand(
@@ -256,13 +229,7 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   fb->Word(Id::kVersionText, ffs->version);
   fb->Word(Id::kOutputFfs, ffs->output, Need::kRequired);
   ffs_cmd->footer(FooterWithExitStatus(""));
-  ffs_cmd->callback([ffs, fb, &status, io] {
-    fb->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunImageFfs(*ffs, io.out, io.err, io.in);
-  });
+  OnRun(ffs_cmd, fb, io, status, [ffs, io] { return RunImageFfs(*ffs, io.out, io.err, io.in); });
 
   auto pe32 = std::make_shared<ImagePe32Options>();
   CLI::App* pe32_cmd = image->add_subcommand(
@@ -274,13 +241,8 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   pb->Word(Id::kElfIn, pe32->elf, Need::kRequired);
   pb->Word(Id::kOutputPe32, pe32->output, Need::kRequired);
   pe32_cmd->footer(FooterWithExitStatus(""));
-  pe32_cmd->callback([pe32, pb, &status, io] {
-    pb->Read();
-    if (!io.run) {
-      return;
-    }
-    status = RunImagePe32(*pe32, io.out, io.err, io.in);
-  });
+  OnRun(pe32_cmd, pb, io, status,
+        [pe32, io] { return RunImagePe32(*pe32, io.out, io.err, io.in); });
 }
 
 // `earlyio decode NAME VALUE...`: one subcommand per register of kDecodableRegisters, so that
