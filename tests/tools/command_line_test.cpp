@@ -11,12 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/tool_run.h"
+#include "tools/cli/application.h"
 #include "tools/commands/pcie_command.h"
 
 namespace {
@@ -375,6 +376,26 @@ TEST(InputFiles, ReadErrorInTheMiddleOfABatchStopsItWithTheReason) {
   const std::string answers = out.str();
   EXPECT_EQ(std::count(answers.begin(), answers.end(), '\n'), 1);
   EXPECT_EQ(err.str(), "earlyio pcie: standard input: cannot be read: Input/output error\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The man page's examples are checked against the command line without running: a line is
+// refused in the words a run would use, and a good line runs nothing (writes no output file).
+TEST(CommandLine, ALineIsCheckedWithoutRunningIt) {
+  EXPECT_EQ(earlyio::CommandLineRefusal({"csr", "--bogus", "1"}),
+            "earlyio csr: unknown option --bogus (earlyio csr --help lists them)");
+  EXPECT_EQ(earlyio::CommandLineRefusal({"csr", "--box", "CHA9"}),
+            "earlyio csr: --box: 'CHA9' is not a number 0 to 255 or a box type name such as "
+            "CHA0 or BOX_IIO_PCIE");
+  const std::string output = ::testing::TempDir() + "never_written.fd";
+  std::remove(output.c_str());
+  EXPECT_EQ(earlyio::CommandLineRefusal({"image", "insert", "/dev/null", "--volume", "index:1",
+                                         "--file", "/dev/null", "-o", output}),
+            "");
+  EXPECT_NE(access(output.c_str(), F_OK), 0) << "the check wrote " << output;
 }
 
 }  // namespace

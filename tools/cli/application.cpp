@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -366,6 +367,22 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version, st
   AddImageCommand(app, status, io);
   AddDecodeCommand(app, status, io);
   AddHelpCommand(app);
+}
+
+std::string CommandLineRefusal(const std::vector<std::string>& args) {
+  CLI::App app;
+  int status = kExitOk;
+  std::ostringstream none;
+  std::istringstream no_input;
+  BuildApplication(app, status, "", none, none, no_input, false);
+  try {
+    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+  } catch (const CLI::ParseError& e) {
+    return e.get_exit_code() == 0 ? "" : ParseErrorMessage(app, args, e);
+  } catch (const InputError& e) {
+    return CommandPath(app) + ": " + e.what();
+  }
+  return "";
 }
 
 int RunCommandLine(std::vector<std::string> args, const std::string& version, std::ostream& out,

@@ -25,6 +25,10 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version,
 // Whether the option is one of those: the help and the man page's synopsis say so.
 bool RequiredUnlessBatch(const CLI::Option& option);
 
+// The message `args` (the words after the program's name) would be refused with, or "": the
+// line is parsed and its values read, and nothing runs.
+std::string CommandLineRefusal(const std::vector<std::string>& args);
+
 // Parses `args` (the words after the program's name; `help SUB` as `SUB --help`) and runs the
 // chosen subcommand, writing on `out` and `err`. Returns the exit status.
 int RunCommandLine(std::vector<std::string> args, const std::string& version,

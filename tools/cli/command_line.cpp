@@ -107,17 +107,6 @@ std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& arg
   return prefix + error.what();
 }
 
-std::string CheckOnly(CLI::App& app, const std::vector<std::string>& args) {
-  try {
-    app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
-  } catch (const CLI::ParseError& e) {
-    return e.get_exit_code() == 0 ? "" : ParseErrorMessage(app, args, e);
-  } catch (const InputError& e) {
-    return CommandPath(app) + ": " + e.what();
-  }
-  return "";
-}
-
 std::string CommandPath(const CLI::App& app) {
   std::string path = app.get_name();
   const CLI::App* at = &app;

@@ -22,8 +22,4 @@ std::string CommandPath(const CLI::App& app);
 std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& args,
                               const CLI::ParseError& error);
 
-// Parses `args` with `app` built not to run (BuildApplication's `run` false): the message a run
-// would refuse the line with, or "".
-std::string CheckOnly(CLI::App& app, const std::vector<std::string>& args);
-
 }  // namespace earlyio

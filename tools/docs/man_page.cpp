@@ -174,10 +174,10 @@ std::string ExitStatusSection() {
   return out;
 }
 
-std::string ExamplesSection(CLI::App& app, const std::string& firmware_dir) {
+std::string ExamplesSection(const std::string& firmware_dir) {
   std::string out = ".SH EXAMPLES\n";
   for (const Example& example : Examples(firmware_dir)) {
-    std::string problem = CheckOnly(app, example.args);
+    std::string problem = CommandLineRefusal(example.args);
     if (!problem.empty()) {
       throw std::runtime_error("an example the command line refuses: " + problem);
     }
@@ -335,7 +335,7 @@ std::vector<Example> Examples(const std::string& firmware_dir) {
 std::string ManPage(const ManPageFacts& facts) {
   CLI::App app;
   int status = 0;
-  BuildApplication(app, status, facts.version, std::cout, std::cerr, std::cin, false);
+  BuildApplication(app, status, facts.version);
   std::vector<Command> tree = CommandTree(app);
   const Command& top = tree.front();
   // "earlyio: what it is.\nMore." -> NAME "earlyio \- what it is", DESCRIPTION "More."
@@ -382,7 +382,7 @@ std::string ManPage(const ManPageFacts& facts) {
     out += CommandSection(tree[i]);
   }
   out += ExitStatusSection();
-  out += ExamplesSection(app, facts.firmware_dir);
+  out += ExamplesSection(facts.firmware_dir);
   out += FilesSection(facts);
   out += ".SH \"SEE ALSO\"\n" + Bold("earlyio") + "(5), " + Bold("pkg-config") + "(1), " +
          Bold("qemu-system-i386") + "(1)\n";
