@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line_run.h"
+#include "support/pi_builder.h"
 #include "support/tool_run.h"
 #include "tools/cli/application.h"
 #include "tools/commands/pcie_command.h"
@@ -390,12 +392,20 @@ TEST(CommandLine, ALineIsCheckedWithoutRunningIt) {
   EXPECT_EQ(earlyio::CommandLineRefusal({"csr", "--box", "CHA9"}),
             "earlyio csr: --box: 'CHA9' is not a number 0 to 255 or a box type name such as "
             "CHA0 or BOX_IIO_PCIE");
-  const std::string output = ::testing::TempDir() + "never_written.fd";
+  // A line that, run, writes an FFS file: a PE32 image that `image ffs` takes.
+  test::Bytes pe(0x200, 0x90);
+  test::StampPe32Headers(pe, 32);
+  const std::string pe32 = test::WriteTempFile("checked.efi", std::string(pe.begin(), pe.end()));
+  const std::string output = ::testing::TempDir() + "never_written.ffs";
   std::remove(output.c_str());
-  EXPECT_EQ(earlyio::CommandLineRefusal({"image", "insert", "/dev/null", "--volume", "index:1",
-                                         "--file", "/dev/null", "-o", output}),
-            "");
+  const std::vector<std::string> line = {
+      "image",  "ffs",     "--pe32", pe32,  "--guid", "11111111-2222-3333-4444-555555555555",
+      "--name", "checked", "-o",     output};
+  EXPECT_EQ(earlyio::CommandLineRefusal(line), "");
   EXPECT_NE(access(output.c_str(), F_OK), 0) << "the check wrote " << output;
+  // The same line run does write it, so the check above can tell.
+  EXPECT_EQ(test::RunWords(line).status, 0);
+  EXPECT_EQ(access(output.c_str(), F_OK), 0);
 }
 
 }  // namespace
