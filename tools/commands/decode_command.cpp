@@ -9,6 +9,7 @@
 #include "tools/registers/register_decode.h"
 #include "tools/report/hex_text.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 
 namespace earlyio {
 
@@ -165,7 +166,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
     }
     decoded = reg->decode(values);
   } catch (const InputError& e) {
-    err << "earlyio decode: " << reg->name << ": " << e.what() << "\n";
+    Say(err, "decode", reg->name + std::string(": ") + e.what());
     return kExitBadInput;
   }
   if (options.json) {
@@ -174,7 +175,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
     PrintText(decoded, out);
   }
   for (const std::string& warning : decoded.warnings) {
-    err << "earlyio decode: warning: " << warning << "\n";
+    Say(err, "decode", "warning: " + warning);
   }
   return kExitOk;
 }

@@ -22,6 +22,7 @@
 #include "tools/input/number.h"
 #include "tools/report/hex_text.h"
 #include "tools/report/json_out.h"
+#include "tools/report/message.h"
 
 namespace earlyio {
 
@@ -496,7 +497,7 @@ void JsonTree(JsonOut& j, const fwimage::ImageTree& tree) {
 
 int Refuse(std::ostream& err, const std::string& command, const std::string& message,
            int status = kExitBadInput) {
-  err << "earlyio image " << command << ": " << message << "\n";
+  Say(err, "image " + command, message);
   return status;
 }
 
