@@ -199,50 +199,6 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
   return status;
 }
 
-void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops, std::string* messages) {
-  const uint32_t box = regfield::csr::kBox.Get(csr_offset);
-  out.Raw("{\"box\": ").String(BoxName(box)).Raw(", \"box_type\": ").Uint(box).Raw(", ");
-  if (fatal_stops.empty()) {
-    WriteAddress(out, answer.address);
-  } else {
-    // The module's answer after a fatal stop is no register's address.
-    out.Raw("\"address\": null, \"address_hex\": null");
-  }
-  out.Raw(", \"attribute\": ").Uint(answer.attribute);
-  out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
-  if (!answer.cache_hit) {
-    out.Raw(", \"bus\": ").Uint(answer.bus);
-    out.Raw(", \"device\": ").Uint(answer.device);
-    out.Raw(", \"function\": ").Uint(answer.function);
-    out.Raw(", \"segment\": ").Uint(answer.segment);
-    out.Raw(", \"base\": ").Uint(answer.segment_base);
-    out.Raw(", \"base_hex\": ").String(Hex(answer.segment_base, 8));
-    out.Raw(", \"fallback\": ").Bool(answer.base_fallback);
-  }
-  out.Raw(", \"fatal\": [");
-  // Each message is made once, on the end of *messages (or of a scratch string), and the JSON
-  // takes it from there.
-  std::string scratch;
-  std::string& text = messages != nullptr ? *messages : scratch;
-  for (size_t i = 0; i < fatal_stops.size(); ++i) {
-    const sim::FatalRecord& stop = fatal_stops[i];
-    out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
-    out.Raw(", \"args\": [");
-    for (size_t a = 0; a < stop.args.size(); ++a) {
-      if (a > 0) {
-        out.Raw(", ");
-      }
-      out.Uint(stop.args[a]);
-    }
-    const size_t start = text.size();
-    stop.AppendMessage(&text);
-    out.Raw("], \"message\": ").String(std::string_view(text).substr(start)).Char('}');
-    text.push_back('\n');
-  }
-  out.Raw("]}");
-}
-
 void WriteAddress(JsonOut& out, uint32_t address) {
   out.Raw("\"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
 }
