@@ -219,7 +219,7 @@ void PrintJson(const BootReport& report, std::ostream& out) {
       j.Key("device").Number(c.device);
     }
     j.Key("before").Number(c.before).Key("after").Number(c.after);
-    j.Key("meaning").Text(c.meaning).EndObject();
+    j.Key("meaning").Text(c.meaning).Key("meaning_before").Text(c.meaning_before).EndObject();
   }
   j.EndArray();
   j.Key("cpu_before");
