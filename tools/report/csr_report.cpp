@@ -6,6 +6,7 @@
 #include "common/register_layouts.h"
 #include "tools/report/box_names.h"
 #include "tools/report/hex_text.h"
+#include "tools/report/json_fields.h"
 
 namespace earlyio {
 
@@ -57,9 +58,7 @@ void WriteCsrAnswer(JsonOut& out, const CsrReport& report, std::string* messages
   out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
   out.Raw(", \"cache_enabled\": ").Bool(report.cache_enabled);
   if (!answer.cache_hit) {
-    out.Raw(", \"bus\": ").Uint(answer.bus);
-    out.Raw(", \"device\": ").Uint(answer.device);
-    out.Raw(", \"function\": ").Uint(answer.function);
+    WriteBusDeviceFunction(out, answer.bus, answer.device, answer.function);
     out.Raw(", \"segment\": ").Uint(answer.segment);
     out.Raw(", \"base\": ").Uint(answer.segment_base);
     out.Raw(", \"base_hex\": ").String(Hex(answer.segment_base, 8));

@@ -5,6 +5,7 @@
 
 #include "tools/report/box_names.h"
 #include "tools/report/hex_text.h"
+#include "tools/report/json_fields.h"
 #include "tools/report/json_out.h"
 
 namespace earlyio {
@@ -132,9 +133,7 @@ void PrintJson(const MapReport& report, std::ostream& out) {
     json.Raw(", \"box_type\": ").Uint(e.box);
     json.Raw(", \"instance\": ").Uint(e.instance);
     json.Raw(", \"fb\": ").Uint(e.fb);
-    json.Raw(", \"bus\": ").Uint(e.bus);
-    json.Raw(", \"device\": ").Uint(e.device);
-    json.Raw(", \"function\": ").Uint(e.function);
+    WriteBusDeviceFunction(json, e.bus, e.device, e.function);
     json.Raw(", \"segment\": ").Uint(e.socket);
     json.Raw(", \"address\": ").Uint(e.page);
     json.Raw(", \"address_hex\": ").String(Hex(e.page, 8));
@@ -164,9 +163,7 @@ void PrintJson(const WhereisReport& report, std::ostream& out) {
     json.Raw(", \"offset\": ").Uint(report.offset);
     const uint32_t address = e.page + report.offset;
     json.Raw(", \"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
-    json.Raw(", \"bus\": ").Uint(e.bus);
-    json.Raw(", \"device\": ").Uint(e.device);
-    json.Raw(", \"function\": ").Uint(e.function);
+    WriteBusDeviceFunction(json, e.bus, e.device, e.function);
     json.Raw(", \"segment\": ").Uint(e.socket);
     json.Raw(", \"page\": ").Uint(e.page).Raw(", \"page_hex\": ").String(Hex(e.page, 8));
     json.Raw(", \"refused\": ").Bool(e.refused);

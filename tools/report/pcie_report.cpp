@@ -3,6 +3,7 @@
 
 #include "common/register_layouts.h"
 #include "tools/report/hex_text.h"
+#include "tools/report/json_fields.h"
 
 namespace earlyio {
 
@@ -26,9 +27,7 @@ void WritePcieAnswer(JsonOut& json, const PcieReport& r) {
   json.Raw("{\"address\": ").Uint(r.address).Raw(", \"address_hex\": ").String(Hex(r.address, 8));
   json.Raw(", \"segment\": ").Uint(r.segment);
   json.Raw(", \"offset\": ").Uint(r.offset);
-  json.Raw(", \"bus\": ").Uint(r.bus);
-  json.Raw(", \"device\": ").Uint(r.device);
-  json.Raw(", \"function\": ").Uint(r.function);
+  WriteBusDeviceFunction(json, r.bus, r.device, r.function);
   json.Raw(", \"register\": ").Uint(r.reg);
   json.Raw(", \"base\": ").Uint(r.base).Raw(", \"base_hex\": ").String(Hex(r.base, 8));
   json.Raw(", \"base_from\": ").String(*r.base_from);
