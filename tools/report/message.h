@@ -19,10 +19,10 @@ std::string MessagePrefix();
 // "earlyio csr: " (or "earlyio: "), `text`, the line's end. Every message goes through here.
 void Say(std::ostream& err, std::string_view command, std::string_view text);
 
-// Appends the start of a message of `command` to a line being built, "earlyio csr: ", for
-// messages written in one block with others (a batch's stops).
+// Appends the start of a message of `command` ("csr") to a line being built, "earlyio csr: ",
+// for messages written in one block with others (a batch's stops).
 inline void AppendMessagePrefix(std::string* line, std::string_view command) {
-  line->append("earlyio ", command.empty() ? 7 : 8).append(command).append(": ");
+  line->append("earlyio ").append(command).append(": ");
 }
 
 }  // namespace earlyio
