@@ -116,11 +116,13 @@ TEST(BootCommand, JsonGivesBeforeValuesMirrorsAndSuperIoChanges) {
   json changes = doc["superio_changes"];
   ASSERT_EQ(changes.size(), 11u) << changes.dump();
   EXPECT_EQ(changes[0], json::parse(R"j({"register": "index 0x24 (chip register)", "index": 36,
-                                       "before": 255, "after": 191, "meaning": ""})j"));
+                                       "before": 255, "after": 191, "meaning": "",
+                                       "meaning_before": ""})j"));
   EXPECT_EQ(changes[2]["meaning"], "logical device 5");
   EXPECT_EQ(changes[4], json::parse(R"j({"register":
       "logical device 5 index 0x61 (I/O base 0, low byte)", "index": 97, "device": 5,
-      "before": 0, "after": 96, "meaning": "I/O base 0 = 0x0060"})j"));
+      "before": 0, "after": 96, "meaning": "I/O base 0 = 0x0060",
+      "meaning_before": "I/O base 0 = 0x0000"})j"));
   EXPECT_EQ(changes[7]["meaning"], "interrupt 1");
   EXPECT_EQ(changes[8]["meaning"], "interrupt 12");
   EXPECT_EQ(changes[9]["meaning"], "active");

@@ -334,7 +334,7 @@ TEST(InputFiles, BatchFromAPipeWritesEachStopAsItComes) {
     };
     std::string out = read_lines(from_out[0], shared ? 2 : 1);
     std::string err = shared ? out.substr(out.find('\n') + 1) : read_lines(from_err[0], 1);
-    EXPECT_EQ(out.rfind("{\"box\": \"CHA0\", \"box_type\": 0, \"address\": ", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("{\"box\": \"CHA0\", \"box_type\": 0, \"instance\": ", 0), 0u) << out;
     EXPECT_EQ(err, message) << (shared ? "shared" : "a pipe of its own");
     close(to_child[1]);
     int status = 0;

@@ -104,8 +104,11 @@ TEST(CsrCommand, JsonAnswerNamesTheBoxThenGivesTheBatchLine) {
   // VTD instance 2 sits on stack 2 of socket 1 (bus 160), device 5; segment 1 at 0x90000000:
   // 0x90000000 + (160 << 20 | 5 << 15 | 0x10).
   EXPECT_EQ(r.out,
-            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"address\": 2583855120, \"address_hex\": "
-            "\"0x9a028010\", \"attribute\": 768, \"cache_hit\": false, \"bus\": 160, "
+            "{\"box\": \"IIO_VTD\", \"box_type\": 17, \"instance\": 2, \"fb\": 0, \"socket\": 1, "
+            "\"offset\": 16, \"size\": 64, \"reserved\": 0, \"csr_offset\": 285237264, "
+            "\"location\": 258, \"address\": 2583855120, \"address_hex\": \"0x9a028010\", "
+            "\"attribute\": 768, \"width\": 64, \"cache_hit\": false, \"cache_enabled\": true, "
+            "\"bus\": 160, "
             "\"device\": 5, \"function\": 0, \"segment\": 1, \"base\": 2415919104, "
             "\"base_hex\": \"0x90000000\", \"fallback\": false, \"fatal\": []}\n");
 }
@@ -135,8 +138,11 @@ TEST(CsrCommand, FatalStopsGoToStderrWithStatusThreeAndShowInTheReport) {
       {Request("CHA0", "28", "1", "0", "0x104"),
        true,
        one,
-       {"{\"box\": \"CHA0\", \"box_type\": 0, \"address\": null, \"address_hex\": null, "
-        "\"attribute\": 512, \"cache_hit\": false, \"bus\": 16, \"device\": 0, \"function\": 0, "
+       {"{\"box\": \"CHA0\", \"box_type\": 0, \"instance\": 28, \"fb\": 1, \"socket\": 0, "
+        "\"offset\": 260, \"size\": 32, \"reserved\": 0, \"csr_offset\": 82180, \"location\": 28, "
+        "\"address\": null, \"address_hex\": null, \"attribute\": 512, \"width\": 32, "
+        "\"cache_hit\": false, \"cache_enabled\": true, \"bus\": 16, \"device\": 0, \"function\": "
+        "0, "
         "\"segment\": 0, \"base\": 2147483648, \"base_hex\": \"0x80000000\", \"fallback\": false, "
         "\"fatal\": [{\"format\": "
         "\"\\nInvalid CHA Box Instance Number %d. \\n\", \"args\": [28], \"message\": "
@@ -397,18 +403,33 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
       "\n";
   CommandRun on = Csr(Batch(), lines);
   ASSERT_EQ(on.status, 0) << on.err;
+  // The request's fields as the record carries them: CHA instance 3, fb 1, socket 0, 32 bits.
+  const std::string request =
+      "\"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": 260, \"size\": 32, \"reserved\": 0, ";
+  const std::string next =
+      "\"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": 264, \"size\": 32, ";
   const std::string miss =
       ", \"bus\": 16, \"device\": 8, \"function\": 3, \"segment\": 0, "
       "\"base\": 2147483648, \"base_hex\": \"0x80000000\", \"fallback\": false";
   EXPECT_EQ(on.out,
-            "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535556, \"address_hex\": "
-            "\"0x81043104\", \"attribute\": 512, \"cache_hit\": false" +
+            "{\"box\": \"CHA0\", \"box_type\": 0, " + request +
+                "\"csr_offset\": 82180, "
+                "\"location\": 3, \"address\": 2164535556, \"address_hex\": \"0x81043104\", "
+                "\"attribute\": 512, \"width\": 32, \"cache_hit\": false, \"cache_enabled\": true" +
                 miss +
                 ", \"fatal\": []}\n"
-                "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535560, \"address_hex\": "
-                "\"0x81043108\", \"attribute\": 512, \"cache_hit\": true, \"fatal\": []}\n"
-                "{\"box\": \"CHA0\", \"box_type\": 0, \"address\": 2164535560, \"address_hex\": "
-                "\"0x81043108\", \"attribute\": 512, \"cache_hit\": false" +
+                "{\"box\": \"CHA0\", \"box_type\": 0, " +
+                next +
+                "\"reserved\": 0, "
+                "\"csr_offset\": 82184, \"location\": 3, \"address\": 2164535560, \"address_hex\": "
+                "\"0x81043108\", \"attribute\": 512, \"width\": 32, \"cache_hit\": true, "
+                "\"cache_enabled\": true, \"fatal\": []}\n"
+                "{\"box\": \"CHA0\", \"box_type\": 0, " +
+                next +
+                "\"reserved\": 1, "
+                "\"csr_offset\": 82184, \"location\": 65539, \"address\": 2164535560, "
+                "\"address_hex\": \"0x81043108\", \"attribute\": 512, \"width\": 32, "
+                "\"cache_hit\": false, \"cache_enabled\": true" +
                 miss + ", \"fatal\": []}\n");
 
   std::string off = test::WriteTempFile(

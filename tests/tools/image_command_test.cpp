@@ -517,7 +517,7 @@ TEST(ImageCommand, JsonAndLoneFiles) {
         "\"offset_hex\":\"0x000000e8\",\"type\":6,"
         "\"type_name\":\"PEIM\",\"size\":596,\"header_checksum_ok\":true,"
         "\"data_checksum_ok\":true,\"deleted\":false,\"state\":\"valid\",\"ui_name\":"
-        "\"EarlyIoInit\",\"version\":\"\","
+        "\"EarlyIoInit\",\"version\":\"\",\"lzma_sections\":0,"
         "\"faults\":[],\"sections\":[{\"offset\":0,\"offset_hex\":\"0x00000000\",\"size\":6,"
         "\"type\":27,"
         "\"type_name\":\"PEI dependency\",\"faults\":[],\"sections\":[]},",
@@ -620,9 +620,11 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
           "{\"name\":null,\"index\":1,\"offset\":0,\"offset_hex\":\"0x00000000\",\"container\":"
           "\"image\",\"size\":4096,"
           "\"file_system\":\"FFF12B8D-7696-4C8B-A985-2747075B4F50\",\"read\":true,"
-          "\"variable_store\":{\"offset\":72,\"signature\":\"AAF32C78-947B-439A-A180-"
+          "\"variable_store\":{\"offset\":72,\"offset_hex\":\"0x00000048\",\"signature\":"
+          "\"AAF32C78-947B-439A-A180-"
           "2E144EC37792\",\"authenticated\":true,\"size\":2048,\"format\":90,\"state\":254,"
-          "\"free\":1944,\"faults\":[],\"variables\":[{\"offset\":100,\"name\":\"Lang\","
+          "\"free\":1944,\"faults\":[],\"variables\":[{\"offset\":100,"
+          "\"offset_hex\":\"0x00000064\",\"name\":\"Lang\","
           "\"vendor\":\"8BE4DF61-93CA-11D2-AA0D-00E098032B8C\",\"attributes\":7,"
           "\"data_size\":4,\"size\":74,\"state\":63,\"state_name\":\"added\",\"faults\":[]}]}"),
       std::string::npos)

@@ -88,4 +88,42 @@ TEST(JsonOut, BatchErrorsEchoingTheInputStayValidJson) {
   EXPECT_NE(r.out.find("a\\\"b\\\\c"), std::string::npos) << r.out;
 }
 
+// Writes one nested document through the writer's Begin/End, Key and value calls.
+void WriteNested(earlyio::JsonOut& j) {
+  j.BeginObject().Key("status").Number(0).Key("empty_list").BeginArray().EndArray();
+  j.Key("empty_object").BeginObject().EndObject();
+  j.Key("ports").BeginArray().BeginArray().Number(2816).Number(2831).EndArray();
+  j.BeginArray().Number(96).EndArray().EndArray();
+  j.Key("mirror").Null().Key("on").Flag(true).Key("off").Flag(false);
+  j.Key("nested").BeginObject().Key("name").Text("a \"b\"\n").Key("list").BeginArray();
+  j.BeginObject().Key("x").Number(18446744073709551615u).EndObject().Text("y").EndArray();
+  j.EndObject().EndObject();
+  j.EndLine();
+}
+
+// Nested documents, laid out on one line and pretty, against an independent writer of the
+// same document: the pretty layout is the one of a two-space dump.
+TEST(JsonOut, NestedDocumentsPlaceTheirCommasAndIndentation) {
+  const json expected = json::parse(R"({"status": 0, "empty_list": [], "empty_object": {},
+      "ports": [[2816, 2831], [96]], "mirror": null, "on": true, "off": false,
+      "nested": {"name": "a \"b\"\n", "list": [{"x": 18446744073709551615}, "y"]}})");
+  std::ostringstream pretty;
+  {
+    earlyio::JsonOut j(pretty, earlyio::JsonOut::Layout::kPretty);
+    WriteNested(j);
+  }
+  nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(pretty.str());
+  EXPECT_EQ(pretty.str(), ordered.dump(2) + "\n");
+  EXPECT_EQ(json::parse(pretty.str()), expected);
+  std::ostringstream line;
+  {
+    earlyio::JsonOut j(line);
+    WriteNested(j);
+  }
+  EXPECT_EQ(line.str(),
+            "{\"status\": 0, \"empty_list\": [], \"empty_object\": {}, \"ports\": [[2816, 2831], "
+            "[96]], \"mirror\": null, \"on\": true, \"off\": false, \"nested\": {\"name\": "
+            "\"a \\\"b\\\"\\n\", \"list\": [{\"x\": 18446744073709551615}, \"y\"]}}\n");
+}
+
 }  // namespace

@@ -316,7 +316,8 @@ TEST(PcieCommand, SegmentZeroByDefaultHighBitsWarnedAndTheBaseNamed) {
             "it reads 0x000f8080 (is it a flat address?)\n");
   EXPECT_EQ(nlohmann::json::parse(warned.out),
             nlohmann::json::parse(R"({"address": 2416935040, "address_hex": "0x900f8080",
-                "segment": 1, "base": 2415919104, "base_hex": "0x90000000",
+                "segment": 1, "offset": 2148499584, "bus": 0, "device": 31, "function": 0,
+                "register": 128, "base": 2415919104, "base_hex": "0x90000000",
                 "base_from": "the host block's segment 1 base", "fallback": false})"));
   flat.quiet = true;
   EXPECT_EQ(Pcie(flat).err, "");

@@ -8,6 +8,7 @@
 #include "tools/cli/application.h"
 #include "tools/cli/checked_output.h"
 #include "tools/cli/exit_status.h"
+#include "tools/report/message.h"
 
 int main(int argc, char** argv) {
   // Every write to standard output is checked; the first failure decides the exit status.
@@ -25,7 +26,7 @@ int main(int argc, char** argv) {
   try {
     status = earlyio::RunCommandLine({argv + 1, argv + argc}, EARLYIO_VERSION);
   } catch (const std::bad_alloc&) {
-    std::cerr << "earlyio: out of memory\n";
+    earlyio::Say(std::cerr, "", "out of memory");
     status = earlyio::kExitBadInput;
   }
   errors.Flush();

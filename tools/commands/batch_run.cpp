@@ -15,6 +15,7 @@
 #include "tools/input/input_file.h"
 #include "tools/report/box_names.h"
 #include "tools/report/hex_text.h"
+#include "tools/report/message.h"
 #include "earlyio/register_access.h"
 
 namespace earlyio {
@@ -76,7 +77,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
              std::string_view command, const BatchLineHandler& handler) {
   simdjson::ondemand::parser parser;
   if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
-    err << "earlyio " << command << ": out of memory\n";
+    Say(err, command, "out of memory");
     return kExitBadInput;
   }
   JsonOut json(out);
@@ -104,7 +105,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
     }
     if (result == BatchLines::kReadError) {
       json.Flush();
-      err << "earlyio " << command << ": " << ReadFailure(path, source.error()) << "\n";
+      Say(err, command, ReadFailure(path, source.error()));
       return kExitBadInput;
     }
     // A blank line asks nothing and gets no answer, as a JSON-lines reader skips it.
@@ -140,14 +141,14 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
       stop_lines.clear();
       for (size_t at = 0, end; at < warnings.size(); at = end + 1) {
         end = warnings.find('\n', at);
-        stop_lines.append("earlyio ").append(command).append(": line ");
-        stop_lines.append(number, number_end).append(": warning: ");
+        AppendMessagePrefix(&stop_lines, command);
+        stop_lines.append("line ").append(number, number_end).append(": warning: ");
         stop_lines.append(warnings, at, end - at).push_back('\n');
       }
       for (size_t at = 0, end; at < stops.size(); at = end + 1) {
         end = stops.find('\n', at);
-        stop_lines.append("earlyio ").append(command).append(": line ");
-        stop_lines.append(number, number_end).append(": fatal stop: ");
+        AppendMessagePrefix(&stop_lines, command);
+        stop_lines.append("line ").append(number, number_end).append(": fatal stop: ");
         stop_lines.append(stops, at, end - at).push_back('\n');
       }
       err.write(stop_lines.data(), static_cast<std::streamsize>(stop_lines.size()));
@@ -163,12 +164,13 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
   }
   const char* of_lines = asked == 1 ? " line" : " lines";
   if (failed > 0) {
-    err << "earlyio " << command << ": " << failed << " of " << asked << of_lines
-        << " not understood\n";
+    Say(err, command,
+        std::to_string(failed) + " of " + std::to_string(asked) + of_lines + " not understood");
   }
   if (fatal_lines > 0) {
-    err << "earlyio " << command << ": " << fatal_lines << " of " << asked << of_lines
-        << " ended in fatal stops\n";
+    Say(err, command,
+        std::to_string(fatal_lines) + " of " + std::to_string(asked) + of_lines +
+            " ended in fatal stops");
   }
   if (failed > 0) {
     return kExitBadInput;
@@ -186,7 +188,7 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
   try {
     fd = OpenInput(path);
   } catch (const InputError& e) {
-    err << "earlyio " << command << ": " << e.what() << "\n";
+    Say(err, command, e.what());
     return kExitBadInput;
   }
   BatchSource source(fd);
@@ -195,50 +197,6 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
     close(fd);
   }
   return status;
-}
-
-void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops, std::string* messages) {
-  const uint32_t box = regfield::csr::kBox.Get(csr_offset);
-  out.Raw("{\"box\": ").String(BoxName(box)).Raw(", \"box_type\": ").Uint(box).Raw(", ");
-  if (fatal_stops.empty()) {
-    WriteAddress(out, answer.address);
-  } else {
-    // The module's answer after a fatal stop is no register's address.
-    out.Raw("\"address\": null, \"address_hex\": null");
-  }
-  out.Raw(", \"attribute\": ").Uint(answer.attribute);
-  out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
-  if (!answer.cache_hit) {
-    out.Raw(", \"bus\": ").Uint(answer.bus);
-    out.Raw(", \"device\": ").Uint(answer.device);
-    out.Raw(", \"function\": ").Uint(answer.function);
-    out.Raw(", \"segment\": ").Uint(answer.segment);
-    out.Raw(", \"base\": ").Uint(answer.segment_base);
-    out.Raw(", \"base_hex\": ").String(Hex(answer.segment_base, 8));
-    out.Raw(", \"fallback\": ").Bool(answer.base_fallback);
-  }
-  out.Raw(", \"fatal\": [");
-  // Each message is made once, on the end of *messages (or of a scratch string), and the JSON
-  // takes it from there.
-  std::string scratch;
-  std::string& text = messages != nullptr ? *messages : scratch;
-  for (size_t i = 0; i < fatal_stops.size(); ++i) {
-    const sim::FatalRecord& stop = fatal_stops[i];
-    out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
-    out.Raw(", \"args\": [");
-    for (size_t a = 0; a < stop.args.size(); ++a) {
-      if (a > 0) {
-        out.Raw(", ");
-      }
-      out.Uint(stop.args[a]);
-    }
-    const size_t start = text.size();
-    stop.AppendMessage(&text);
-    out.Raw("], \"message\": ").String(std::string_view(text).substr(start)).Char('}');
-    text.push_back('\n');
-  }
-  out.Raw("]}");
 }
 
 void WriteAddress(JsonOut& out, uint32_t address) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the batch commands share: the lines' loop with its error and fatal-stop accounting, and
-// the output of CSR answers and errors.
+// the output of addresses and errors.
 #pragma once
 
 #include <stdint.h>
@@ -46,15 +46,6 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
 // std::cin) and runs it.
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
-
-// The fixed-shape answer of a CSR translation (without the line's end): the box type's name
-// and number, the address (null after a fatal stop), and on a miss where the box landed with
-// the segment's base and whether that base was the fallback. With `messages`, each stop's
-// message is appended there too, ending in "\n" (what a batch handler hands back as the line's
-// fatal stops).
-void WriteCsrAnswer(JsonOut& out, uint32_t csr_offset, const CsrAnswer& answer,
-                    const std::vector<sim::FatalRecord>& fatal_stops,
-                    std::string* messages = nullptr);
 
 // "address": N, "address_hex": "0x........": how every JSON answer gives an address.
 void WriteAddress(JsonOut& out, uint32_t address);

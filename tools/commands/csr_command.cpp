@@ -19,7 +19,9 @@
 #include "tools/report/box_names.h"
 #include "tools/input/input_error.h"
 #include "tools/input/json_input.h"
+#include "tools/report/csr_report.h"
 #include "tools/report/json_out.h"
+#include "tools/report/printer.h"
 #include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
@@ -210,48 +212,6 @@ CsrRequest RequestFromOptions(const CsrOptions& o) {
   return r;
 }
 
-void PrintCsrText(const CsrRequest& r, uint32_t csr_offset, uint32_t location, const CsrAnswer& a,
-                  bool cache_enabled, const std::vector<sim::FatalRecord>& stops,
-                  std::ostream& out) {
-  static constexpr const char* kWidths[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
-  out << "request    box " << BoxName(r.box) << " (type " << r.box << "), instance " << r.instance
-      << ", functional block " << r.fb << ", socket " << r.socket << ", offset " << Hex(r.offset, 3)
-      << ", " << kWidths[r.size_code];
-  if (r.reserved != 0) {
-    out << ", reserved " << Hex(r.reserved, 4);
-  }
-  out << "\n";
-  out << "record     CsrOffset " << Hex(csr_offset, 8) << ", location " << Hex(location, 8) << "\n";
-  if (a.cache_hit) {
-    out << "location   not looked up: the cache held this page\n";
-  } else {
-    out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
-        << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
-    out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8)
-        << (a.base_fallback ? " (a fallback: the PCI Express base, PCD token 9; the host "
-                              "block's base for this segment is 0 or missing)"
-                            : "")
-        << "\n";
-  }
-  if (stops.empty()) {
-    out << "address    " << Hex(a.address, 8) << "\n";
-  } else {
-    out << "address    none: the translation ended in a fatal stop\n";
-  }
-  uint32_t width = regfield::csr::kWidth.Get(a.attribute);
-  out << "width      " << (width < 4 ? kWidths[width] : "?") << " (Attribute "
-      << Hex(a.attribute, 8) << ")\n";
-  out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
-      << (cache_enabled ? "enabled" : "disabled") << ")\n";
-  // Several stops are numbered, so that two with one text read as two.
-  for (size_t i = 0; i < stops.size(); ++i) {
-    char label[16];
-    std::snprintf(label, sizeof label, "fatal %-5s",
-                  stops.size() == 1 ? "" : std::to_string(i + 1).c_str());
-    out << label << stops[i].Message() << "\n";
-  }
-}
-
 // The access is legal for the module, which makes it as asked; a user likely meant another.
 // One line each, ending in "\n", appended to *lines.
 void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
@@ -293,13 +253,8 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
   SimulatedPlatform platform(topology);
   CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
   const auto& stops = platform.board().fatal_stops;
-  if (options.json) {
-    JsonOut json(out);
-    WriteCsrAnswer(json, csr_offset, answer, stops);
-    json.EndLine();
-  } else {
-    PrintCsrText(r, csr_offset, location, answer, topology.cache_enable, stops, out);
-  }
+  Print(MakeCsrReport(csr_offset, location, answer, topology.cache_enable, stops),
+        FormOf(options.json), out);
   for (size_t i = 0; i < stops.size(); ++i) {
     std::string text = "fatal stop";
     if (stops.size() > 1) {
@@ -322,9 +277,9 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "csr",
-      [&platform, quiet = options.quiet](simdjson::ondemand::parser& parser, std::string_view line,
-                                         size_t capacity, JsonOut& json, std::string* error,
-                                         std::string* fatal, std::string* warnings) {
+      [&platform, quiet = options.quiet, cache = topology.cache_enable](
+          simdjson::ondemand::parser& parser, std::string_view line, size_t capacity, JsonOut& json,
+          std::string* error, std::string* fatal, std::string* warnings) {
         uint32_t csr_offset, location;
         if (!ParseCsrLine(parser, line, capacity, &csr_offset, &location, error)) {
           return false;
@@ -335,7 +290,7 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
         platform.ClearRecords();
         CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
         const auto& stops = platform.board().fatal_stops;
-        WriteCsrAnswer(json, csr_offset, answer, stops, fatal);
+        WriteCsrAnswer(json, MakeCsrReport(csr_offset, location, answer, cache, stops), fatal);
         return true;
       });
 }

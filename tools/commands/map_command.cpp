@@ -16,7 +16,8 @@
 #include "tools/commands/csr_command.h"
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
-#include "tools/report/json_out.h"
+#include "tools/report/map_report.h"
+#include "tools/report/printer.h"
 #include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
@@ -27,18 +28,6 @@ namespace {
 
 constexpr uint32_t kMapSizeCode = 2;  // 32-bit; the size does not move the page
 
-// A run of functional blocks of one instance that land on the same function and page.
-struct BlockRun {
-  uint32_t fb_first, fb_last;
-  uint32_t bus, device, function, page;
-  bool refused;
-  bool operator==(const BlockRun&) const = default;
-};
-
-std::string Range(uint32_t first, uint32_t last) {
-  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
-}
-
 // Whether the translation read a StackBus byte of the socket's row.
 bool ReadStackBus(const std::vector<sim::Access>& trace, uint8_t socket) {
   uint32_t row = kHostBlockAddress + HOST_CSR_TOPOLOGY + TOPOLOGY_STACK_BUS +
@@ -47,6 +36,10 @@ bool ReadStackBus(const std::vector<sim::Access>& trace, uint8_t socket) {
     return a.op == sim::Op::Load && a.address >= row &&
            a.address < row + TOPOLOGY_STACKS_PER_SOCKET;
   });
+}
+
+std::string InstanceRange(uint32_t first, uint32_t last) {
+  return first == last ? std::to_string(first) : std::to_string(first) + "-" + std::to_string(last);
 }
 
 // Which box types and instances reach each page of each socket.
@@ -59,12 +52,6 @@ PageSharers SharersOf(const std::vector<MapEntry>& entries) {
   }
   return sharers;
 }
-
-struct SharerRange {
-  uint8_t box;
-  std::string instances;  // "0-1, 3"
-  std::string brief;      // at most three ranges, then the count: "0-1, 3, 5-6, ... (85)"
-};
 
 // The other box types on the page, with their instances as ranges.
 std::vector<SharerRange> SharersOtherThan(const PageSharers& sharers, uint8_t socket, uint8_t box,
@@ -85,7 +72,7 @@ std::vector<SharerRange> SharersOtherThan(const PageSharers& sharers, uint8_t so
       while (++it != instances.end() && *it == last + 1) {
         last = *it;
       }
-      text += (text.empty() ? "" : ", ") + Range(first, last);
+      text += (text.empty() ? "" : ", ") + InstanceRange(first, last);
       if (++ranges == 3) {
         brief = text;
       }
@@ -100,115 +87,16 @@ std::vector<SharerRange> SharersOtherThan(const PageSharers& sharers, uint8_t so
   return others;
 }
 
-// What follows a line: the box types it shares its page with, and a refusal.
-std::string MapMarks(const PageSharers& sharers, uint8_t socket, uint8_t box, uint32_t page,
-                     bool refused) {
-  std::string marks;
-  for (const SharerRange& other : SharersOtherThan(sharers, socket, box, page)) {
-    marks += (marks.empty() ? "  also " : "; ") + BoxName(other.box) + " " + other.brief;
-  }
-  if (refused) {
-    marks += "  refused: bus lookup answered without a stack bus";
-  }
-  return marks;
-}
-
-// The readable table of one box type's entries [begin, end): instances whose block runs are
-// all alike share a line.
-void PrintBox(const MapEntry* begin, const MapEntry* end, const PageSharers& sharers,
-              std::ostream& out) {
-  std::vector<std::pair<uint32_t, std::vector<BlockRun>>> instances;
-  for (const MapEntry* e = begin; e != end; ++e) {
-    if (instances.empty() || instances.back().first != e->instance) {
-      instances.push_back({e->instance, {}});
-    }
-    std::vector<BlockRun>& runs = instances.back().second;
-    BlockRun run{e->fb, e->fb, e->bus, e->device, e->function, e->page, e->refused};
-    if (!runs.empty() && runs.back().fb_last + 1 == e->fb && runs.back().bus == e->bus &&
-        runs.back().device == e->device && runs.back().function == e->function &&
-        runs.back().page == e->page && runs.back().refused == e->refused) {
-      runs.back().fb_last = e->fb;
-    } else {
-      runs.push_back(run);
-    }
-  }
-  out << "  " << BoxName(begin->box) << " (box type " << int(begin->box) << ")\n";
-  out << "    instance  fb    bus:dev.fn  page\n";
-  for (size_t i = 0; i < instances.size();) {
-    size_t j = i + 1;
-    while (j < instances.size() && instances[j].first == instances[j - 1].first + 1 &&
-           instances[j].second == instances[i].second) {
-      ++j;
-    }
-    for (const BlockRun& run : instances[i].second) {
-      char line[96];
-      std::snprintf(line, sizeof line, "    %-9s %-5s %02x:%02x.%x     0x%08x",
-                    Range(instances[i].first, instances[j - 1].first).c_str(),
-                    Range(run.fb_first, run.fb_last).c_str(), run.bus, run.device, run.function,
-                    run.page);
-      out << line << MapMarks(sharers, begin->socket, begin->box, run.page, run.refused) << "\n";
-    }
-    i = j;
-  }
-}
-
 }  // namespace
 
-void PrintMapText(const std::vector<MapEntry>& entries, const std::vector<MapEntry>& all,
-                  std::ostream& out) {
-  PageSharers sharers = SharersOf(all);
-  for (size_t i = 0; i < entries.size();) {
-    uint8_t socket = entries[i].socket;
-    out << (i == 0 ? "" : "\n") << "Socket " << int(socket) << " (segment " << int(socket) << ")\n";
-    while (i < entries.size() && entries[i].socket == socket) {
-      size_t j = i;
-      while (j < entries.size() && entries[j].socket == socket &&
-             entries[j].box == entries[i].box) {
-        ++j;
-      }
-      PrintBox(&entries[i], &entries[0] + j, sharers, out);
-      i = j;
-    }
+MapReport MakeMapReport(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all) {
+  const PageSharers sharers = SharersOf(all);
+  MapReport report;
+  for (const MapEntry& e : shown) {
+    report.lines.push_back({e, SharersOtherThan(sharers, e.socket, e.box, e.page)});
   }
+  return report;
 }
-
-namespace {
-
-void PrintJson(const std::vector<MapEntry>& entries, const std::vector<MapEntry>& all,
-               std::ostream& out) {
-  PageSharers sharers = SharersOf(all);
-  JsonOut json(out);
-  json.Char('[');
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const MapEntry& e = entries[i];
-    json.Raw(i == 0 ? "\n" : ",\n");
-    json.Raw("{\"socket\": ").Uint(e.socket);
-    json.Raw(", \"box\": ").String(BoxName(e.box));
-    json.Raw(", \"box_type\": ").Uint(e.box);
-    json.Raw(", \"instance\": ").Uint(e.instance);
-    json.Raw(", \"fb\": ").Uint(e.fb);
-    json.Raw(", \"bus\": ").Uint(e.bus);
-    json.Raw(", \"device\": ").Uint(e.device);
-    json.Raw(", \"function\": ").Uint(e.function);
-    json.Raw(", \"segment\": ").Uint(e.socket);
-    json.Raw(", \"address\": ").Uint(e.page);
-    json.Raw(", \"address_hex\": ").String(Hex(e.page, 8));
-    json.Raw(", \"location\": ").String(Location(e.bus, e.device, e.function));
-    json.Raw(", \"refused\": ").Raw(e.refused ? "true" : "false");
-    json.Raw(", \"shared_with\": [");
-    bool first = true;
-    for (const SharerRange& other : SharersOtherThan(sharers, e.socket, e.box, e.page)) {
-      json.Raw(first ? "" : ", ").Raw("{\"box\": ").String(BoxName(other.box));
-      json.Raw(", \"instances\": ").String(other.instances).Char('}');
-      first = false;
-    }
-    json.Raw("]}");
-  }
-  json.Raw(entries.empty() ? "]" : "\n]");
-  json.EndLine();
-}
-
-}  // namespace
 
 std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_t> socket) {
   SimulatedPlatform platform(topology);
@@ -291,20 +179,12 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   // A socket that neither map marks present: say so, whatever the module translates on it.
   const std::string absent = socket ? AbsentSocket(topology, *socket) : "";
   const bool absent_socket = !absent.empty();
-  if (absent_socket) {
-    if (options.json) {
-      if (!options.quiet) {
-        Say(err, "map", "warning: " + std::string(absent));
-      }
-    } else {
-      out << "S" << absent.substr(1) << ".\n";
-    }
+  if (absent_socket && options.json && !options.quiet) {
+    Say(err, "map", "warning: " + std::string(absent));
   }
-  if (options.json) {
-    PrintJson(entries, all, out);
-  } else {
-    PrintMapText(entries, all, out);
-  }
+  MapReport report = MakeMapReport(entries, all);
+  report.absent_socket = absent;
+  Print(report, FormOf(options.json), out);
   if (entries.empty()) {
     if (!absent_socket || !options.json) {
       Say(err, "map", "no box translates without a fatal stop in this selection");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/input/topology_file.h"
+#include "tools/report/map_report.h"
 
 namespace earlyio {
 
@@ -19,24 +20,12 @@ namespace earlyio {
 constexpr uint32_t kMapInstances = 256;
 constexpr uint32_t kMapFunctionalBlocks = 8;
 
-struct MapEntry {
-  uint8_t socket, box, instance, fb;
-  uint8_t bus, device, function;
-  uint32_t page;  // flat address of register 0
-  // Answered without a fatal stop but refused: the bus lookup read no StackBus entry of the
-  // socket, so the bus is its refusal value, not a stack's bus.
-  bool refused = false;
-};
-
 // Entries in order of socket, box type, instance and functional block. Sockets: `socket`, or
 // every socket of the CPU and FPGA present maps.
 std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_t> socket);
 
-// The readable listing: per socket and box type, instances and blocks that land on the same
-// function and page share a line; aliases and refusals are marked. `all` holds the entries
-// the alias marks look in (every box type), `shown` those to list; nothing when it is empty.
-void PrintMapText(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all,
-                  std::ostream& out);
+// The report of the entries `shown`, each with the other box types on its page among `all`.
+MapReport MakeMapReport(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all);
 
 struct MapOptions {
   std::string topology{};  // empty: the built-in default topology

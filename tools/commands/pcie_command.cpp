@@ -17,6 +17,8 @@
 #include "tools/input/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/report/json_out.h"
+#include "tools/report/pcie_report.h"
+#include "tools/report/printer.h"
 #include "tools/report/message.h"
 #include "tools/commands/simulated_platform.h"
 #include "tools/input/topology_option.h"
@@ -185,30 +187,6 @@ std::string HighBitsWarning(uint32_t offset) {
          Hex(offset & kOffsetMask, 8) + " (is it a flat address?)";
 }
 
-// {"address", "address_hex", "segment", "base", "base_hex", "base_from", "fallback"}.
-void WritePcieAnswer(JsonOut& json, const PcieRequest& r, uint32_t address, const BaseFrom& from) {
-  json.Char('{');
-  WriteAddress(json, address);
-  const uint32_t base = address - (r.offset & kOffsetMask);
-  json.Raw(", \"segment\": ").Uint(r.segment);
-  json.Raw(", \"base\": ").Uint(base).Raw(", \"base_hex\": ").String(Hex(base, 8));
-  json.Raw(", \"base_from\": ").String(from.text);
-  json.Raw(", \"fallback\": ").Bool(from.fallback);
-  json.Char('}');
-}
-
-void PrintPcieText(const PcieRequest& r, uint32_t address, const std::string& source,
-                   std::ostream& out) {
-  using namespace regfield::cfg;
-  uint32_t offset = r.offset & kOffsetMask;
-  out << "request    segment " << r.segment << ", offset " << Hex(r.offset, 8) << " ("
-      << Location(kBus.Get(offset), kDevice.Get(offset), kFunction.Get(offset)) << ", register "
-      << Hex(kRegister.Get(offset), 3) << ")\n";
-  out << "base from  " << source << "\n";
-  out << "base       " << Hex(address - offset, 8) << "\n";
-  out << "address    " << Hex(address, 8) << "\n";
-}
-
 int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) {
   PcieRequest r;
   Topology topology;
@@ -239,13 +217,8 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
   SimulatedPlatform platform(topology);
   uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
   const BaseFrom from = BaseSource(r, topology, platform.board().pei);
-  if (options.json) {
-    JsonOut json(out);
-    WritePcieAnswer(json, r, address, from);
-    json.EndLine();
-  } else {
-    PrintPcieText(r, address, from.text, out);
-  }
+  Print(MakePcieReport(r.segment, r.offset, address, from.text, from.fallback),
+        FormOf(options.json), out);
   return kExitOk;
 }
 
@@ -284,7 +257,9 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
         }
         platform.ClearRecords();
         uint32_t address = platform.PcieAddressOf(r.offset, r.segment, r.host);
-        WritePcieAnswer(json, r, address, BaseSource(r, topology, platform.board().pei));
+        const BaseFrom from = BaseSource(r, topology, platform.board().pei);
+        WritePcieAnswer(json,
+                        MakePcieReport(r.segment, r.offset, address, from.text, from.fallback));
         const std::string warning = HighBitsWarning(r.offset);
         if (!warning.empty()) {
           warnings->append(warning).push_back('\n');

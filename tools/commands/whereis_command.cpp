@@ -13,7 +13,8 @@
 #include "tools/report/hex_text.h"
 #include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
-#include "tools/report/json_out.h"
+#include "tools/report/map_report.h"
+#include "tools/report/printer.h"
 #include "tools/report/message.h"
 #include "tools/commands/batch_run.h"
 #include "tools/commands/map_command.h"
@@ -70,25 +71,6 @@ std::string QueryText(const WhereisQuery& q) {
     std::snprintf(segment, sizeof segment, "%04x:", *q.segment);
   }
   return segment + Location(q.bus, q.device, q.function);
-}
-
-void PrintJson(const std::vector<MapEntry>& entries, uint32_t offset, std::ostream& out) {
-  JsonOut json(out);
-  json.Char('[');
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const MapEntry& e = entries[i];
-    json.Raw(i == 0 ? "\n" : ",\n");
-    json.Raw("{\"box\": ").String(BoxName(e.box));
-    json.Raw(", \"box_type\": ").Uint(e.box);
-    json.Raw(", \"instance\": ").Uint(e.instance);
-    json.Raw(", \"fb\": ").Uint(e.fb);
-    json.Raw(", \"socket\": ").Uint(e.socket);
-    json.Raw(", \"offset\": ").Uint(offset).Raw(", ");
-    WriteAddress(json, e.page + offset);
-    json.Char('}');
-  }
-  json.Raw(entries.empty() ? "]" : "\n]");
-  json.EndLine();
 }
 
 }  // namespace
@@ -173,21 +155,16 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
       found.push_back(e);
     }
   }
-  uint32_t offset = WhereisOffset(query);
+  const WhereisReport report{QueryText(query), WhereisOffset(query), MakeMapReport(found, map)};
   if (found.empty()) {
     if (options.json) {
-      PrintJson(found, offset, out);
+      PrintJson(report, out);
     }
     Say(err, "whereis",
         "no box translates to " + QueryText(query) + " without a fatal stop on this topology");
     return kExitNothingThere;
   }
-  if (options.json) {
-    PrintJson(found, offset, out);
-    return kExitOk;
-  }
-  out << QueryText(query) << ": register " << Hex(offset, 3) << " of\n";
-  PrintMapText(found, map, out);
+  Print(report, FormOf(options.json), out);
   return kExitOk;
 }
 

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/file_formats.h"
 
+#include <sstream>
+#include <stdexcept>
+
 #include <nlohmann/json.hpp>
 
 #include "tools/input/board_file.h"
 #include "tools/input/topology_file.h"
 #include "tools/report/hex_text.h"
+#include "tools/report/json_out.h"
 
 namespace earlyio::docs {
 
@@ -102,21 +106,38 @@ std::vector<FileKey> TopologyKeys() {
 }
 
 // A value as the page shows it: numbers of a hex key in hex, lists element by element.
-std::string Shown(const json& value, bool hex) {
+void WriteShown(JsonOut& out, const json& value, bool hex) {
   if (value.is_array()) {
-    std::string out = "[";
-    for (size_t i = 0; i < value.size(); ++i) {
-      if (i != 0) {
-        out += ", ";
-      }
-      out += Shown(value[i], hex);
+    out.BeginArray();
+    for (const json& element : value) {
+      WriteShown(out, element, hex);
     }
-    return out + "]";
+    out.EndArray();
+  } else if (value.is_number_unsigned()) {
+    if (hex) {
+      out.Text(Hex(value.get<uint64_t>(), 0));
+    } else {
+      out.Number(value.get<uint64_t>());
+    }
+  } else if (value.is_string()) {
+    out.Text(value.get<std::string>());
+  } else if (value.is_boolean()) {
+    out.Flag(value.get<bool>());
+  } else if (value.is_null()) {
+    out.Null();
+  } else {
+    // The files hold no other values: nothing else is written.
+    throw std::logic_error("a board or topology value that is not a number, text or list");
   }
-  if (hex && value.is_number_unsigned()) {
-    return json(Hex(value.get<uint64_t>(), 0)).dump();
+}
+
+std::string Shown(const json& value, bool hex) {
+  std::ostringstream text;
+  {
+    JsonOut out(text);
+    WriteShown(out, value, hex);
   }
-  return value.dump();
+  return text.str();
 }
 
 // The value at a dotted key of `doc`; for a capitalised last part, every child as "name: value".
@@ -149,18 +170,28 @@ void ToHex(json& value) {
 
 // JSON text with an object's keys one a line (indented by two spaces a level) and lists on
 // the line of their key, as the guides write such files.
-std::string Laid(const json& value, const std::string& indent) {
+void Lay(JsonOut& out, const json& value, const std::string& indent) {
   if (!value.is_object() || value.empty()) {
-    return Shown(value, false);
+    WriteShown(out, value, false);
+    return;
   }
-  std::string out = "{";
+  out.Char('{');
   bool first = true;
   for (const auto& [name, child] : value.items()) {
-    out += (first ? "\n" : ",\n") + indent + "  " + json(name).dump() + ": " +
-           Laid(child, indent + "  ");
+    out.Raw(first ? "\n" : ",\n").Raw(indent).Raw("  ").String(name).Raw(": ");
+    Lay(out, child, indent + "  ");
     first = false;
   }
-  return out + "\n" + indent + "}";
+  out.Char('\n').Raw(indent).Char('}');
+}
+
+std::string Laid(const json& value) {
+  std::ostringstream text;
+  {
+    JsonOut out(text);
+    Lay(out, value, "");
+  }
+  return text.str();
 }
 
 // A file as the tool writes it, with the hex keys' numbers written in hex and one key a line.
@@ -183,7 +214,7 @@ std::string ExampleText(const std::string& written, const std::vector<FileKey>& 
       ToHex(at->at(rest));
     }
   }
-  return Laid(doc, "");
+  return Laid(doc);
 }
 
 void LeafKeys(const json& value, const std::string& path, std::vector<std::string>& out) {

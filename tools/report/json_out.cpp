@@ -138,6 +138,51 @@ JsonOut& JsonOut::String(std::string_view text) {
   return *this;
 }
 
+void JsonOut::Indent() {
+  Char('\n');
+  for (size_t level = 0; level < filled_.size(); ++level) {
+    Raw("  ");
+  }
+}
+
+void JsonOut::Item() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (filled_.empty()) {
+    return;
+  }
+  if (filled_.back()) {
+    Char(',');
+    if (!pretty_) {
+      Char(' ');
+    }
+  }
+  filled_.back() = true;
+  if (pretty_) {
+    Indent();
+  }
+}
+
+JsonOut& JsonOut::Open(char bracket) {
+  Item();
+  Char(bracket);
+  filled_.push_back(false);
+  return *this;
+}
+
+JsonOut& JsonOut::Close(char bracket) {
+  const bool filled = !filled_.empty() && filled_.back();
+  if (!filled_.empty()) {
+    filled_.pop_back();
+  }
+  if (pretty_ && filled) {
+    Indent();
+  }
+  return Char(bracket);
+}
+
 void JsonOut::EndLine() {
   Char('\n');
   if (used_ > buffer_.size() - buffer_.size() / 8) {

@@ -121,9 +121,9 @@ GenRangeText DecodeGenRange(uint32_t value) {
   return range;
 }
 
-std::vector<std::string> IoDecodeLines(uint16_t value) {
+std::vector<std::string> IoDecodeLines(const std::vector<DecodeFieldText>& fields) {
   std::vector<std::string> lines;
-  for (const DecodeFieldText& field : DecodeIoDecode(value)) {
+  for (const DecodeFieldText& field : fields) {
     char line[120];
     bool one_bit = field.bits.find(':') == std::string::npos;
     std::snprintf(line, sizeof line, "%-10s %-4s %-4s code %u: %s", field.name.c_str(),
@@ -134,9 +134,13 @@ std::vector<std::string> IoDecodeLines(uint16_t value) {
   return lines;
 }
 
-std::vector<std::string> IoEnableLines(uint16_t value, uint16_t io_decode) {
+std::vector<std::string> IoDecodeLines(uint16_t value) {
+  return IoDecodeLines(DecodeIoDecode(value));
+}
+
+std::vector<std::string> IoEnableLines(const std::vector<EnableBitText>& bits, uint16_t unnamed) {
   std::vector<std::string> lines;
-  for (const EnableBitText& bit : DecodeIoEnable(value, io_decode)) {
+  for (const EnableBitText& bit : bits) {
     char line[120];
     std::snprintf(line, sizeof line, "%-10s bit  %-4u %s", bit.name.c_str(), bit.bit,
                   PortSpansText(bit.ports).c_str());
@@ -145,14 +149,17 @@ std::vector<std::string> IoEnableLines(uint16_t value, uint16_t io_decode) {
   if (lines.empty()) {
     lines.push_back("no window enabled");
   }
-  if (uint16_t unnamed = UnnamedEnableBits(value)) {
+  if (unnamed != 0) {
     lines.push_back("other bits " + Hex(unnamed, 4) + " set");
   }
   return lines;
 }
 
-std::vector<std::string> GenRangeLines(uint32_t value) {
-  GenRangeText range = DecodeGenRange(value);
+std::vector<std::string> IoEnableLines(uint16_t value, uint16_t io_decode) {
+  return IoEnableLines(DecodeIoEnable(value, io_decode), UnnamedEnableBits(value));
+}
+
+std::vector<std::string> GenRangeLines(const GenRangeText& range) {
   std::string head = std::string(range.enabled ? "enabled" : "disabled") + ", base " +
                      Hex(range.base, 4) + ", mask " + Hex(range.mask, 2);
   std::vector<std::string> lines;
@@ -161,6 +168,10 @@ std::vector<std::string> GenRangeLines(uint32_t value) {
     lines.push_back("warning: " + warning);
   }
   return lines;
+}
+
+std::vector<std::string> GenRangeLines(uint32_t value) {
+  return GenRangeLines(DecodeGenRange(value));
 }
 
 }  // namespace earlyio

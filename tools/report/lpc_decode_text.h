@@ -51,9 +51,13 @@ struct GenRangeText {
 };
 GenRangeText DecodeGenRange(uint32_t value);
 
-// Indented lines for a report: the register's fields after its hex value.
+// Indented lines for a report: the register's fields after its hex value, from the value or
+// from its decoded fields.
 std::vector<std::string> IoDecodeLines(uint16_t value);
+std::vector<std::string> IoDecodeLines(const std::vector<DecodeFieldText>& fields);
 std::vector<std::string> IoEnableLines(uint16_t value, uint16_t io_decode);
+std::vector<std::string> IoEnableLines(const std::vector<EnableBitText>& bits, uint16_t unnamed);
 std::vector<std::string> GenRangeLines(uint32_t value);
+std::vector<std::string> GenRangeLines(const GenRangeText& range);
 
 }  // namespace earlyio

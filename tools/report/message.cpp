@@ -21,7 +21,8 @@ std::string MessagePrefix() {
 }
 
 void Say(std::ostream& err, std::string_view command, std::string_view text) {
-  err << "earlyio " << command << ": " << text << "\n";
+  // Written piece by piece, with no string made: the line that says memory ran out comes here.
+  (command.empty() ? err << "earlyio: " : err << "earlyio " << command << ": ") << text << "\n";
 }
 
 }  // namespace earlyio
