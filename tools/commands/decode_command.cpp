@@ -37,7 +37,7 @@ std::string RegisterNames() {
 int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
   if (options.list) {
     if (!options.name.empty()) {
-      err << "earlyio decode: --list names every register; give it without one\n";
+      Say(err, "decode", "--list names every register; give it without one");
       return kExitBadInput;
     }
     Print(RegisterList{kDecodableRegisters, kDecodableRegisterCount}, FormOf(options.json), out);
@@ -45,20 +45,19 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
   }
   const DecodableRegister* reg = FindRegister(options.name);
   if (reg == nullptr) {
-    err << "earlyio decode: ";
-    if (options.name.empty()) {
-      err << "name a register";
-    } else {
-      err << "'" << Excerpt(options.name) << "' is not a register";
+    std::string text = "name a register";
+    if (!options.name.empty()) {
+      text.assign(1, '\'').append(Excerpt(options.name)).append("' is not a register");
     }
-    err << "; the registers are " << RegisterNames() << " (earlyio decode --list)\n";
+    text.append("; the registers are ").append(RegisterNames()).append(" (earlyio decode --list)");
+    Say(err, "decode", text);
     return kExitBadInput;
   }
   const size_t most = reg->arguments[1].name != nullptr ? 2 : 1;
   if (options.values.empty() || options.values.size() > most) {
-    err << "earlyio decode: " << reg->name << " takes "
-        << (most == 1 ? "one value" : "one or two values") << ": earlyio decode " << Usage(*reg)
-        << "\n";
+    Say(err, "decode",
+        std::string(reg->name) + " takes " + (most == 1 ? "one value" : "one or two values") +
+            ": earlyio decode " + Usage(*reg));
     return kExitBadInput;
   }
   Decoded decoded;
