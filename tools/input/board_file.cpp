@@ -3,11 +3,13 @@
 #include "tools/input/board_file.h"
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
 #include "tools/input/input_file.h"
 #include "tools/input/json_input.h"
+#include "tools/report/json_out.h"
 
 namespace earlyio {
 
@@ -130,17 +132,24 @@ BoardSetup LoadBoardFile(const std::string& path) {
 }
 
 std::string BoardText(const BoardSetup& setup) {
-  json doc;
-  doc["cpu"]["interrupts_enabled"] = setup.interrupts_enabled;
-  doc["cpu"]["cf8"] = setup.cf8;
-  doc["lpc"]["io_decode"] = setup.io_decode;
-  doc["lpc"]["io_enable"] = setup.io_enable;
-  doc["lpc"]["gen_range"] = setup.gen_range;
-  doc["superio"] = json::object();
-  for (const auto& [reg, value] : setup.superio_global) {
-    doc["superio"][Hex(reg, 2)] = value;
+  std::ostringstream text;
+  {
+    JsonOut j(text);
+    j.BeginObject().Key("cpu").BeginObject();
+    j.Key("interrupts_enabled").Flag(setup.interrupts_enabled).Key("cf8").Number(setup.cf8);
+    j.EndObject().Key("lpc").BeginObject();
+    j.Key("io_decode").Number(setup.io_decode).Key("io_enable").Number(setup.io_enable);
+    j.Key("gen_range").BeginArray();
+    for (uint32_t range : setup.gen_range) {
+      j.Number(range);
+    }
+    j.EndArray().EndObject().Key("superio").BeginObject();
+    for (const auto& [reg, value] : setup.superio_global) {
+      j.Key(Hex(reg, 2)).Number(value);
+    }
+    j.EndObject().EndObject();
   }
-  return doc.dump();
+  return text.str();
 }
 
 void ApplyBoard(const BoardSetup& setup, sim::Board& board) {

@@ -2,11 +2,13 @@
 #include "tools/input/topology_file.h"
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tools/report/hex_text.h"
 #include "tools/input/input_error.h"
 #include "tools/input/input_file.h"
 #include "tools/input/json_input.h"
+#include "tools/report/json_out.h"
 
 namespace earlyio {
 
@@ -157,25 +159,43 @@ void BaseWarnings(const std::string& key, uint32_t low, uint32_t high,
 }  // namespace
 
 std::string TopologyText(const Topology& t) {
-  auto pair = [](const BasePair& p) { return json::array({p.low, p.high}); };
-  json doc;
-  doc["cpu_type"] = t.cpu_type;
-  doc["instance_group_size"] = t.instance_group_size;
-  doc["socket_present_map"] = t.socket_present_map;
-  doc["fpga_present_map"] = t.fpga_present_map;
-  doc["stack_bus"] = t.stack_bus;
-  doc["segment_base"] = json::array({pair(t.segment_base[0]), pair(t.segment_base[1])});
-  doc["cache_enable"] = t.cache_enable;
-  doc["pcie_base"] = t.pcie_base;
-  if (t.segment_table) {
-    doc["segment_table"] = json::array();
-    for (const BasePair& p : *t.segment_table) {
-      doc["segment_table"].push_back(pair(p));
+  std::ostringstream text;
+  {
+    JsonOut j(text);
+    auto pair = [&j](const BasePair& p) { j.BeginArray().Number(p.low).Number(p.high).EndArray(); };
+    j.BeginObject();
+    j.Key("cpu_type").Number(t.cpu_type);
+    j.Key("instance_group_size").Number(t.instance_group_size);
+    j.Key("socket_present_map").Number(t.socket_present_map);
+    j.Key("fpga_present_map").Number(t.fpga_present_map);
+    j.Key("stack_bus").BeginArray();
+    for (const auto& socket : t.stack_bus) {
+      j.BeginArray();
+      for (uint8_t bus : socket) {
+        j.Number(bus);
+      }
+      j.EndArray();
     }
-  } else {
-    doc["segment_table"] = nullptr;
+    j.EndArray().Key("segment_base").BeginArray();
+    for (const BasePair& p : t.segment_base) {
+      pair(p);
+    }
+    j.EndArray();
+    j.Key("cache_enable").Flag(t.cache_enable);
+    j.Key("pcie_base").Number(t.pcie_base);
+    j.Key("segment_table");
+    if (t.segment_table) {
+      j.BeginArray();
+      for (const BasePair& p : *t.segment_table) {
+        pair(p);
+      }
+      j.EndArray();
+    } else {
+      j.Null();
+    }
+    j.EndObject();
   }
-  return doc.dump();
+  return text.str();
 }
 
 std::vector<std::string> TopologyWarnings(const Topology& t) {
