@@ -20,6 +20,7 @@
 #include "fwimage/insert.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/image_args.h"
 #include "support/ffs_fixtures.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
@@ -438,10 +439,8 @@ TEST(DamagedImage, AprioriFilesAreLabelledAndTheirTypesChecked) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out);
-    r = test::RunInProcess(
-        earlyio::RunImageInsert,
-        earlyio::ImageInsertOptions{
-            .image = path, .volume = c.volume, .files = {c.file}, .apriori = true, .output = out});
+    r = test::RunInsert(test::InsertArgs{
+        .image = path, .volume = c.volume, .files = {c.file}, .apriori = true, .output = out});
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(c.status ? r.err : r.out, (c.status ? "earlyio image insert: " : "") + c.said + "\n");
     EXPECT_EQ(std::filesystem::exists(out), c.status == 0);

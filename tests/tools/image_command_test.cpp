@@ -14,6 +14,7 @@
 #include "fwimage/image_reader.h"
 #include "fwimage/peim_file.h"
 #include "fwimage/section.h"
+#include "support/image_args.h"
 #include "support/nvram_builder.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
@@ -53,9 +54,9 @@ Bytes SmallImage() {
   return test::Volume(G(kVolume), 0x1000, {peim});
 }
 
-earlyio::ImageFfsOptions FfsOptions(const std::string& pe32, const std::string& output,
-                                    std::vector<std::string> depex = {"true"}) {
-  earlyio::ImageFfsOptions options;
+test::FfsArgs FfsOptions(const std::string& pe32, const std::string& output,
+                         std::vector<std::string> depex = {"true"}) {
+  test::FfsArgs options;
   options.pe32 = pe32;
   options.guid = "5AC4B368-CADB-4D6F-B5F3-418032A85FBB";
   options.name = "EarlyIoInit";
@@ -71,13 +72,12 @@ bool OneLine(const std::string& text) {
 TEST(ImageCommand, FfsThenInsertThenList) {
   std::string pe = WriteBytes("cmd.efi", Pe32());
   std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_cmd.ffs";
-  test::ProgramRun r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs));
+  test::ProgramRun r = test::RunFfs(FfsOptions(pe, ffs));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string image = WriteBytes("cmd_image.fd", SmallImage());
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_cmd_out.fd";
-  r = test::RunInProcess(earlyio::RunImageInsert,
-                         earlyio::ImageInsertOptions{
-                             .image = image, .volume = kVolume, .files = {ffs}, .output = out});
+  r = test::RunInsert(
+      test::InsertArgs{.image = image, .volume = kVolume, .files = {ffs}, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   // The file asks for 128-byte alignment, the volume promised 16 at offset 0.
@@ -126,12 +126,10 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
       WriteBytes("apr_image.fd", test::Volume(G(kVolume), 0x1000, {apriori, pad, peim}));
   std::string pe = WriteBytes("apr.efi", Pe32());
   std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_apr.ffs";
-  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  ASSERT_EQ(test::RunFfs(FfsOptions(pe, ffs)).status, 0);
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_apr_out.fd";
-  test::ProgramRun r = test::RunInProcess(
-      earlyio::RunImageInsert,
-      earlyio::ImageInsertOptions{
-          .image = image, .volume = kVolume, .files = {ffs}, .apriori = true, .output = out});
+  test::ProgramRun r = test::RunInsert(test::InsertArgs{
+      .image = image, .volume = kVolume, .files = {ffs}, .apriori = true, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "raised the alignment of volume " + std::string(kVolume) +
                        " to 0x80\ninserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB into volume " +
@@ -164,12 +162,12 @@ TEST(ImageCommand, ListDecodesUtf16AndShowsTheAprioriOrder) {
             "    2  0FFFFFFF-0000-0000-0000-000000000000  (no such file in this volume)\n"
             "    3  5AC4B368-CADB-4D6F-B5F3-418032A85FBB  \"EarlyIoInit\"\n");
   // The builder writes a name beyond ASCII as the same UTF-16 units the reader decodes.
-  earlyio::ImageFfsOptions named = FfsOptions(pe, ffs);
+  test::FfsArgs named = FfsOptions(pe, ffs);
   named.name =
       "\xC3\x9Cn\xC3\xAF"
       "c\xC3\xB8"
       "d\xC3\xA9\xF0\x9F\x98\x80";
-  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, named).status, 0);
+  ASSERT_EQ(test::RunFfs(named).status, 0);
   std::string built = test::ReadFile(ffs);
   EXPECT_NE(built.find(std::string(ui.begin(), ui.end())), std::string::npos);
 }
@@ -229,7 +227,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   std::string not_te = executable("x_notte.ffs", 0x06, 0x12, {{0, 0x5a4d}});
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_ref_out.fd";
   struct Case {
-    earlyio::ImageInsertOptions options;
+    test::InsertArgs options;
     std::string message;
     int status = 2;
   } cases[] = {
@@ -297,7 +295,7 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
   };
   for (const Case& c : cases) {
     std::filesystem::remove(out);
-    test::ProgramRun r = test::RunInProcess(earlyio::RunImageInsert, c.options);
+    test::ProgramRun r = test::RunInsert(c.options);
     EXPECT_EQ(r.status, c.status) << c.message;
     EXPECT_EQ(r.out, "") << c.message;
     EXPECT_EQ(r.err, "earlyio image insert: " + c.message + "\n");
@@ -312,24 +310,24 @@ TEST(ImageCommand, RefusalsAreOneLineAndWriteNothing) {
 
 TEST(ImageCommand, FfsAndListRefusals) {
   std::string not_pe = WriteBytes("not_pe.efi", Bytes(0x100, 0));
-  test::ProgramRun r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(not_pe, "/dev/null"));
+  test::ProgramRun r = test::RunFfs(FfsOptions(not_pe, "/dev/null"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "earlyio image ffs: " + not_pe + ": not a PE32 image: no MZ header\n");
   std::string pe = WriteBytes("full.efi", Pe32());
-  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/full", {"true", "1"}));
+  r = test::RunFfs(FfsOptions(pe, "/dev/full", {"true", "1"}));
   EXPECT_EQ(r.err,
             "earlyio image ffs: --depex: 'true' is not a GUID (8-4-4-4-12 hexadecimal digits, "
             "braces optional)\n");
-  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/full"));
+  r = test::RunFfs(FfsOptions(pe, "/dev/full"));
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "earlyio image ffs: /dev/full: cannot be written: No space left on device\n");
   for (auto [name, message] :
        {std::pair<std::string, std::string>{"", "--name: the user-interface name is empty"},
         {"Bad\xC3", "--name: the text is not UTF-8 (byte 4)"},
         {"Bad\xC0\x80", "--name: the text is not UTF-8 (byte 4)"}}) {
-    earlyio::ImageFfsOptions options = FfsOptions(pe, "/dev/null");
+    test::FfsArgs options = FfsOptions(pe, "/dev/null");
     options.name = name;
-    r = test::RunInProcess(earlyio::RunImageFfs, options);
+    r = test::RunFfs(options);
     EXPECT_EQ(r.status, 2) << message;
     EXPECT_EQ(r.err, "earlyio image ffs: " + message + "\n");
   }
@@ -353,16 +351,13 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   EXPECT_EQ(r.out.rfind("volume 0AAAAAAA-0000-0000-0000-000000000000  at 0x00000000", 0), 0u);
 
   Bytes pe = Pe32();
-  r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions("-", "-"),
-                         std::string(pe.begin(), pe.end()));
+  r = test::RunFfs(FfsOptions("-", "-"), std::string(pe.begin(), pe.end()));
   ASSERT_EQ(r.status, 0) << r.err;
   std::string ffs_text = r.out;
   EXPECT_EQ(ffs_text.size(), 0x254u);
   std::string image = WriteBytes("std_image.fd", small);
-  r = test::RunInProcess(
-      earlyio::RunImageInsert,
-      earlyio::ImageInsertOptions{.image = image, .volume = kVolume, .files = {"-"}, .output = "-"},
-      ffs_text);
+  r = test::RunInsert(
+      test::InsertArgs{.image = image, .volume = kVolume, .files = {"-"}, .output = "-"}, ffs_text);
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.size(), small.size());  // the image on standard output, the report on stderr
   EXPECT_NE(r.err.find("\ninserted file 5AC4B368-CADB-4D6F-B5F3-418032A85FBB"), std::string::npos)
@@ -376,7 +371,7 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
   { std::ofstream(sparse).close(); }
   std::filesystem::resize_file(sparse, (64u << 20) + 1);
   struct Case {
-    earlyio::ImageInsertOptions options;
+    test::InsertArgs options;
     std::string message;
     int status;
   } cases[] = {
@@ -384,7 +379,7 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
       {{random, kVolume, {ffs}, false, "/nonexistent-dir/x.fd"},
        "/nonexistent-dir/x.fd: cannot be written: No such file or directory",
        1},
-      {{image, kVolume, {ffs}, false, ""}, "-o: an empty file name", 2},
+      {{image, kVolume, {ffs}, false, ""}, "--output: an empty file name", 2},
       {{"", kVolume, {ffs}, false, "/dev/null"}, "IMAGE: an empty file name", 2},
       {{"-", kVolume, {"-"}, false, "/dev/null"}, "only one input can be standard input ('-')", 2},
       {{sparse, kVolume, {ffs}, false, "/dev/null"},
@@ -392,7 +387,7 @@ TEST(ImageCommand, StandardStreamsAndEarlyRefusals) {
        2},
   };
   for (const Case& c : cases) {
-    r = test::RunInProcess(earlyio::RunImageInsert, c.options);
+    r = test::RunInsert(c.options);
     EXPECT_EQ(r.status, c.status) << c.message;
     EXPECT_EQ(r.err, "earlyio image insert: " + c.message + "\n");
   }
@@ -413,7 +408,7 @@ TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
   Bytes no_relocs = Pe32();
   test::Put(no_relocs, 0x98 + 136 + 4, 0, 4);
   std::string pe = WriteBytes("norel.efi", no_relocs);
-  test::ProgramRun r = test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, "/dev/null"));
+  test::ProgramRun r = test::RunFfs(FfsOptions(pe, "/dev/null"));
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "earlyio image ffs: " + pe +
                        ": PE32 section: no base relocation directory: a PEIM runs where its "
@@ -424,17 +419,15 @@ TEST(ImageCommand, FfsRefusesWhatInsertRefuses) {
        {std::pair<std::string, std::string>{"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
                                             "is the pad files' name"},
         {"{00000000-0000-0000-0000-000000000000}", "is all zero, as erased bytes read"}}) {
-    earlyio::ImageFfsOptions options = FfsOptions(good, "/dev/null");
+    test::FfsArgs options = FfsOptions(good, "/dev/null");
     options.guid = guid;
     std::string bare = guid[0] == '{' ? guid.substr(1, 36) : guid;
-    r = test::RunInProcess(earlyio::RunImageFfs, options);
+    r = test::RunFfs(options);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "earlyio image ffs: " + good + ": its name " + bare + " " + why + "\n");
     std::string named = WriteBytes("named.ffs", test::File(G(bare.c_str()), 0x01, Bytes(8, 0)));
-    r = test::RunInProcess(
-        earlyio::RunImageInsert,
-        earlyio::ImageInsertOptions{
-            .image = image, .volume = kVolume, .files = {named}, .output = "/dev/null"});
+    r = test::RunInsert(test::InsertArgs{
+        .image = image, .volume = kVolume, .files = {named}, .output = "/dev/null"});
     EXPECT_EQ(r.err, "earlyio image insert: " + named + ": its name " + bare + " " + why + "\n");
   }
   // Section alignment 8 needs no data-alignment attribute (every file is 8-aligned); 16 does.
@@ -452,16 +445,15 @@ TEST(ImageCommand, JsonHoldsNoEncodedSurrogates) {
   const std::string fffd = "\xef\xbf\xbd";
   std::string pe = WriteBytes("surrogate.efi", Pe32());
   std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_surrogate.ffs";
-  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  ASSERT_EQ(test::RunFfs(FfsOptions(pe, ffs)).status, 0);
   std::string image = WriteBytes("surrogate_image.fd", SmallImage());
   std::string stem = ::testing::TempDir() + std::to_string(getpid()) + "_out";
   test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageInsert,
-                         earlyio::ImageInsertOptions{.image = image,
-                                                     .volume = kVolume,
-                                                     .files = {ffs},
-                                                     .output = stem + "\xed\xa0\x80\xed\xbf\xbf.fd",
-                                                     .json = true});
+      test::RunInsert(test::InsertArgs{.image = image,
+                                       .volume = kVolume,
+                                       .files = {ffs},
+                                       .output = stem + "\xed\xa0\x80\xed\xbf\xbf.fd",
+                                       .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json insert;
   ASSERT_NO_THROW(insert = nlohmann::json::parse(r.out)) << r.out;
@@ -489,16 +481,15 @@ TEST(ImageCommand, JsonHoldsNoEncodedSurrogates) {
 TEST(ImageCommand, JsonAndLoneFiles) {
   std::string pe = WriteBytes("json.efi", Pe32());
   std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_json.ffs";
-  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  ASSERT_EQ(test::RunFfs(FfsOptions(pe, ffs)).status, 0);
   std::string image = WriteBytes("json_image.fd", SmallImage());
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_json_out.fd";
-  test::ProgramRun r = test::RunInProcess(
-      earlyio::RunImageInsert,
-      earlyio::ImageInsertOptions{.image = image,
-                                  .volume = "{0aaaaaaa-0000-0000-0000-000000000000}",
-                                  .files = {ffs},
-                                  .output = out,
-                                  .json = true});
+  test::ProgramRun r =
+      test::RunInsert(test::InsertArgs{.image = image,
+                                       .volume = "{0aaaaaaa-0000-0000-0000-000000000000}",
+                                       .files = {ffs},
+                                       .output = out,
+                                       .json = true});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "{\"volume\":\"0AAAAAAA-0000-0000-0000-000000000000\",\"raised_alignment\":128,"
@@ -654,12 +645,10 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
   std::string path = WriteBytes("idx_image.fd", image);
   std::string pe = WriteBytes("idx.efi", Pe32());
   std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_idx.ffs";
-  ASSERT_EQ(test::RunInProcess(earlyio::RunImageFfs, FfsOptions(pe, ffs)).status, 0);
+  ASSERT_EQ(test::RunFfs(FfsOptions(pe, ffs)).status, 0);
   std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_idx_out.fd";
-  test::ProgramRun r =
-      test::RunInProcess(earlyio::RunImageInsert,
-                         earlyio::ImageInsertOptions{
-                             .image = path, .volume = "index:2", .files = {ffs}, .output = out});
+  test::ProgramRun r = test::RunInsert(
+      test::InsertArgs{.image = path, .volume = "index:2", .files = {ffs}, .output = out});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "raised the alignment of volume index:2 to 0x80\n"
@@ -682,10 +671,8 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
       "idx_x64.ffs",
       test::File(G("0F000000-0000-0000-0000-000000000001"), 0x06,
                  test::Stream({test::Section(0x1b, {0x06, 0x08}), test::Section(0x10, x64_pe)})));
-  r = test::RunInProcess(
-      earlyio::RunImageInsert,
-      earlyio::ImageInsertOptions{
-          .image = core_path, .volume = "0x0", .files = {x64}, .output = out, .any_machine = true});
+  r = test::RunInsert(test::InsertArgs{
+      .image = core_path, .volume = "0x0", .files = {x64}, .output = out, .any_machine = true});
   ASSERT_EQ(r.status, 0) << r.err;
   r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
   EXPECT_EQ(r.status, 2);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "fwimage/image_reader.h"
+#include "support/image_args.h"
 #include "support/ffs_fixtures.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
@@ -384,13 +385,12 @@ class ImageInsertRules : public testing::Test {
     for (size_t i = 0; i < files.size(); ++i) {
       paths.push_back(WriteImage("rules_" + std::to_string(i) + ".ffs", files[i]));
     }
-    return test::RunInProcess(earlyio::RunImageInsert,
-                              earlyio::ImageInsertOptions{.image = WriteImage("rules_in.fd", image),
-                                                          .volume = kVolume,
-                                                          .files = paths,
-                                                          .apriori = apriori,
-                                                          .output = out_,
-                                                          .json = json});
+    return test::RunInsert(test::InsertArgs{.image = WriteImage("rules_in.fd", image),
+                                            .volume = kVolume,
+                                            .files = paths,
+                                            .apriori = apriori,
+                                            .output = out_,
+                                            .json = json});
   }
 };
 
@@ -466,14 +466,14 @@ TEST(ImageReadingRules, AnUnusableVersionIsBlamedOnTheOption) {
   for (const std::string& pe32 :
        {WriteImage("version.efi", pe), std::string("/nonexistent/version.efi")}) {
     SCOPED_TRACE(pe32);
-    earlyio::ImageFfsOptions options;
+    test::FfsArgs options;
     options.pe32 = pe32;
     options.guid = kFirst;
     options.name = "Named";
     options.version = "1.0\xFF";
     options.depex = {"true"};
     options.output = out;
-    test::ProgramRun r = test::RunInProcess(earlyio::RunImageFfs, options);
+    test::ProgramRun r = test::RunFfs(options);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "earlyio image ffs: --version: the text is not UTF-8 (byte 4)\n");
     EXPECT_FALSE(std::filesystem::exists(out));

@@ -206,7 +206,10 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset");
   auto ib = Binder(insert_cmd);
   ib->Word(Id::kImageInsertIn, insert->image, Need::kRequired);
-  ib->Word(Id::kVolume, insert->volume, Need::kRequired);
+  ib->Value(Id::kVolume, insert->volume, Need::kRequired,
+            [](const OptionSpec&, const std::string& word, const std::string& name) {
+              return ReadVolumeValue(word, name);
+            });
   ib->Words(Id::kFfsFiles, insert->files, Need::kRequired);
   ib->Flag(Id::kApriori, insert->apriori);
   ib->Flag(Id::kAnyMachine, insert->any_machine);
@@ -224,9 +227,14 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "refused as `insert` would refuse it");
   auto fb = Binder(ffs_cmd);
   fb->Word(Id::kPe32In, ffs->pe32, Need::kRequired);
-  fb->Word(Id::kGuid, ffs->guid, Need::kRequired);
+  fb->Value(Id::kGuid, ffs->guid, Need::kRequired,
+            [](const OptionSpec&, const std::string& word, const std::string& name) {
+              return ReadGuidValue(word, name);
+            });
   fb->Word(Id::kName, ffs->name, Need::kRequired);
-  fb->Words(Id::kDepex, ffs->depex);
+  fb->FromWords(Id::kDepex, ffs->depex, Need::kOptional,
+                [](const OptionSpec&, const std::vector<std::string>& words,
+                   const std::string& name) { return ReadDepexValue(words, name); });
   fb->Word(Id::kVersionText, ffs->version);
   fb->Word(Id::kOutputFfs, ffs->output, Need::kRequired);
   ffs_cmd->footer(FooterWithExitStatus(""));

@@ -53,6 +53,13 @@ class OptionBinder {
                [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
                                const std::string& name) { target = read(spec, w.front(), name); });
   }
+  // A value read from all the words given, by `read(spec, words, name)`.
+  template <typename T, typename Read>
+  CLI::Option* FromWords(OptionId id, T& target, Need need, Read read) {
+    return Add(id, need,
+               [&target, read](const OptionSpec& spec, const std::vector<std::string>& words,
+                               const std::string& name) { target = read(spec, words, name); });
+  }
   template <typename T, typename Read>
   CLI::Option* Values(OptionId id, std::vector<T>& target, Read read) {
     return Add(id, Need::kOptional,

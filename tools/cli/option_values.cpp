@@ -90,4 +90,46 @@ ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view
   return value;
 }
 
+fwimage::Guid ReadGuidValue(std::string_view text, std::string_view name) {
+  std::string_view bare = text;
+  if (bare.size() >= 2 && bare.front() == '{' && bare.back() == '}') {
+    bare = bare.substr(1, bare.size() - 2);
+  }
+  std::optional<fwimage::Guid> guid = fwimage::Guid::FromText(bare);
+  if (!guid) {
+    throw InputError(std::string(name) + ": '" + std::string(text) +
+                     "' is not a GUID (8-4-4-4-12 hexadecimal digits, braces optional)");
+  }
+  return *guid;
+}
+
+fwimage::VolumeRef ReadVolumeValue(std::string_view text, std::string_view name) {
+  constexpr std::string_view kIndex = "index:";
+  if (text.starts_with(kIndex)) {
+    const std::string what = std::string(name) + " index";
+    uint64_t n = ParseNumber(text.substr(kIndex.size()), UINT32_MAX, what);
+    if (n == 0) {
+      throw InputError(what + ": volumes count from 1");
+    }
+    return fwimage::VolumeRef::Index(n);
+  }
+  uint64_t offset = 0;
+  if (ParseTextNumber(text, &offset, NumberKind::kHexValue) != TextNumber::kNotNumber) {
+    return fwimage::VolumeRef::Offset(ParseNumber(text, UINT64_MAX, name, NumberKind::kHexValue));
+  }
+  return ReadGuidValue(text, name);
+}
+
+std::vector<fwimage::Guid> ReadDepexValue(const std::vector<std::string>& words,
+                                          std::string_view name) {
+  std::vector<fwimage::Guid> guids;
+  if (words.size() == 1 && words.front() == "true") {
+    return guids;
+  }
+  for (const std::string& word : words) {
+    guids.push_back(ReadGuidValue(word, name));
+  }
+  return guids;
+}
+
 }  // namespace earlyio

@@ -10,7 +10,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "fwimage/guid.h"
+#include "fwimage/insert.h"
 #include "tools/cli/option_table.h"
 
 namespace earlyio {
@@ -41,5 +44,16 @@ struct ConfigOffsetValue {
 };
 ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view text,
                                         std::string_view name);
+
+// A GUID, 8-4-4-4-12 hexadecimal digits, braces optional.
+fwimage::Guid ReadGuidValue(std::string_view text, std::string_view name);
+
+// A volume: its name GUID, its offset in the image, or "index:N" (from 1, as `image list`
+// counts).
+fwimage::VolumeRef ReadVolumeValue(std::string_view text, std::string_view name);
+
+// A dependency expression: "true" alone, or the PPI GUIDs that must all be there (none: true).
+std::vector<fwimage::Guid> ReadDepexValue(const std::vector<std::string>& words,
+                                          std::string_view name);
 
 }  // namespace earlyio

@@ -33,39 +33,6 @@ using fwimage::Bytes;
 using fwimage::FormatError;
 using fwimage::Guid;
 
-// A GUID option, with or without braces.
-Guid GuidOption(const std::string& text, const std::string& what) {
-  std::string_view bare = text;
-  if (bare.size() >= 2 && bare.front() == '{' && bare.back() == '}') {
-    bare = bare.substr(1, bare.size() - 2);
-  }
-  std::optional<Guid> guid = Guid::FromText(bare);
-  if (!guid) {
-    throw FormatError(what + ": '" + text +
-                      "' is not a GUID (8-4-4-4-12 hexadecimal digits, braces optional)");
-  }
-  return *guid;
-}
-
-// --volume: a name GUID, an offset in the image, or "index:N" (from 1, as `list` counts).
-fwimage::VolumeRef VolumeOption(const std::string& text) {
-  const std::string index = "index:";
-  if (text.rfind(index, 0) == 0) {
-    uint64_t n =
-        ParseNumber(std::string_view(text).substr(index.size()), UINT32_MAX, "--volume index");
-    if (n == 0) {
-      throw FormatError("--volume index: volumes count from 1");
-    }
-    return fwimage::VolumeRef::Index(n);
-  }
-  uint64_t offset = 0;
-  if (ParseTextNumber(text, &offset, NumberKind::kHexValue) != TextNumber::kNotNumber) {
-    return fwimage::VolumeRef::Offset(
-        ParseNumber(text, UINT64_MAX, "--volume", NumberKind::kHexValue));
-  }
-  return GuidOption(text, "--volume");
-}
-
 std::string InputName(const std::string& path) {
   return path == "-" ? "standard input" : path;
 }
@@ -239,7 +206,7 @@ int RunImageInsert(const ImageInsertOptions& options, std::ostream& out, std::os
     inputs.push_back(options.image);
     OneStandardInput(inputs);
     fwimage::InsertRequest request;
-    volume = VolumeOption(options.volume);
+    volume = options.volume;
     request.volume = volume;
     request.apriori = options.apriori;
     request.any_machine = options.any_machine;
@@ -278,7 +245,7 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream&
   try {
     CheckOutput(options.output, out);
     fwimage::PeimParts parts;
-    parts.name = GuidOption(options.guid, "--guid");
+    parts.name = options.guid;
     if (options.name.empty()) {
       throw FormatError("--name: the user-interface name is empty");
     }
@@ -288,14 +255,7 @@ int RunImageFfs(const ImageFfsOptions& options, std::ostream& out, std::ostream&
     if (options.version) {
       CheckText("--version", *options.version);
     }
-    if (options.depex.empty()) {
-      throw FormatError("--depex: give 'true' or PPI GUIDs");
-    }
-    if (!(options.depex.size() == 1 && options.depex[0] == "true")) {
-      for (const std::string& text : options.depex) {
-        parts.depex.push_back(GuidOption(text, "--depex"));
-      }
-    }
+    parts.depex = options.depex;
     parts.pe32 = ReadInput("--pe32", options.pe32, in);
     Bytes file;
     try {

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fwimage/guid.h"
+#include "fwimage/insert.h"
+
 namespace earlyio {
 
 struct ImageListOptions {
@@ -20,7 +23,7 @@ struct ImageListOptions {
 
 struct ImageInsertOptions {
   std::string image{};
-  std::string volume{};  // its name GUID, its offset in the image, or "index:N"
+  fwimage::VolumeRef volume{};  // by its name GUID, its offset in the image, or its index
   std::vector<std::string> files{};
   bool apriori = false;
   std::string output{};  // "-": standard output
@@ -30,9 +33,9 @@ struct ImageInsertOptions {
 
 struct ImageFfsOptions {
   std::string pe32;
-  std::string guid;
-  std::string name;                           // the UI section's text
-  std::vector<std::string> depex = {"true"};  // "true", or PPI GUIDs that must all be there
+  fwimage::Guid guid{};
+  std::string name;                    // the UI section's text
+  std::vector<fwimage::Guid> depex{};  // PPI GUIDs that must all be there; none: "true"
   std::optional<std::string> version;
   std::string output;
 };
