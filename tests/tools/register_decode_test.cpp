@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "common/register_layouts.h"
+#include "support/command_line_run.h"
 #include "support/tool_run.h"
 #include "tools/commands/decode_command.h"
 
@@ -14,13 +15,15 @@ namespace {
 
 using earlyio::DecodeOptions;
 
-test::ProgramRun Decode(const std::string& name, std::vector<std::string> values,
+// `earlyio decode NAME VALUE...` as the command line gives it.
+test::ProgramRun Decode(const std::string& name, const std::vector<std::string>& values,
                         bool json = false) {
-  DecodeOptions options;
-  options.name = name;
-  options.values = std::move(values);
-  options.json = json;
-  return test::RunInProcess(earlyio::RunDecode, options);
+  std::vector<std::string> words{"decode", name};
+  words.insert(words.end(), values.begin(), values.end());
+  if (json) {
+    words.push_back("--json");
+  }
+  return test::RunWords(words);
 }
 
 // Each field's bits, written out from the published layouts.
@@ -234,14 +237,13 @@ TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
   const Case cases[] = {
       {"cf8",
        {"104"},
-       "earlyio decode: cf8: WORD: '104' reads two ways, 0x104 or decimal 104 (0x68): write it "
+       "earlyio decode cf8: WORD: '104' reads two ways, 0x104 or decimal 104 (0x68): write it "
        "with 0x\n"},
       {"io_decode", {"0x10000"}, ""},
-      {"cf8", {"0x1", "0x2"}, "earlyio decode: cf8 takes one value: earlyio decode cf8 WORD\n"},
-      {"mcfg",
-       {"0x1"},
-       "earlyio decode: 'mcfg' is not a register; the registers are cf8, offset, pcie, csr, "
-       "attribute, io_decode, io_enable, gen_range (earlyio decode --list)\n"},
+      {"cf8",
+       {"0x1", "0x2"},
+       "earlyio decode cf8: unexpected argument '0x2' (earlyio decode cf8 --help lists the "
+       "options)\n"},
   };
   for (const Case& c : cases) {
     test::ProgramRun run = Decode(c.name, c.values);

@@ -27,6 +27,7 @@
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
 #include "tools/input/input_error.h"
+#include "tools/input/number.h"
 #include "tools/input/topology_option.h"
 #include "tools/registers/register_decode.h"
 #include "tools/report/box_names.h"
@@ -280,10 +281,13 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
       arguments[a] = sub->add_option(reg.arguments[a].name, (*values)[a], reg.arguments[a].help);
     }
     arguments[0]->required();
+    // The values are register values, read by the number rule up to the argument's limit.
     sub->callback([options, values, arguments, &reg] {
       options->name = reg.name;
       for (size_t a = 0; a < 2 && arguments[a] != nullptr && arguments[a]->count() > 0; ++a) {
-        options->values.push_back((*values)[a]);
+        const DecodeArgument& argument = reg.arguments[a];
+        options->values.push_back(static_cast<uint32_t>(
+            ParseNumber((*values)[a], argument.max, argument.name, NumberKind::kHexValue)));
       }
     });
   }

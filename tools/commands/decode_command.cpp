@@ -62,13 +62,7 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
   }
   Decoded decoded;
   try {
-    std::vector<uint32_t> values;
-    for (size_t i = 0; i < options.values.size(); ++i) {
-      const DecodeArgument& argument = reg->arguments[i];
-      values.push_back(static_cast<uint32_t>(
-          ParseNumber(options.values[i], argument.max, argument.name, NumberKind::kHexValue)));
-    }
-    decoded = reg->decode(values);
+    decoded = reg->decode(options.values);
   } catch (const InputError& e) {
     Say(err, "decode", reg->name + std::string(": ") + e.what());
     return kExitBadInput;

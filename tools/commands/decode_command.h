@@ -3,6 +3,8 @@
 // JSON; `earlyio decode --list` names the registers it knows.
 #pragma once
 
+#include <stdint.h>
+
 #include <ostream>
 #include <string>
 #include <vector>
@@ -10,8 +12,8 @@
 namespace earlyio {
 
 struct DecodeOptions {
-  std::string name{};  // a register of kDecodableRegisters; empty with --list
-  std::vector<std::string> values{};
+  std::string name{};              // a register of kDecodableRegisters; empty with --list
+  std::vector<uint32_t> values{};  // one a register argument given, in order
   bool list = false;
   bool json = false;
 };
