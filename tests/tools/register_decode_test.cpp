@@ -312,3 +312,37 @@ TEST(DecodeCommand, CommandLineListAndCompletion) {
 }
 
 }  // namespace
+
+namespace {
+
+// RunDecode called directly (as the command line never would): a name it does not know, or
+// the wrong number of values, is refused in one line naming the registers or the usage.
+TEST(DecodeCommand, DirectCallsAreCheckedToo) {
+  struct Case {
+    std::string name;
+    std::vector<uint32_t> values;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"mcfg",
+       {1},
+       "earlyio decode: 'mcfg' is not a register; the registers are cf8, offset, pcie, csr, "
+       "attribute, io_decode, io_enable, gen_range (earlyio decode --list)\n"},
+      {"cf8", {1, 2}, "earlyio decode: cf8 takes one value: earlyio decode cf8 WORD\n"},
+      {"pcie",
+       {},
+       "earlyio decode: pcie takes one or two values: earlyio decode pcie ADDRESS "
+       "[BASE]\n"},
+  };
+  for (const Case& c : cases) {
+    earlyio::DecodeOptions options;
+    options.name = c.name;
+    options.values = c.values;
+    test::ProgramRun run = test::RunInProcess(earlyio::RunDecode, options);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+}  // namespace
