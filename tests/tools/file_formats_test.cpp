@@ -120,6 +120,8 @@ TEST(FileFormats, ExamplesReadBackToWhatTheyShowWithRegisterValuesInHex) {
   EXPECT_NE(topology.example.find("\"0x80000000\""), std::string::npos) << topology.example;
   EXPECT_NE(topology.example.find("\"instance_group_size\": 3"), std::string::npos);
   EXPECT_NE(board.example.find("\"cf8\": \"0x0\""), std::string::npos) << board.example;
+  // A Super I/O register is named by its index in two hex digits, as the chip's manual does.
+  EXPECT_NE(board.example.find("\"0x24\": "), std::string::npos) << board.example;
 }
 
 }  // namespace
