@@ -69,7 +69,7 @@ uint32_t LowestAddress(ByteView elf) {
   return lowest;
 }
 
-// The PE32 headers as the PE/COFF specification lays them out.
+// The PE32 headers as the published PE/COFF format lays them out.
 struct PeSection {
   std::string name;
   uint32_t virtual_size, rva, raw_size, raw_at, characteristics;

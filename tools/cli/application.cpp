@@ -114,8 +114,8 @@ void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
   auto b = Binder(pcie);
   b->Value(Id::kSegment, options->segment, Need::kOptional, ReadNumberWord);
   b->Value(Id::kPcieOffset, options->offset, Need::kUnlessBatch,
-           [](const OptionSpec& spec, const std::string& word, const std::string& name) {
-             return ReadConfigOffsetValue(spec, word, name);
+           [](const OptionRow& row, const std::string& word, const std::string& name) {
+             return ReadConfigOffsetValue(row, word, name);
            });
   b->Flag(Id::kNoHost, options->no_host);
   b->Word(Id::kTopology, options->topology);
@@ -160,7 +160,7 @@ void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
       "or a bus:device.function, with the register offset: the reverse of csr");
   auto b = Binder(whereis);
   b->Value(Id::kWhereisTarget, options->target, Need::kRequired,
-           [](const OptionSpec&, const std::string& word, const std::string&) {
+           [](const OptionRow&, const std::string& word, const std::string&) {
              return ParseWhereisQuery(word);
            });
   b->Word(Id::kTopology, options->topology);
@@ -208,7 +208,7 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   auto ib = Binder(insert_cmd);
   ib->Word(Id::kImageInsertIn, insert->image, Need::kRequired);
   ib->Value(Id::kVolume, insert->volume, Need::kRequired,
-            [](const OptionSpec&, const std::string& word, const std::string& name) {
+            [](const OptionRow&, const std::string& word, const std::string& name) {
               return ReadVolumeValue(word, name);
             });
   ib->Words(Id::kFfsFiles, insert->files, Need::kRequired);
@@ -229,12 +229,12 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   auto fb = Binder(ffs_cmd);
   fb->Word(Id::kPe32In, ffs->pe32, Need::kRequired);
   fb->Value(Id::kGuid, ffs->guid, Need::kRequired,
-            [](const OptionSpec&, const std::string& word, const std::string& name) {
+            [](const OptionRow&, const std::string& word, const std::string& name) {
               return ReadGuidValue(word, name);
             });
   fb->Word(Id::kName, ffs->name, Need::kRequired);
   fb->FromWords(Id::kDepex, ffs->depex, Need::kOptional,
-                [](const OptionSpec&, const std::vector<std::string>& words,
+                [](const OptionRow&, const std::vector<std::string>& words,
                    const std::string& name) { return ReadDepexValue(words, name); });
   fb->Word(Id::kVersionText, ffs->version);
   fb->Word(Id::kOutputFfs, ffs->output, Need::kRequired);

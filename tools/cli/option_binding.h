@@ -38,36 +38,36 @@ class OptionBinder {
   CLI::Option* Word(OptionId id, std::optional<std::string>& target);
   CLI::Option* Words(OptionId id, std::vector<std::string>& target, Need need = Need::kOptional);
 
-  // A value read by `read(spec, word, name)`, which throws InputError for a value it refuses.
+  // A value read by `read(row, word, name)`, which throws InputError for a value it refuses.
   template <typename T, typename Read>
   CLI::Option* Value(OptionId id, std::optional<T>& target, Need need, Read read) {
     return Add(id, need,
-               [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
+               [&target, read](const OptionRow& row, const std::vector<std::string>& w,
                                const std::string& name) {
-                 target = static_cast<T>(read(spec, w.front(), name));
+                 target = static_cast<T>(read(row, w.front(), name));
                });
   }
   template <typename T, typename Read>
   CLI::Option* Value(OptionId id, T& target, Need need, Read read) {
     return Add(id, need,
-               [&target, read](const OptionSpec& spec, const std::vector<std::string>& w,
-                               const std::string& name) { target = read(spec, w.front(), name); });
+               [&target, read](const OptionRow& row, const std::vector<std::string>& w,
+                               const std::string& name) { target = read(row, w.front(), name); });
   }
-  // A value read from all the words given, by `read(spec, words, name)`.
+  // A value read from all the words given, by `read(row, words, name)`.
   template <typename T, typename Read>
   CLI::Option* FromWords(OptionId id, T& target, Need need, Read read) {
     return Add(id, need,
-               [&target, read](const OptionSpec& spec, const std::vector<std::string>& words,
-                               const std::string& name) { target = read(spec, words, name); });
+               [&target, read](const OptionRow& row, const std::vector<std::string>& words,
+                               const std::string& name) { target = read(row, words, name); });
   }
   template <typename T, typename Read>
   CLI::Option* Values(OptionId id, std::vector<T>& target, Read read) {
     return Add(id, Need::kOptional,
-               [&target, read](const OptionSpec& spec, const std::vector<std::string>& words,
+               [&target, read](const OptionRow& row, const std::vector<std::string>& words,
                                const std::string& name) {
                  target.clear();
                  for (const std::string& word : words) {
-                   target.push_back(static_cast<T>(read(spec, word, name)));
+                   target.push_back(static_cast<T>(read(row, word, name)));
                  }
                });
   }
@@ -77,12 +77,12 @@ class OptionBinder {
   void Read() const;
 
  private:
-  using Store = std::function<void(const OptionSpec&, const std::vector<std::string>&,
+  using Store = std::function<void(const OptionRow&, const std::vector<std::string>&,
                                    const std::string& name)>;
   CLI::Option* Add(OptionId id, Need need, Store store);
 
   struct Bound {
-    const OptionSpec* spec;
+    const OptionRow* row;
     CLI::Option* option;
     Need need;
     std::shared_ptr<std::vector<std::string>> words;
@@ -93,8 +93,8 @@ class OptionBinder {
 };
 
 // Readers for Value(), by the option's kind.
-uint64_t ReadNumberWord(const OptionSpec& spec, const std::string& word, const std::string& name);
-uint8_t ReadBoxWord(const OptionSpec& spec, const std::string& word, const std::string& name);
-uint8_t ReadBitsWord(const OptionSpec& spec, const std::string& word, const std::string& name);
+uint64_t ReadNumberWord(const OptionRow& row, const std::string& word, const std::string& name);
+uint8_t ReadBoxWord(const OptionRow& row, const std::string& word, const std::string& name);
+uint8_t ReadBitsWord(const OptionRow& row, const std::string& word, const std::string& name);
 
 }  // namespace earlyio

@@ -51,7 +51,7 @@ using Id = OptionId;
 }  // namespace
 
 // In the order of OptionId; ValidTable below holds it to that.
-constexpr OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
+constexpr OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
     {Id::kBoard, "--board", kFile, kNone,
      "JSON file with the board's initial state (default: every register 0)", nullptr, kOnce},
     {Id::kTrace, "--trace", kFlag, kNone,
@@ -164,12 +164,12 @@ constexpr bool ValidTable() {
 
 }  // namespace
 
-std::string OptionName(const OptionSpec& spec) {
+std::string OptionName(const OptionRow& row) {
   static_assert(ValidTable(), "kOptionTable follows OptionId");
-  if (spec.names == nullptr) {
-    return spec.key;
+  if (row.names == nullptr) {
+    return row.key;
   }
-  std::string_view names = spec.names;
+  std::string_view names = row.names;
   const size_t comma = names.rfind(',');
   if (comma != std::string_view::npos) {
     names.remove_prefix(comma + 1);

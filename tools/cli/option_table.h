@@ -85,7 +85,7 @@ enum class Times : uint8_t {
   kGather,  // again and again, each time taking the words up to the next option
 };
 
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   // As the command line writes them: "--box", "-o,--output", or a positional's name ("IMAGE");
   // nullptr for a key that only batch lines take.
@@ -97,15 +97,15 @@ struct OptionSpec {
   Times times;
 };
 
-extern const OptionSpec kOptionTable[static_cast<size_t>(OptionId::kCount)];
+extern const OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)];
 
-inline const OptionSpec& Option(OptionId id) {
+inline const OptionRow& Option(OptionId id) {
   return kOptionTable[static_cast<size_t>(id)];
 }
 
 // The option's name as messages give it: its long name ("--output" for "-o,--output"), a
 // positional's own name ("IMAGE"), or a batch-only key ("csr_offset").
-std::string OptionName(const OptionSpec& spec);
+std::string OptionName(const OptionRow& row);
 
 // What the help writes after the option: FILE, BOX, BITS, N, ADDRESS, GUID, TEXT, ...; "" for a
 // flag.

@@ -10,9 +10,9 @@ namespace earlyio {
 
 const char kSizeWanted[] = "a width in bits (8, 16, 32 or 64)";
 
-uint64_t ReadNumberValue(const OptionSpec& spec, std::string_view text, std::string_view name) {
-  return ParseNumber(text, spec.max, name,
-                     spec.kind == ValueKind::kCount ? NumberKind::kCount : NumberKind::kHexValue);
+uint64_t ReadNumberValue(const OptionRow& row, std::string_view text, std::string_view name) {
+  return ParseNumber(text, row.max, name,
+                     row.kind == ValueKind::kCount ? NumberKind::kCount : NumberKind::kHexValue);
 }
 
 std::string BoxRefusal(std::string_view name, std::string_view quoted) {
@@ -77,7 +77,7 @@ uint8_t ReadBitsValue(std::string_view text, std::string_view name) {
   return static_cast<uint8_t>(bits);
 }
 
-ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view text,
+ConfigOffsetValue ReadConfigOffsetValue(const OptionRow& row, std::string_view text,
                                         std::string_view name) {
   ConfigOffsetValue value;
   if (IsLocationText(text)) {
@@ -85,7 +85,7 @@ ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view
     value.segment = loc.segment;
     value.offset = loc.Offset();
   } else {
-    value.offset = static_cast<uint32_t>(ParseNumber(text, spec.max, name, NumberKind::kHexValue));
+    value.offset = static_cast<uint32_t>(ParseNumber(text, row.max, name, NumberKind::kHexValue));
   }
   return value;
 }

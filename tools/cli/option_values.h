@@ -19,7 +19,7 @@
 namespace earlyio {
 
 // A number of a kCount or kHex option, at most the option's limit.
-uint64_t ReadNumberValue(const OptionSpec& spec, std::string_view text, std::string_view name);
+uint64_t ReadNumberValue(const OptionRow& row, std::string_view text, std::string_view name);
 
 // What a box option says of a value that is no box type; `quoted` is the value as the message
 // shows it ('CHA9' on the command line, "CHA9" in a batch line).
@@ -42,7 +42,7 @@ struct ConfigOffsetValue {
   uint32_t offset = 0;
   std::optional<uint32_t> segment;  // a location's SSSS:
 };
-ConfigOffsetValue ReadConfigOffsetValue(const OptionSpec& spec, std::string_view text,
+ConfigOffsetValue ReadConfigOffsetValue(const OptionRow& row, std::string_view text,
                                         std::string_view name);
 
 // A GUID, 8-4-4-4-12 hexadecimal digits, braces optional.

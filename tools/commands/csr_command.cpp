@@ -62,13 +62,13 @@ constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
 constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
 constexpr uint64_t kDefaultSizeBits = 32;
 
-const OptionSpec& KeySpec(uint32_t k) {
+const OptionRow& KeyRow(uint32_t k) {
   return Option(kKeys[k]);
 }
 
 int FindKey(std::string_view key) {
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    if (KeySpec(k).key == key) {
+    if (KeyRow(k).key == key) {
       return static_cast<int>(k);
     }
   }
@@ -78,7 +78,7 @@ int FindKey(std::string_view key) {
 std::vector<std::string_view> KeyNames() {
   std::vector<std::string_view> names;
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    names.push_back(KeySpec(k).key);
+    names.push_back(KeyRow(k).key);
   }
   return names;
 }
@@ -88,7 +88,7 @@ std::string MissingKeys(uint32_t missing) {
   for (uint32_t k = 0; k < KEY_COUNT; ++k) {
     if (missing & (1u << k)) {
       text += ' ';
-      text += KeySpec(k).key;
+      text += KeyRow(k).key;
     }
   }
   return text;
@@ -142,17 +142,17 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
       return false;
     }
     seen |= 1u << k;
-    const OptionSpec& spec = KeySpec(static_cast<uint32_t>(k));
-    bool ok = spec.kind == ValueKind::kBox
+    const OptionRow& row = KeyRow(static_cast<uint32_t>(k));
+    bool ok = row.kind == ValueKind::kBox
                   ? ReadBoxField(field.value(), &values[k], error)
                   : ReadNumberField(
-                        field.value(), spec.key,
-                        spec.kind == ValueKind::kBits ? UINT64_MAX : spec.max, &values[k], error,
-                        spec.kind == ValueKind::kHex ? NumberKind::kHexValue : NumberKind::kCount);
+                        field.value(), row.key, row.kind == ValueKind::kBits ? UINT64_MAX : row.max,
+                        &values[k], error,
+                        row.kind == ValueKind::kHex ? NumberKind::kHexValue : NumberKind::kCount);
     if (!ok) {
       // A size that is no whole number is no width either: say which widths there are.
       constexpr std::string_view kNotWhole = " must be a whole number";
-      if (spec.kind == ValueKind::kBits && error->ends_with(kNotWhole)) {
+      if (row.kind == ValueKind::kBits && error->ends_with(kNotWhole)) {
         error->replace(error->size() - kNotWhole.size(), kNotWhole.size(),
                        std::string(" is not ") + kSizeWanted);
       }

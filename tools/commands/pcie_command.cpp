@@ -31,9 +31,9 @@ namespace {
 constexpr uint32_t kOffsetMask = regfield::kConfigOffset.FieldMask();
 
 // The keys of a batch line, read as the options read them.
-const OptionSpec& kSegmentSpec = Option(OptionId::kSegment);
-const OptionSpec& kOffsetSpec = Option(OptionId::kPcieOffset);
-const OptionSpec& kHostSpec = Option(OptionId::kHost);
+const OptionRow& kSegmentRow = Option(OptionId::kSegment);
+const OptionRow& kOffsetRow = Option(OptionId::kPcieOffset);
+const OptionRow& kHostRow = Option(OptionId::kHost);
 
 struct PcieRequest {
   uint32_t offset = 0;
@@ -53,7 +53,7 @@ bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
   std::string_view text;
   if (value.type().get(type) != simdjson::SUCCESS ||
       type != simdjson::ondemand::json_type::string) {
-    return ReadNumberField(value, kOffsetSpec.key, kOffsetSpec.max, offset, error,
+    return ReadNumberField(value, kOffsetRow.key, kOffsetRow.max, offset, error,
                            NumberKind::kHexValue);
   }
   if (value.get_string().get(text) != simdjson::SUCCESS) {
@@ -61,11 +61,11 @@ bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
     return false;
   }
   if (!IsLocationText(text)) {
-    return ReadNumberText(text, kOffsetSpec.key, kOffsetSpec.max, offset, error,
+    return ReadNumberText(text, kOffsetRow.key, kOffsetRow.max, offset, error,
                           NumberKind::kHexValue);
   }
   try {
-    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetSpec, text, kOffsetSpec.key);
+    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetRow, text, kOffsetRow.key);
     *offset = read.offset;
     *segment = read.segment;
     return true;
@@ -95,20 +95,20 @@ bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, si
     uint64_t n = 0;
     bool* seen;
     bool ok;
-    if (key == kSegmentSpec.key) {
+    if (key == kSegmentRow.key) {
       seen = &have_segment;
-      ok = ReadNumberField(field.value(), key, kSegmentSpec.max, &n, error);
+      ok = ReadNumberField(field.value(), key, kSegmentRow.max, &n, error);
       request->segment = static_cast<uint16_t>(n);
-    } else if (key == kOffsetSpec.key) {
+    } else if (key == kOffsetRow.key) {
       seen = &have_offset;
       ok = ReadOffsetField(field.value(), &n, &location_segment, error);
       request->offset = static_cast<uint32_t>(n);
-    } else if (key == kHostSpec.key) {
+    } else if (key == kHostRow.key) {
       seen = &have_host;
       ok = ReadBoolField(field.value(), key, &request->host, error);
     } else {
       *error = Excerpt(key) + ": unknown key" +
-               DidYouMean(key, {kSegmentSpec.key, kOffsetSpec.key, kHostSpec.key});
+               DidYouMean(key, {kSegmentRow.key, kOffsetRow.key, kHostRow.key});
       return false;
     }
     if (*seen) {
