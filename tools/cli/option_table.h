@@ -93,7 +93,9 @@ struct OptionRow {
   ValueKind kind;
   uint64_t max;      // the largest number a number kind takes
   const char* help;  // for the help, the man page and the batch's messages
-  const char* key;   // the key of a batch line that takes the same value, or nullptr
+  // The key of a batch line that takes the same value, or "". A view, so that a batch compares
+  // a line's keys with it without measuring it each time.
+  std::string_view key;
   Times times;
 };
 
