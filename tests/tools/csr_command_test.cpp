@@ -813,3 +813,19 @@ TEST(CsrCommand, ABatchMayStartWithAByteOrderMark) {
 }
 
 }  // namespace
+
+namespace {
+
+// RunCsr called directly with fields left out (the command line never passes such a request)
+// refuses it as the command line would, instead of translating box 0 or offset 0.
+TEST(CsrCommand, ADirectCallWithoutItsFieldsIsRefused) {
+  earlyio::CsrOptions o;
+  o.box = 0;
+  o.socket = 0;
+  test::ProgramRun r = test::RunInProcess(earlyio::RunCsr, o);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "earlyio csr: --instance, --fb and --offset are required (or --batch FILE)\n");
+}
+
+}  // namespace

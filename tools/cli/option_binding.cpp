@@ -103,11 +103,7 @@ void OptionBinder::Read() const {
   if (batch || missing.empty()) {
     return;
   }
-  std::string names;
-  for (size_t i = 0; i < missing.size(); ++i) {
-    names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-  }
-  throw InputError(names + (missing.size() == 1 ? " is" : " are") + " required (or --batch FILE)");
+  throw InputError(RequiredUnlessBatchMessage(missing));
 }
 
 uint64_t ReadNumberWord(const OptionRow& row, const std::string& word, const std::string& name) {

@@ -10,6 +10,14 @@ namespace earlyio {
 
 const char kSizeWanted[] = "a width in bits (8, 16, 32 or 64)";
 
+std::string RequiredUnlessBatchMessage(const std::vector<std::string>& missing) {
+  std::string names;
+  for (size_t i = 0; i < missing.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+  }
+  return names + (missing.size() == 1 ? " is" : " are") + " required (or --batch FILE)";
+}
+
 uint64_t ReadNumberValue(const OptionRow& row, std::string_view text, std::string_view name) {
   return ParseNumber(text, row.max, name,
                      row.kind == ValueKind::kCount ? NumberKind::kCount : NumberKind::kHexValue);

@@ -18,6 +18,10 @@
 
 namespace earlyio {
 
+// "--box and --fb are required (or --batch FILE)": the options a request lacks, named in one
+// message.
+std::string RequiredUnlessBatchMessage(const std::vector<std::string>& missing);
+
 // A number of a kCount or kHex option, at most the option's limit.
 uint64_t ReadNumberValue(const OptionRow& row, std::string_view text, std::string_view name);
 

@@ -199,8 +199,22 @@ struct CsrRequest {
   uint32_t box, instance, fb, socket, offset, size_code, reserved;
 };
 
-// The command line's request; its options were read and the missing ones named already.
+// The request of the options; a caller that left out a field (the command line never does) is
+// refused as the command line would refuse it.
 CsrRequest RequestFromOptions(const CsrOptions& o) {
+  std::vector<std::string> missing;
+  for (const auto& [given, id] : {std::pair{o.box.has_value(), OptionId::kBox},
+                                  {o.instance.has_value(), OptionId::kInstance},
+                                  {o.fb.has_value(), OptionId::kFb},
+                                  {o.socket.has_value(), OptionId::kSocket},
+                                  {o.offset.has_value(), OptionId::kCsrOffset}}) {
+    if (!given) {
+      missing.push_back(OptionName(Option(id)));
+    }
+  }
+  if (!missing.empty()) {
+    throw InputError(RequiredUnlessBatchMessage(missing));
+  }
   CsrRequest r{};
   r.box = o.box.value_or(0);
   r.instance = o.instance.value_or(0);
@@ -229,9 +243,10 @@ void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
-  const CsrRequest r = RequestFromOptions(options);
+  CsrRequest r;
   Topology topology;
   try {
+    r = RequestFromOptions(options);
     topology = TopologyFor(options.topology, err, "csr", options.quiet);
   } catch (const InputError& e) {
     Say(err, "csr", e.what());

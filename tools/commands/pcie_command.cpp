@@ -192,7 +192,7 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
   Topology topology;
   try {
     if (!options.offset) {
-      throw InputError("--offset is required (or --batch FILE)");
+      throw InputError(RequiredUnlessBatchMessage({OptionName(kOffsetRow)}));
     }
     const std::optional<uint32_t> location_segment = options.offset->segment;
     r.offset = options.offset->offset;
