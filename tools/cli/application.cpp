@@ -326,12 +326,7 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
   CLI::App* at = &app;
   std::string command = "earlyio";
   for (size_t i = 1; i < args.size(); ++i) {
-    CLI::App* sub = nullptr;
-    for (CLI::App* candidate : at->get_subcommands([](CLI::App*) { return true; })) {
-      if (candidate->get_name() == args[i]) {
-        sub = candidate;
-      }
-    }
+    CLI::App* sub = SubcommandNamed(*at, args[i]);
     if (sub == nullptr) {
       const std::string refused = "'" + Excerpt(args[i]) + "' is not a subcommand";
       if (at->get_subcommands([](CLI::App*) { return true; }).empty()) {
@@ -424,12 +419,7 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version, st
   std::string command;
   CLI::App* at = &app;
   for (const std::string& word : args) {
-    CLI::App* sub = nullptr;
-    for (CLI::App* candidate : at->get_subcommands([](CLI::App*) { return true; })) {
-      if (candidate->get_name() == word) {
-        sub = candidate;
-      }
-    }
+    CLI::App* sub = SubcommandNamed(*at, word);
     if (sub == nullptr) {
       break;
     }

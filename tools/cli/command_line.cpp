@@ -46,6 +46,15 @@ bool IsOptionWord(const std::string& word, const std::vector<std::string>& args)
 
 }  // namespace
 
+CLI::App* SubcommandNamed(CLI::App& app, const std::string& name) {
+  for (CLI::App* sub : Subcommands(app)) {
+    if (sub->get_name() == name) {
+      return sub;
+    }
+  }
+  return nullptr;
+}
+
 std::string SubcommandList(const CLI::App& app, const char* last_joint) {
   std::vector<const CLI::App*> subs = app.get_subcommands([](const CLI::App*) { return true; });
   std::string text;

@@ -13,6 +13,9 @@ namespace earlyio {
 // last one).
 std::string SubcommandList(const CLI::App& app, const char* last_joint = " and ");
 
+// The subcommand of `app` called `name`, or nullptr.
+CLI::App* SubcommandNamed(CLI::App& app, const std::string& name);
+
 // "earlyio csr", "earlyio image list": the subcommands the parser went into, for messages.
 std::string CommandPath(const CLI::App& app);
 
