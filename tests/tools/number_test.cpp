@@ -93,6 +93,10 @@ TEST(ParseNumber, AHexValueTakesNoBareNumberThatReadsTwoWays) {
       {"300", 0xFFF, 0,
        "what: '300' reads two ways, 0x300 or decimal 300 (0x12c): write it with 0x"},
       {"4096", 0xFFF, 0, "what: '4096' is out of range (at most 0xfff) read either way"},
+      // The largest decimal reading that fits is still the one to write.
+      {"4095", 0xFFF, 0,
+       "what: '4095' is a bare number; as decimal it is 0xfff (0x4095 is out of range): write "
+       "0xfff"},
       {"2000", 0xFFF, 0,
        "what: '2000' is a bare number; as decimal it is 0x7d0 (0x2000 is out of range): write "
        "0x7d0"},
