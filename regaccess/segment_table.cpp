@@ -24,7 +24,14 @@ SegmentTable BuiltinSegmentTable = {
 
 EfiStatus InitBuiltinSegmentTable(SegmentTable* table, uint32_t count) {
   uint32_t provided = PcdReadPointer(PCD_TOKEN_SEGMENT_TABLE);
-  table->Length = SEGMENT_ENTRY_SIZE * count + SEGMENT_TABLE_HEADER_SIZE;
+  // The built-in table already holds this Length. A module that runs in place from flash finds
+  // its table in flash, where a store is a command to the flash device (0x90, the Length for
+  // eight entries, switches it to reading identifier codes in place of the array): store only a
+  // Length that differs.
+  uint32_t length = SEGMENT_ENTRY_SIZE * count + SEGMENT_TABLE_HEADER_SIZE;
+  if (table->Length != length) {
+    table->Length = length;
+  }
   if (table->Entry[0].BaseAddress == 0) {
     uint32_t pcie_base = static_cast<uint32_t>(PcdRead64(PCD_TOKEN_PCIE_BASE));
     uint32_t entry0 = provided + SegmentEntryOffset(0);

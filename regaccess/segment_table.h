@@ -51,11 +51,11 @@ constexpr uint32_t SegmentEntryOffset(uint32_t segment) {
   return SEGMENT_TABLE_HEADER_SIZE + SEGMENT_ENTRY_SIZE * segment;
 }
 
-// The module's own table: eight entries with base 0, segment i, buses 0 to 0xFF. Only its
-// Length is ever written, with the value it already holds.
+// The module's own table: eight entries with base 0, segment i, buses 0 to 0xFF. Nothing
+// stores into it: its Length already holds the value InitBuiltinSegmentTable sets.
 extern SegmentTable BuiltinSegmentTable;
 
-// Rewrites table's Length for `count` entries. When entry 0 of `table` has no base, puts the
-// low half of the PCI Express base into entry 0 of the PCD-provided table (high half 0).
-// Always returns 0.
+// Sets table's Length for `count` entries, storing only when it holds another value. When entry
+// 0 of `table` has no base, puts the low half of the PCI Express base into entry 0 of the
+// PCD-provided table (high half 0). Always returns 0.
 EfiStatus InitBuiltinSegmentTable(SegmentTable* table, uint32_t count);

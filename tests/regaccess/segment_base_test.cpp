@@ -3,6 +3,10 @@
 // PCI Express base token as the base of last resort, seen through the get-address slots.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "support/register_board.h"
@@ -153,6 +157,34 @@ TEST_F(SegmentBaseTest, BuiltinTableIsInitialisedOnEveryResolutionThatReachesIt)
     EXPECT_EQ(board_.Peek32(kSegmentTable + 4), 0u);  // the provided Length stays 0
   }
   EXPECT_TRUE(board_.pei.errors.empty());
+}
+
+// A module that runs in place from flash holds its built-in table in flash, where a store is a
+// command to the flash device. Here the table lies in a read-only page with the bytes the
+// built-in table holds (Length 16 + 16 * 8 = 0x90): setting it up for eight entries must store
+// nothing, or the store faults. A table whose Length differs still gets it set.
+TEST_F(SegmentBaseTest, BuiltinTableThatHoldsItsLengthIsNotStoredInto) {
+  SetProvidedTableLength(0);
+  size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* mapped = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  auto* table = static_cast<SegmentTable*>(mapped);
+  std::memcpy(table, &BuiltinSegmentTable, sizeof(SegmentTable));
+  ASSERT_EQ(table->Length, 0x90u);
+  ASSERT_EQ(mprotect(mapped, page, PROT_READ), 0);
+  EXPECT_EXIT(
+      {
+        InitBuiltinSegmentTable(table, 8);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+  ASSERT_EQ(mprotect(mapped, page, PROT_READ | PROT_WRITE), 0);
+  for (uint32_t stale : {0u, 0x80u, 0xFFFFFFFFu}) {
+    table->Length = stale;
+    InitBuiltinSegmentTable(table, 8);
+    EXPECT_EQ(table->Length, 0x90u);
+  }
+  munmap(mapped, page);
 }
 
 TEST_F(SegmentBaseTest, BuiltinEntriesAreReadByPositionAndEntryZeroGuardsTheProvidedWrite) {
