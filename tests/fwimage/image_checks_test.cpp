@@ -128,6 +128,9 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
       {"i386 PEIM, the volume's own i386 PEI core before an x64 SEC", i386_pei_x64_sec,
        Module(kNew, 0x06, kI386), ""},
       {"x64 driver, x64 DXE core, i386 SEC", x64_dxe_i386_sec, Module(kNew, 0x07, kX64), ""},
+      // EFI byte code (0x0EBC) runs in an interpreter under any core.
+      {"EBC PEIM, x64 PEI core", x64_pei, Module(kNew, 0x06, 0x0EBC), ""},
+      {"EBC application, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x09, 0x0EBC), ""},
       {"i386 driver, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x07, kI386),
        std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64) of the " +
            "DXE core " + kDxeCore + " in volume " + kA + "; --any-machine inserts it anyway"},

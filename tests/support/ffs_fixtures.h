@@ -51,6 +51,14 @@ inline void Restamp(Bytes& image, size_t at) {
   Put(image, at + 0x32, static_cast<uint16_t>(-sum), 2);
 }
 
+// The volume at the start of `volume` declaring no alignment (1 byte: bits 20:16 of its
+// attributes clear), as one that lies in a section off 16 bytes must.
+inline Bytes DeclaringNoAlignment(Bytes volume) {
+  volume[0x2E] = static_cast<uint8_t>(volume[0x2E] & 0xE0);
+  Restamp(volume, 0);
+  return volume;
+}
+
 inline std::string WriteImage(const std::string& name, const Bytes& bytes) {
   return WriteTempFile(name, std::string(bytes.begin(), bytes.end()));
 }
