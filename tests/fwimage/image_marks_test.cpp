@@ -31,16 +31,6 @@ const char* kSecond = "0E000000-0000-0000-0000-000000000002";
 const char* kThird = "0E000000-0000-0000-0000-000000000003";
 constexpr const char* kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 
-// A PEIM: a PEI dependency section TRUE END and a user-interface section naming it.
-Bytes Module(const char* name, uint8_t type, const char* ui) {
-  return test::File(G(name), type, test::Stream({test::Section(0x1B, {0x06, 0x08}), test::Ui(ui)}));
-}
-
-// A pad file whose data is `body` erased bytes.
-Bytes Pad(size_t body) {
-  return test::File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
-}
-
 Bytes Join(const std::vector<Bytes>& parts) {
   Bytes all;
   for (const Bytes& p : parts) {
@@ -67,7 +57,7 @@ Bytes WithBlocks(Bytes volume, uint32_t blocks) {
 // A volume's header says 0x2000 and its block map 0x8000; what follows decides which holds.
 TEST(ImageMarks, PaddingAfterAVolumeIsNotPartOfIt) {
   const Bytes volume =
-      WithBlocks(test::Volume(G(kVolume), 0x2000, {Module(kFirst, 0x06, "First")}), 0x8000);
+      WithBlocks(test::Volume(G(kVolume), 0x2000, {test::Module(kFirst, 0x06, "First")}), 0x8000);
   struct Case {
     const char* what;
     uint8_t fill;  // of the 0x6000 bytes after the header's length
@@ -147,10 +137,10 @@ TEST(ImageMarks, DebiansAarch64VariableImagesAreClean) {
 
 // The file-level marks: each table row one volume, the faults on its files in order.
 TEST(ImageMarks, FilesTheFoundationWouldMisread) {
-  const Bytes first = Module(kFirst, 0x06, "First");
+  const Bytes first = test::Module(kFirst, 0x06, "First");
   Bytes deleted = first;
   deleted[0x17] = static_cast<uint8_t>(~0x17);  // deleted (erase polarity 1)
-  Bytes pad_with_data = Pad(0x28);
+  Bytes pad_with_data = test::Pad(0x28);
   pad_with_data[24 + 5] = 0x00;  // its data checksum is the fixed 0xAA
   struct Case {
     const char* what;
@@ -159,7 +149,7 @@ TEST(ImageMarks, FilesTheFoundationWouldMisread) {
     std::vector<std::string> volume_faults;
   } cases[] = {
       {"two live files of one name",
-       {first, Module(kSecond, 0x06, "S"), first},
+       {first, test::Module(kSecond, 0x06, "S"), first},
        {std::string("a second live file named ") + kFirst + " in its volume (the first at 0x60)"},
        {}},
       {"the first deleted", {deleted, first}, {}, {}},
@@ -167,7 +157,7 @@ TEST(ImageMarks, FilesTheFoundationWouldMisread) {
        {first, pad_with_data},
        {},
        {"pad file at 0x90 holds data at 0xad"}},
-      {"a pad file holding erased bytes", {first, Pad(0x28)}, {}, {}},
+      {"a pad file holding erased bytes", {first, test::Pad(0x28)}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -178,7 +168,7 @@ TEST(ImageMarks, FilesTheFoundationWouldMisread) {
   }
   // Insert refuses what the listing marks, --any-machine or not.
   Bytes two = test::Volume(G(kVolume), 0x1000, {first, first});
-  fwimage::InsertRequest request{G(kVolume), {Module(kThird, 0x06, "T")}, false};
+  fwimage::InsertRequest request{G(kVolume), {test::Module(kThird, 0x06, "T")}, false};
   request.any_machine = true;
   try {
     fwimage::InsertFiles(two, request, {});
@@ -192,8 +182,8 @@ TEST(ImageMarks, FilesTheFoundationWouldMisread) {
 
 // A whole volume written in another's free space is listed, after the one that holds it.
 TEST(ImageMarks, AVolumeInAnotherVolumesFreeSpaceIsListed) {
-  Bytes image = test::Volume(G(kVolume), 0x4000, {Module(kFirst, 0x06, "First")});
-  Bytes inner = test::Volume(G(kInner), 0x1000, {Module(kSecond, 0x06, "Second")});
+  Bytes image = test::Volume(G(kVolume), 0x4000, {test::Module(kFirst, 0x06, "First")});
+  Bytes inner = test::Volume(G(kInner), 0x1000, {test::Module(kSecond, 0x06, "Second")});
   std::copy(inner.begin(), inner.end(), image.begin() + 0x2000);
   fwimage::ImageTree tree = fwimage::ReadImage(image, {});
   ASSERT_EQ(tree.volumes.size(), 2u);
@@ -254,9 +244,9 @@ TEST(ImageMarks, AVolumeOffTheAlignmentItDeclares) {
 // Past a file header that cannot be read, the walk goes on at the next valid one; what lies
 // between is not read, and only the erased bytes after the last file are free.
 TEST(ImageMarks, TheFileWalkGoesOnPastAHeaderItCannotRead) {
-  const Bytes first = Module(kFirst, 0x06, "First");
-  const Bytes second = Module(kSecond, 0x06, "Second");
-  const Bytes third = Module(kThird, 0x06, "Third");
+  const Bytes first = test::Module(kFirst, 0x06, "First");
+  const Bytes second = test::Module(kSecond, 0x06, "Second");
+  const Bytes third = test::Module(kThird, 0x06, "Third");
   const uint64_t second_at = 0x60 + fwimage::AlignUp(first.size(), 8);
   const uint64_t third_at = second_at + fwimage::AlignUp(second.size(), 8);
   const uint64_t end = third_at + fwimage::AlignUp(third.size(), 8);
@@ -326,6 +316,23 @@ TEST(ImageMarks, AnLzmaSizeTooSmallIsSaidSo) {
       EXPECT_EQ(std::string(e.what()), "LZMA header gives size " + fwimage::HexText(size) +
                                            " but the data decodes to 0x300 bytes");
     }
+  }
+}
+
+// An FFS3 volume whose signature is broken is a fault, as an FFS2 one is.
+TEST(ImageMarks, ABrokenSignatureIsAFaultInEitherFileSystem) {
+  for (const char* file_system :
+       {"8C8CE578-8A3D-4F1C-9935-896185C32DD3", "5473C07A-3DCB-4DCA-BD6F-1E9689E7349A"}) {
+    SCOPED_TRACE(file_system);
+    Bytes broken = test::Volume(G(kVolume), 0x1000, {});
+    G(file_system).Store(&broken[0x10]);
+    broken[0x28] = 'x';  // "_FVH" no more
+    fwimage::ImageTree tree =
+        fwimage::ReadImage(Join({broken, test::Volume(G(kInner), 0x1000, {})}), {});
+    EXPECT_EQ(fwimage::FirstDamage(tree).value_or(""),
+              "volume at 0x0: no firmware volume signature (_FVH) where the header of an FFS "
+              "volume stands");
+    EXPECT_EQ(tree.damage, 1);
   }
 }
 

@@ -29,18 +29,6 @@ inline Bytes Names(std::initializer_list<const char*> names) {
   return list;
 }
 
-// A pad file whose data is `body` erased bytes.
-inline Bytes Pad(size_t body) {
-  return File(G(kPadName), 0xF0, Bytes(body, 0xFF), 0);
-}
-
-// A PEIM (type 0x06, with a PEI dependency section) or another module (with a DXE one): its
-// dependency is TRUE, and a user-interface section names it.
-inline Bytes Module(const char* name, uint8_t type, const char* ui) {
-  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
-  return File(G(name), type, Stream({Section(depex, {0x06, 0x08}), Ui(ui)}));
-}
-
 // Sets the checksum of the 0x48-byte volume header at `at` right again.
 inline void Restamp(Bytes& image, size_t at) {
   Put(image, at + 0x32, 0, 2);

@@ -111,4 +111,45 @@ TEST(ImageListMarks, ALoneFileWhoseSizeIsNotItsLength) {
   }
 }
 
+// Facts the text and the JSON give alike: a deleted file that an apriori file names has no
+// apriori position in either; padding is `empty` by its JSON key too; a variable state no
+// variable can be in is shown by its value.
+TEST(ImageListMarks, TextAndJsonAgree) {
+  Bytes apriori = test::File(G(test::kPeiAprioriName), 0x02,
+                             test::Section(0x19, test::Names({kFirst, kSecond})));
+  Bytes deleted = test::Module(kFirst, 0x06, "Gone");
+  deleted[0x17] = static_cast<uint8_t>(~0x17);
+  Bytes image =
+      test::Volume(G(kVolume), 0x1000, {apriori, deleted, test::Module(kSecond, 0x06, "Here")});
+  Bytes zeros(0x1000, 0x00), data(0x1000, 0x00);
+  data[0x10] = 1;
+  Bytes with_padding = image;
+  with_padding.insert(with_padding.end(), zeros.begin(), zeros.end());
+  with_padding.insert(with_padding.end(), data.begin(), data.end());
+  std::string path = test::WriteImage("agree.fd", with_padding);
+  test::ProgramRun text = test::ListImage(path);
+  test::ProgramRun json = test::ListImage(path, true);
+  // A deleted file's sections are not read: no name either.
+  EXPECT_TRUE(Has(text.out, "checksums ok  deleted\n")) << text.out;
+  EXPECT_TRUE(Has(text.out, "\"Here\"  PEI apriori 2\n")) << text.out;
+  EXPECT_TRUE(Has(json.out,
+                  "\"deleted\":true,\"state\":\"deleted\",\"ui_name\":\"\","
+                  "\"version\":\"\",\"lzma_sections\""))
+      << json.out;
+  EXPECT_TRUE(Has(json.out, "\"apriori\":{\"file\":\"PEI\",\"position\":2}")) << json.out;
+  EXPECT_TRUE(Has(text.out, "padding  at 0x00001000 of the image  size 0x00002000  non-empty\n"))
+      << text.out;
+  EXPECT_TRUE(Has(json.out,
+                  "\"padding\":[{\"offset\":4096,\"offset_hex\":\"0x00001000\","
+                  "\"size\":8192,\"empty\":false,"))
+      << json.out;
+
+  Bytes odd = test::Variable({u"V", "8BE4DF61-93CA-11D2-AA0D-00E098032B8C", 7, {1}, 0x12}, true);
+  text = test::ListImage(test::WriteImage("odd.fd", test::NvramVolume(odd)));
+  EXPECT_TRUE(Has(text.out,
+                  "data 0x00000001  state 0x12\n      FAULT: state 0x12 is not one a "
+                  "variable can be in\n"))
+      << text.out;
+}
+
 }  // namespace
