@@ -102,10 +102,12 @@ void CheckTe(ByteView image, bool peim) {
 // The check's handlers: every PE32 and TE section, within GUID-defined sections that need no
 // processing; the first that is not sound stops it.
 struct CheckVisit final : SectionVisitor {
+  SectionWalker& walker;
   bool peim;
   std::vector<uint16_t>& machines;
 
-  CheckVisit(bool p, std::vector<uint16_t>& m) : peim(p), machines(m) {}
+  CheckVisit(SectionWalker& w, bool p, std::vector<uint16_t>& m)
+      : walker(w), peim(p), machines(m) {}
 
   Damage StreamDamage() override { return Damage::Stop(); }
   Damage Begin(const SectionEntry&) override { return Damage::Stop(); }
@@ -117,6 +119,10 @@ struct CheckVisit final : SectionVisitor {
   }
   bool Enters(const SectionEntry&, const GuidedSection* g) override {
     return g != nullptr && (g->attributes & section::kGuidedProcessingRequired) == 0;
+  }
+  bool Inside(const SectionEntry&, Opened& inner, int depth) override {
+    walker.Walk(inner.stream, depth + 1, *this);
+    return false;
   }
 };
 
@@ -133,8 +139,8 @@ void CheckExecutableImage(uint8_t section_type, ByteView image, bool peim) {
 
 std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim, const Limits& limits) {
   std::vector<uint16_t> machines;
-  CheckVisit visit(peim, machines);
   SectionWalker walker{limits};
+  CheckVisit visit(walker, peim, machines);
   walker.Walk(file_data, 0, visit);
   return machines;
 }

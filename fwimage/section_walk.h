@@ -41,7 +41,7 @@ class SectionVisitor {
   virtual bool Enters(const SectionEntry& /*s*/, const GuidedSection* /*guided*/) { return true; }
   // An opened section's stream; the visitor walks it (at depth + 1) as it needs. True stops the
   // walk.
-  virtual bool Inside(const SectionEntry& /*s*/, Opened& /*inner*/, int /*depth*/) { return false; }
+  virtual bool Inside(const SectionEntry& s, Opened& inner, int depth) = 0;
   // A section whose codec cannot open it, and why.
   virtual void Unread(const SectionEntry& /*s*/, const std::string& /*why*/) {}
 

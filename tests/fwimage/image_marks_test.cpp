@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fwimage/executable_check.h"
 #include "fwimage/file_io.h"
 #include "fwimage/format_error.h"
 #include "fwimage/image_checks.h"
@@ -333,6 +334,40 @@ TEST(ImageMarks, ABrokenSignatureIsAFaultInEitherFileSystem) {
               "volume at 0x0: no firmware volume signature (_FVH) where the header of an FFS "
               "volume stands");
     EXPECT_EQ(tree.damage, 1);
+  }
+}
+
+// The executable check goes into GUID-defined sections that need no processing, as deep as the
+// limits allow, and not into those that need a codec.
+TEST(ImageMarks, TheExecutableCheckGoesIntoPlainGuidedSections) {
+  Bytes pe(0x200, 0x90);
+  test::StampPe32Headers(pe, 32);
+  Put(pe, 0x84, 0x8664, 2);  // x64
+  auto guided = [](const Bytes& data, uint16_t attributes) {
+    Bytes body(20, 0);
+    G("0D0D0D0D-0000-0000-0000-000000000001").Store(body.data());
+    Put(body, 16, 0x18, 2);  // DataOffset: the common header and these 20 bytes
+    Put(body, 18, attributes, 2);
+    body.insert(body.end(), data.begin(), data.end());
+    return test::Section(0x02, body);
+  };
+  Bytes pe32 = test::Section(0x10, pe);
+  EXPECT_EQ(fwimage::CheckExecutableSections(guided(guided(pe32, 0), 0), false),
+            std::vector<uint16_t>{0x8664});
+  EXPECT_TRUE(fwimage::CheckExecutableSections(guided(pe32, 1), false).empty());
+  Bytes broken = pe32;
+  broken[4] = 'X';  // no MZ
+  EXPECT_THROW(fwimage::CheckExecutableSections(guided(broken, 0), false), fwimage::FormatError);
+  // Nine GUID-defined sections around it: one more than the limits' eight levels.
+  Bytes deep = pe32;
+  for (int i = 0; i < 9; ++i) {
+    deep = guided(deep, 0);
+  }
+  try {
+    fwimage::CheckExecutableSections(deep, false);
+    ADD_FAILURE() << "walked";
+  } catch (const fwimage::FormatError& e) {
+    EXPECT_EQ(std::string(e.what()), "sections nest deeper than 8 levels");
   }
 }
 
