@@ -4,8 +4,8 @@
 
 PACKAGES := cmake ninja-build g++ clang-14 lld-14 llvm-14 libclang-rt-14-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev \
-            libsimdjson-dev qemu-system-x86 valgrind ovmf-ia32 ovmf liblzma-dev uefitool-cli \
-            g++-mingw-w64-i686 ccache man-db pkgconf
+            libsimdjson-dev qemu-system-x86 valgrind ovmf-ia32 ovmf qemu-efi-aarch64 liblzma-dev \
+            uefitool-cli g++-mingw-w64-i686 ccache man-db pkgconf
 BUILD := build
 BUILD_SAN := build-sanitize
 # Seconds per fuzz target: FUZZ_SECONDS for `make fuzz` (0: no limit; pick one target with

@@ -70,7 +70,7 @@ void RepairChecksums(fwimage::Bytes& image) {
     fwimage::PutLe(&image[at + fwimage::fv::kChecksum], static_cast<uint16_t>(-sum), 2);
     try {
       fwimage::ByteView rest(image.data() + at, image.size() - at);
-      fwimage::VolumeHeader header = fwimage::ReadVolumeHeader(rest);
+      fwimage::VolumeHeader header = *fwimage::ReadVolumeHeader(rest, fwimage::Damage::Stop());
       uint64_t file = header.files_start;
       while (file + fwimage::ffs::kHeaderSize <= header.length) {
         fwimage::FileHeader h = fwimage::ReadFileHeader(

@@ -14,7 +14,7 @@ constexpr uint64_t kGuidSize = 16;
 
 // The apriori file's RAW section, which must be its last so that the list can grow.
 SectionEntry ListSection(ByteView data) {
-  std::vector<SectionEntry> sections = ReadSections(data);
+  std::vector<SectionEntry> sections = ReadSections(data, Damage::Stop());
   if (sections.empty() || sections.back().type != section::kTypeRaw) {
     throw FormatError("the apriori file does not end in a RAW section");
   }
@@ -39,7 +39,7 @@ std::vector<Guid> AprioriGuids(ByteView file) {
 
 void AppendToApriori(MutableBytes volume, const VolumeHeader& header, const VolumeFiles& layout,
                      const std::vector<Guid>& names, const Guid& apriori_name) {
-  std::string what = apriori_name == KnownGuid(kPeiAprioriGuid) ? "PEI" : "DXE";
+  std::string what = AprioriKindName(AprioriKindOf(apriori_name));
   auto found = std::find_if(layout.files.begin(), layout.files.end(), [&](const FileEntry& f) {
     return !f.deleted && f.header.name == apriori_name;
   });

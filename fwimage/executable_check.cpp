@@ -3,6 +3,7 @@
 
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
+#include "fwimage/section_walk.h"
 
 namespace fwimage {
 
@@ -98,19 +99,32 @@ void CheckTe(ByteView image, bool peim) {
   }
 }
 
-void Walk(ByteView stream, bool peim, int depth, std::vector<uint16_t>& machines) {
-  for (const SectionEntry& s : ReadSections(stream)) {
+// The check's handlers: every PE32 and TE section, within GUID-defined sections that need no
+// processing; the first that is not sound stops it.
+struct CheckVisit final : SectionVisitor {
+  SectionWalker& walker;
+  bool peim;
+  std::vector<uint16_t>& machines;
+
+  CheckVisit(SectionWalker& w, bool p, std::vector<uint16_t>& m)
+      : walker(w), peim(p), machines(m) {}
+
+  Damage StreamDamage() override { return Damage::Stop(); }
+  Damage Begin(const SectionEntry&) override { return Damage::Stop(); }
+  void Leaf(const SectionEntry& s, ByteView body) override {
     if (s.type == section::kTypePe32 || s.type == section::kTypeTe) {
-      CheckExecutableImage(s.type, s.Body(stream), peim);
-      machines.push_back(ExecutableMachine(s.type, s.Body(stream)));
-    } else if (s.type == section::kTypeGuidDefined && depth < 8) {
-      GuidedSection g = ReadGuidedSection(stream, s);
-      if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
-        Walk(s.Whole(stream).subspan(g.data_offset), peim, depth + 1, machines);
-      }
+      CheckExecutableImage(s.type, body, peim);
+      machines.push_back(ExecutableMachine(s.type, body));
     }
   }
-}
+  bool Enters(const SectionEntry&, const GuidedSection* g) override {
+    return g != nullptr && (g->attributes & section::kGuidedProcessingRequired) == 0;
+  }
+  bool Inside(const SectionEntry&, Opened& inner, int depth) override {
+    walker.Walk(inner.stream, depth + 1, *this);
+    return false;
+  }
+};
 
 }  // namespace
 
@@ -123,9 +137,11 @@ void CheckExecutableImage(uint8_t section_type, ByteView image, bool peim) {
   }
 }
 
-std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim) {
+std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim, const Limits& limits) {
   std::vector<uint16_t> machines;
-  Walk(file_data, peim, 0, machines);
+  SectionWalker walker{limits};
+  CheckVisit visit(walker, peim, machines);
+  walker.Walk(file_data, 0, visit);
   return machines;
 }
 

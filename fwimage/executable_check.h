@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fwimage/bytes.h"
+#include "fwimage/limits.h"
 
 namespace fwimage {
 
@@ -18,9 +19,11 @@ namespace fwimage {
 // `peim` asks for a base relocation directory as well.
 void CheckExecutableImage(uint8_t section_type, ByteView image, bool peim);
 
-// Walks the file data's sections, going into GUID-defined sections that need no processing,
-// and checks every PE32 and TE section in it. Returns their machines, in order.
-std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim);
+// Walks the file data's sections, going into GUID-defined sections that need no processing (as
+// deep as `limits` allow), and checks every PE32 and TE section in it. Returns their machines,
+// in order.
+std::vector<uint16_t> CheckExecutableSections(ByteView file_data, bool peim,
+                                              const Limits& limits = Limits{});
 
 // The machine field of a PE32 or TE image, 0 when its headers do not reach it.
 uint16_t ExecutableMachine(uint8_t section_type, ByteView image);

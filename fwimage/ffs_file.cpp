@@ -26,7 +26,7 @@ uint8_t HeaderSum(const uint8_t* file, uint32_t header_size) {
 
 }  // namespace
 
-FileHeader ReadFileHeader(ByteView file, bool allow_large) {
+FileHeader ReadFileHeaderFields(ByteView file, bool allow_large) {
   if (file.size() < ffs::kHeaderSize) {
     throw FormatError("file header truncated: " + std::to_string(file.size()) + " bytes left");
   }
@@ -39,15 +39,20 @@ FileHeader ReadFileHeader(ByteView file, bool allow_large) {
   h.state = file[ffs::kState];
   h.large = (h.attributes & ffs::kAttribLargeFile) != 0;
   h.header_size = h.large && allow_large ? ffs::kLargeHeaderSize : ffs::kHeaderSize;
-  std::string name = "file " + h.name.Text();
   if (h.large && allow_large) {
     if (file.size() < ffs::kLargeHeaderSize) {
-      throw FormatError(name + ": large-file header truncated");
+      throw FormatError("file " + h.name.Text() + ": large-file header truncated");
     }
     h.size = Le64(file, ffs::kExtendedSize);
   } else {
     h.size = Le24(file, ffs::kSize);
   }
+  return h;
+}
+
+FileHeader ReadFileHeader(ByteView file, bool allow_large) {
+  FileHeader h = ReadFileHeaderFields(file, allow_large);
+  std::string name = "file " + h.name.Text();
   if (h.size < h.header_size) {
     throw FormatError(name + ": size " + HexText(h.size) + " is smaller than its header");
   }

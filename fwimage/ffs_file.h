@@ -28,6 +28,8 @@ struct FileHeader {
 // when the header or the size it gives does not fit or is too small. Without `allow_large` (an
 // FFS2 volume) the large-file attribute is kept in `large` but the 24-bit size is read.
 FileHeader ReadFileHeader(ByteView file, bool allow_large = true);
+// The header's fields alone, its size unchecked. Throws when the header does not fit.
+FileHeader ReadFileHeaderFields(ByteView file, bool allow_large = true);
 
 // The checksums, over the file's own bytes (`file` holds exactly header.size bytes).
 bool HeaderChecksumOk(ByteView file, const FileHeader& header);

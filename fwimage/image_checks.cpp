@@ -86,8 +86,8 @@ struct Marker {
         ++marks;
       }
       uint8_t type = file.entry.header.type;
-      if (file.machine != 0 && type != ffs::kTypeSecurityCore && type != ffs::kTypePeiCore &&
-          type != ffs::kTypeDxeCore) {
+      if (file.machine != 0 && file.machine != pe::kMachineEbc && type != ffs::kTypeSecurityCore &&
+          type != ffs::kTypePeiCore && type != ffs::kTypeDxeCore) {
         std::optional<CoreMachine> core = PhaseCore(image, volume, type);
         if (core && core->machine != file.machine) {
           file.faults.push_back("machine " + MachineName(file.machine) + " differs from " +
@@ -181,10 +181,37 @@ uint64_t PlacedAlignment(const std::vector<PlacedVolume>& places, size_t index,
                   LowBit(in_parent));
 }
 
+namespace {
+
+// Every volume, depth first, as VolumesInOrder lists them, to be marked.
+void Mutable(std::vector<VolumeNode>& volumes, std::vector<VolumeNode*>& out) {
+  for (VolumeNode& volume : volumes) {
+    out.push_back(&volume);
+    for (FileNode& file : volume.files) {
+      Mutable(file.volumes, out);
+    }
+  }
+}
+
+}  // namespace
+
 void MarkMismatches(ImageTree& tree) {
   Marker marker{tree.volumes};
   for (VolumeNode& volume : tree.volumes) {
     marker.Volume(volume);
+  }
+  // A volume whose place does not give it the alignment its attributes declare.
+  std::vector<PlacedVolume> places = VolumesInOrder(tree.volumes);
+  std::vector<VolumeNode*> volumes;
+  Mutable(tree.volumes, volumes);
+  for (size_t i = 0; i < places.size(); ++i) {
+    uint64_t declared = VolumeAlignment(volumes[i]->header);
+    uint64_t placed = PlacedAlignment(places, i, tree.image_size);
+    if (declared > placed) {
+      volumes[i]->faults.push_back("volume alignment " + HexText(declared) +
+                                   " is more than its place gives it (" + HexText(placed) + ")");
+      ++marker.marks;
+    }
   }
   tree.damage += marker.marks;
 }

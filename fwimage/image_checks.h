@@ -47,8 +47,10 @@ std::vector<PlacedVolume> VolumesInOrder(const std::vector<VolumeNode>& image);
 uint64_t PlacedAlignment(const std::vector<PlacedVolume>& places, size_t index,
                          uint64_t image_size);
 
-// Marks, as faults of the files they concern (counted in tree.damage): a module whose machine
-// differs from its phase's core, a file whose data alignment exceeds its volume's.
+// Marks, as faults of the files and volumes they concern (counted in tree.damage): a module
+// whose machine differs from its phase's core (EFI byte code runs under any), a file whose data
+// alignment exceeds its volume's, a volume whose place does not give it the alignment its
+// attributes declare.
 void MarkMismatches(ImageTree& tree);
 
 }  // namespace fwimage

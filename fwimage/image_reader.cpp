@@ -5,57 +5,109 @@
 
 #include "fwimage/apriori.h"
 #include "fwimage/executable_check.h"
-#include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
+#include "fwimage/section_walk.h"
 
 namespace fwimage {
 
-const char* const kDxeAprioriGuid = "FC510EE7-FFDC-11D4-BD41-0080C73C8881";
-
 namespace {
 
-// GUID-defined sections whose codec is known by name, though only LZMA is decoded.
-struct Codec {
-  const char* guid;
-  const char* name;
-};
-constexpr Codec kCodecs[] = {
-    {"D42AE6BD-1352-4BFB-909A-CA72A6EAE889", "LZMA with the x86 branch filter"},
-    {"A31280AD-481E-41B6-95E8-127F4C984779", "Tiano compression"},
-    {"3D532050-5CDA-4FD0-879E-0F7F630D5AFB", "Brotli"},
-    {"FC1BCDB0-7D31-49AA-936A-A4600D9DD083", "CRC32"},
-};
-
-// Compression section (EFI_COMPRESSION_SECTION): u32 uncompressed length, u8 compression type.
-constexpr uint64_t kCompressionTail = 5;
-constexpr uint8_t kNotCompressed = 0;
-constexpr uint8_t kStandardCompression = 1;
-
 struct Reader {
-  Limits limits;
-  uint64_t decoded = 0;
+  SectionWalker walker;
 
   std::optional<VolumeNode> Volume(ByteView data, uint64_t offset, const std::string& container,
-                                   int depth, std::vector<std::string>& faults);
+                                   int depth, Damage damage);
   void File(ByteView volume, FileNode& file, int depth);
   void Sections(ByteView stream, const std::string& container, FileNode& file, int depth,
                 std::vector<SectionNode>& out, std::vector<std::string>& faults);
-  void Encapsulated(ByteView stream, const SectionEntry& s, const std::string& container,
-                    FileNode& file, int depth, SectionNode& node);
 };
 
+// The reader's handlers: a node for each section, its faults recorded in it.
+struct ReadVisit final : SectionVisitor {
+  Reader& reader;
+  FileNode& file;
+  const std::string& container;
+  std::vector<SectionNode>& out;
+  std::vector<std::string>& faults;
+
+  ReadVisit(Reader& r, FileNode& f, const std::string& c, std::vector<SectionNode>& o,
+            std::vector<std::string>& fs)
+      : reader(r), file(f), container(c), out(o), faults(fs) {}
+
+  Damage StreamDamage() override { return Damage::RecordIn(faults); }
+  Damage Begin(const SectionEntry& s) override {
+    SectionNode node;
+    node.offset = s.offset;
+    node.size = s.size;
+    node.type = s.type;
+    out.push_back(std::move(node));
+    return Damage::RecordIn(out.back().faults);
+  }
+  void Leaf(const SectionEntry& s, ByteView body) override {
+    if (s.type == section::kTypeUserInterface && file.ui_name.empty()) {
+      file.ui_name = ReadUtf16(body);
+    } else if ((s.type == section::kTypePe32 || s.type == section::kTypeTe) && file.machine == 0) {
+      file.machine = ExecutableMachine(s.type, body);
+    } else if (s.type == section::kTypeVersion && file.version.empty() && body.size() > 2) {
+      file.version = ReadUtf16(body.subspan(2));  // after the build number
+    }
+  }
+  bool Volume(const SectionEntry& s, ByteView body, int depth) override {
+    SectionNode& node = out.back();
+    std::optional<VolumeNode> volume = reader.Volume(body, s.offset + s.header_size, container,
+                                                     depth + 1, Damage::RecordIn(node.faults));
+    if (volume) {
+      node.volume = static_cast<int>(file.volumes.size());
+      file.volumes.push_back(std::move(*volume));
+    }
+    return false;
+  }
+  bool Enters(const SectionEntry&, const GuidedSection* guided) override {
+    if (guided != nullptr) {
+      out.back().guid = guided->guid;
+    }
+    return true;
+  }
+  bool Inside(const SectionEntry&, Opened& inner, int depth) override {
+    SectionNode& node = out.back();
+    if (inner.decoded) {
+      ++file.lzma_sections;
+    }
+    reader.Sections(inner.stream, inner.decoded ? "file's decoded LZMA section" : container, file,
+                    depth + 1, node.sections, node.faults);
+    return false;
+  }
+  void Unread(const SectionEntry&, const std::string& why) override { out.back().unread = why; }
+};
+
+// A live file whose name a live file before it in the volume has: the foundation finds only one.
+void MarkSecondName(const std::vector<FileNode>& before, FileNode& file) {
+  const FileHeader& h = file.entry.header;
+  if (h.type == ffs::kTypePad || h.name.AllBytes(0xFF)) {
+    return;
+  }
+  for (const FileNode& other : before) {
+    if (!other.entry.deleted && other.entry.header.name == h.name) {
+      file.faults.push_back("a second live file named " + h.name.Text() + " in its volume (the " +
+                            "first at " + HexText(other.entry.offset) + ")");
+      return;
+    }
+  }
+}
+
 std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
-                                         const std::string& container, int depth,
-                                         std::vector<std::string>& faults) {
-  if (depth > limits.max_depth) {
-    faults.push_back("volumes nest deeper than " + std::to_string(limits.max_depth) + " levels");
+                                         const std::string& container, int depth, Damage damage) {
+  if (depth > walker.limits.max_depth) {
+    damage.Mark("volumes nest deeper than " + std::to_string(walker.limits.max_depth) + " levels");
     return std::nullopt;
   }
   std::vector<std::string> header_faults;
-  std::optional<VolumeHeader> header = ReadVolumeHeader(data, header_faults);
+  std::optional<VolumeHeader> header = ReadVolumeHeader(data, Damage::RecordIn(header_faults));
   if (!header) {
-    faults.insert(faults.end(), header_faults.begin(), header_faults.end());
+    for (std::string& fault : header_faults) {
+      damage.Mark(std::move(fault));
+    }
     return std::nullopt;
   }
   VolumeNode node;
@@ -68,8 +120,7 @@ std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
     return node;
   }
   ByteView volume = data.first(node.header.length);
-  node.layout = ReadVolumeFiles(volume, node.header, node.faults);
-  const Guid pei_apriori = KnownGuid(kPeiAprioriGuid), dxe_apriori = KnownGuid(kDxeAprioriGuid);
+  node.layout = ReadVolumeFiles(volume, node.header, Damage::RecordIn(node.faults));
   for (const FileEntry& entry : node.layout.files) {
     FileNode file;
     file.entry = entry;
@@ -77,18 +128,19 @@ std::optional<VolumeNode> Reader::Volume(ByteView data, uint64_t offset,
     if (!state.empty()) {
       file.faults.push_back("state " + HexText(entry.header.state, 2) + " is impossible: " + state);
     }
-    if (!entry.deleted && entry.header.type == ffs::kTypeFreeform &&
-        (entry.header.name == pei_apriori || entry.header.name == dxe_apriori)) {
-      bool pei = entry.header.name == pei_apriori;
-      file.apriori_kind = pei ? "PEI" : "DXE";
+    AprioriKind kind = AprioriKindOf(entry.header.name);
+    if (!entry.deleted && entry.header.type == ffs::kTypeFreeform && kind != AprioriKind::kNone) {
+      file.apriori_kind = kind;
       try {
-        (pei ? node.apriori : node.dxe_apriori) = AprioriGuids(FileBytes(volume, entry));
+        (kind == AprioriKind::kPei ? node.apriori : node.dxe_apriori) =
+            AprioriGuids(FileBytes(volume, entry));
       } catch (const FormatError& e) {
         file.faults.push_back(std::string("apriori list: ") + e.what());
       }
     }
     if (!entry.deleted) {
       File(volume, file, depth);
+      MarkSecondName(node.files, file);
     }
     node.files.push_back(std::move(file));
   }
@@ -107,96 +159,8 @@ void Reader::File(ByteView volume, FileNode& file, int depth) {
 
 void Reader::Sections(ByteView stream, const std::string& container, FileNode& file, int depth,
                       std::vector<SectionNode>& out, std::vector<std::string>& faults) {
-  if (depth > limits.max_depth) {
-    faults.push_back("sections nest deeper than " + std::to_string(limits.max_depth) + " levels");
-    return;
-  }
-  std::string walk_fault;
-  for (const SectionEntry& s : ReadSections(stream, &walk_fault)) {
-    SectionNode node;
-    node.offset = s.offset;
-    node.size = s.size;
-    node.type = s.type;
-    ByteView body = s.Body(stream);
-    if (s.type == section::kTypeUserInterface && file.ui_name.empty()) {
-      file.ui_name = ReadUtf16(body);
-    } else if ((s.type == section::kTypePe32 || s.type == section::kTypeTe) && file.machine == 0) {
-      file.machine = ExecutableMachine(s.type, body);
-    } else if (s.type == section::kTypeVersion && file.version.empty() && body.size() > 2) {
-      file.version = ReadUtf16(body.subspan(2));  // after the build number
-    } else if (s.type == section::kTypeFirmwareVolumeImage) {
-      std::optional<VolumeNode> volume =
-          Volume(body, s.offset + s.header_size, container, depth + 1, node.faults);
-      if (volume) {
-        node.volume = static_cast<int>(file.volumes.size());
-        file.volumes.push_back(std::move(*volume));
-      }
-    } else if (s.type == section::kTypeGuidDefined || s.type == section::kTypeCompression) {
-      Encapsulated(stream, s, container, file, depth, node);
-    }
-    out.push_back(std::move(node));
-  }
-  if (!walk_fault.empty()) {
-    faults.push_back(walk_fault);
-  }
-}
-
-void Reader::Encapsulated(ByteView stream, const SectionEntry& s, const std::string& container,
-                          FileNode& file, int depth, SectionNode& node) {
-  if (s.type == section::kTypeCompression) {
-    ByteView body = s.Body(stream);
-    if (body.size() < kCompressionTail) {
-      node.faults.push_back("compression section header truncated");
-      return;
-    }
-    uint64_t length = Le32(body, 0);
-    uint8_t type = body[4];
-    ByteView data = body.subspan(kCompressionTail);
-    if (type == kStandardCompression) {
-      node.unread = "its codec, standard (EFI) compression, is not supported";
-    } else if (type != kNotCompressed) {
-      node.faults.push_back("compression type " + std::to_string(type) + " is not known");
-    } else {
-      if (length != data.size()) {
-        node.faults.push_back("holds " + HexText(data.size()) + " bytes, not the " +
-                              HexText(length) + " its header gives");
-      }
-      Sections(data, container, file, depth + 1, node.sections, node.faults);
-    }
-    return;
-  }
-  GuidedSection g;
-  try {
-    g = ReadGuidedSection(stream, s);
-  } catch (const FormatError& e) {
-    node.faults.push_back(e.what());
-    return;
-  }
-  node.guid = g.guid;
-  ByteView data = s.Whole(stream).subspan(g.data_offset);
-  if (g.guid == KnownGuid(section::kLzmaGuid)) {
-    Bytes decoded_data;
-    try {
-      decoded_data = LzmaDecompress(data, limits.max_decoded - decoded);
-    } catch (const FormatError& e) {
-      node.faults.push_back(e.what());
-      return;
-    }
-    decoded += decoded_data.size();
-    ++file.lzma_sections;
-    Sections(decoded_data, "file's decoded LZMA section", file, depth + 1, node.sections,
-             node.faults);
-  } else if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
-    Sections(data, container, file, depth + 1, node.sections, node.faults);
-  } else {
-    std::string name = g.guid.Text();
-    for (const Codec& codec : kCodecs) {
-      if (g.guid == KnownGuid(codec.guid)) {
-        name += " (" + std::string(codec.name) + ")";
-      }
-    }
-    node.unread = "its codec " + name + " is not supported";
-  }
+  ReadVisit visit(*this, file, container, out, faults);
+  walker.Walk(stream, depth, visit);
 }
 
 void CountFaults(const std::vector<SectionNode>& sections, ImageTree& tree);
@@ -250,6 +214,17 @@ std::optional<std::string> FirstInVolumes(const std::vector<VolumeNode>& volumes
     if (!volume.faults.empty()) {
       return at + ": " + volume.faults.front();
     }
+    if (const VariableStore* store = volume.store ? &*volume.store : nullptr) {
+      if (!store->faults.empty()) {
+        return at + ": " + store->faults.front();
+      }
+      for (const Variable& v : store->variables) {
+        if (!v.faults.empty()) {
+          return at + ": variable \"" + v.name + "\" at " + HexText(store->offset + v.offset) +
+                 ": " + v.faults.front();
+        }
+      }
+    }
     for (const FileNode& file : volume.files) {
       std::string name = "file " + file.entry.header.name.Text() + " in " + VolumePlace(volume);
       // What damaged the file's contents says more than the checksum it broke.
@@ -273,6 +248,26 @@ std::optional<std::string> FirstInVolumes(const std::vector<VolumeNode>& volumes
   return std::nullopt;
 }
 
+// A whole volume written in the free space of the FFS volume at `at` (or where the next volume
+// stands, hidden by a damaged length): the first 8-aligned volume signature there whose header
+// reads.
+std::optional<uint64_t> VolumeInFreeSpace(ByteView image, uint64_t at, const VolumeNode& volume) {
+  if (!volume.header.ffs) {
+    return std::nullopt;
+  }
+  uint64_t end = at + volume.header.length;
+  for (uint64_t v = at + AlignUp(volume.layout.free_start, ffs::kFileAlignment); v < end;
+       v += ffs::kFileAlignment) {
+    if (HasVolumeSignature(image, v)) {
+      std::vector<std::string> faults;
+      if (ReadVolumeHeader(image.subspan(v), Damage::RecordIn(faults))) {
+        return v;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<uint64_t> FindVolumes(ByteView image) {
@@ -285,7 +280,7 @@ std::vector<uint64_t> FindVolumes(ByteView image) {
     }
     VolumeHeader header;
     try {
-      header = ReadVolumeHeader(image.subspan(at));
+      header = *ReadVolumeHeader(image.subspan(at), Damage::Stop());
     } catch (const FormatError& e) {
       throw FormatError("volume at " + HexText(at) + ": " + e.what());
     }
@@ -299,10 +294,12 @@ std::vector<uint64_t> FindVolumes(ByteView image) {
 }
 
 ImageTree ReadImage(ByteView image, const Limits& limits) {
-  Reader reader{limits};
+  Reader reader{{limits}};
   ImageTree tree;
+  tree.image_size = image.size();
   std::vector<std::pair<uint64_t, std::string>> unreadable;  // volume signatures, not volumes
   uint64_t at = 0, gap = 0;
+  uint64_t holder_end = 0;  // the end of a volume that holds the next ones in its free space
   auto close_gap = [&](uint64_t end) {
     if (end > gap) {
       ByteView bytes = image.subspan(gap, end - gap);
@@ -310,7 +307,7 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
       if (!tree.padding.back().empty) {
         // A volume header whose signature is broken: the file system GUID of FFS stands where
         // a volume's would.
-        const Guid ffs2 = KnownGuid(fv::kFfs2Guid), ffs3 = KnownGuid(fv::kFfs3Guid);
+        const Guid ffs2 = KnownGuid(kFfs2Guid), ffs3 = KnownGuid(kFfs3Guid);
         for (uint64_t v = gap; v + fv::kSignature + 4 <= end; v += ffs::kFileAlignment) {
           Guid file_system = Guid::At(image, v + fv::kFileSystemGuid);
           if ((file_system == ffs2 || file_system == ffs3) && !HasVolumeSignature(image, v)) {
@@ -333,17 +330,25 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
       continue;
     }
     std::vector<std::string> faults;
-    std::optional<VolumeNode> volume = reader.Volume(image.subspan(at), at, "image", 0, faults);
+    std::optional<VolumeNode> volume =
+        reader.Volume(image.subspan(at), at, "image", 0, Damage::RecordIn(faults));
     if (!volume) {
       unreadable.emplace_back(at, faults.front());
       at += ffs::kFileAlignment;
       continue;
     }
     close_gap(at);
-    uint64_t length = volume->header.length;
+    uint64_t next = at + std::max<uint64_t>(AlignUp(volume->header.length, ffs::kFileAlignment),
+                                            ffs::kFileAlignment);
+    if (std::optional<uint64_t> inner = VolumeInFreeSpace(image, at, *volume)) {
+      volume->faults.push_back("a volume at " + HexText(*inner) +
+                               " of the image lies in its free space; listed after it");
+      holder_end = std::max(holder_end, next);
+      next = *inner;
+    }
     tree.volumes.push_back(std::move(*volume));
-    at += std::max<uint64_t>(AlignUp(length, ffs::kFileAlignment), ffs::kFileAlignment);
-    gap = std::min<uint64_t>(at, image.size());
+    at = next;
+    gap = std::min<uint64_t>(std::max(at, holder_end), image.size());
   }
   if (tree.volumes.empty()) {
     if (!unreadable.empty()) {
@@ -361,17 +366,23 @@ ImageTree ReadImage(ByteView image, const Limits& limits) {
 }
 
 FileNode ReadLoneFile(ByteView file, const Limits& limits, ImageTree& counts) {
-  Reader reader{limits};
+  Reader reader{{limits}};
   FileNode node;
-  node.entry.header = ReadFileHeader(file);
-  ByteView bytes = file.first(node.entry.header.size);
-  node.entry.header_ok = HeaderChecksumOk(bytes, node.entry.header);
-  node.entry.data_ok = DataChecksumOk(bytes, node.entry.header);
-  if (node.entry.header.size != file.size()) {
-    node.faults.push_back("its header gives size " + HexText(node.entry.header.size) +
-                          " but it holds " + HexText(file.size()) + " bytes");
+  const uint64_t declared = ReadFileHeaderFields(file).size;
+  FileHeader& header = node.entry.header;
+  header = ReadFileHeaderFields(file);
+  if (declared != file.size()) {
+    node.faults.push_back("its header gives size " + HexText(declared) + " but it holds " +
+                          HexText(file.size()) + " bytes");
   }
+  // A file cut short is read as far as it goes; one whose size is smaller than its header, as
+  // its header.
+  header.size = std::clamp<uint64_t>(declared, header.header_size, file.size());
+  ByteView bytes = file.first(header.size);
+  node.entry.header_ok = HeaderChecksumOk(bytes, header);
+  node.entry.data_ok = DataChecksumOk(bytes, header);
   reader.File(bytes, node, 0);
+  header.size = declared;
   CountFaults(node, counts);
   return node;
 }
@@ -383,14 +394,6 @@ std::optional<std::string> FirstDamage(const ImageTree& tree) {
     }
   }
   return FirstInVolumes(tree.volumes, "");
-}
-
-bool AprioriDispatches(const std::string& kind, uint8_t file_type) {
-  if (kind == "PEI") {
-    return file_type == ffs::kTypePeim || file_type == ffs::kTypeCombinedPeimDriver;
-  }
-  return file_type == ffs::kTypeDriver || file_type == ffs::kTypeCombinedPeimDriver ||
-         file_type == ffs::kTypeCombinedMmDxe;
 }
 
 std::string FileTypeName(uint8_t type) {
@@ -407,8 +410,8 @@ std::string FileTypeName(uint8_t type) {
 
 std::string SectionTypeName(uint8_t type) {
   switch (type) {
-#define FWIMAGE_SECTION_TYPE(id, code, name) \
-  case section::kType##id:                   \
+#define FWIMAGE_SECTION_TYPE(id, code, name, handler) \
+  case section::kType##id:                            \
     return name;
 #include "fwimage/section_types.def"
 #undef FWIMAGE_SECTION_TYPE

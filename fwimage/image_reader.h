@@ -13,6 +13,7 @@
 
 #include "fwimage/bytes.h"
 #include "fwimage/guid.h"
+#include "fwimage/known_guids.h"
 #include "fwimage/limits.h"
 #include "fwimage/variable_store.h"
 #include "fwimage/volume.h"
@@ -37,11 +38,11 @@ struct FileNode {
   std::string ui_name;  // UTF-8
   std::string version;  // the version section's text, UTF-8
   uint64_t lzma_sections = 0;
-  uint16_t machine = 0;               // its first PE32 or TE section's machine; 0: none
-  std::string apriori_kind;           // "PEI" or "DXE" for an apriori file, else empty
-  std::vector<SectionNode> sections;  // for a file that holds sections
-  std::vector<VolumeNode> volumes;    // in its FV-image sections, depth first
-  std::vector<std::string> faults;    // its sections' stream, where it cannot be walked
+  uint16_t machine = 0;                           // its first PE32 or TE section's machine; 0: none
+  AprioriKind apriori_kind = AprioriKind::kNone;  // for an apriori file
+  std::vector<SectionNode> sections;              // for a file that holds sections
+  std::vector<VolumeNode> volumes;                // in its FV-image sections, depth first
+  std::vector<std::string> faults;                // its sections' stream, where it cannot be walked
 };
 
 struct VolumeNode {
@@ -69,6 +70,7 @@ struct Padding {
 struct ImageTree {
   std::vector<VolumeNode> volumes;
   std::vector<Padding> padding;  // at the top level, in offset order
+  uint64_t image_size = 0;
   int bad_checksums = 0;
   int damage = 0;  // faults other than checksums: bad headers, sizes, data that does not decode
   int unread = 0;  // sections not read: a codec not supported
@@ -82,17 +84,14 @@ std::vector<uint64_t> FindVolumes(ByteView image);
 // Reads everything the bytes allow. Throws only when the image holds no volume at all.
 ImageTree ReadImage(ByteView image, const Limits& limits);
 
-// Reads a lone FFS file (`file` holds exactly its bytes) as a volume of its own would hold it:
-// one file, its sections and faults, counted in `counts`. Throws when its header cannot be read.
+// Reads a lone FFS file (`file` holds its bytes) as a volume of its own would hold it: one file,
+// its sections and faults, counted in `counts`; a size that is not the file's length is a fault,
+// and the file is read as far as both go. Throws when its header cannot be read.
 FileNode ReadLoneFile(ByteView file, const Limits& limits, ImageTree& counts);
 
 // The first fault of the tree that damages the image (not a codec left unread), as a sentence
 // that says where it is.
 std::optional<std::string> FirstDamage(const ImageTree& tree);
-
-// The apriori file names, and the file types each dispatches.
-extern const char* const kDxeAprioriGuid;
-bool AprioriDispatches(const std::string& kind, uint8_t file_type);
 
 // The file type's name ("PEIM", "FV image", ...), or its number; a section type's name.
 std::string FileTypeName(uint8_t type);

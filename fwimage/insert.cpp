@@ -13,6 +13,7 @@
 #include "fwimage/lzma_codec.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
+#include "fwimage/section_walk.h"
 #include "fwimage/volume_edit.h"
 
 namespace fwimage {
@@ -101,32 +102,96 @@ void SetAttributes(MutableBytes volume, const VolumeHeader& header, uint32_t att
 
 struct Editor {
   const InsertRequest& request;
-  std::vector<std::pair<Guid, std::vector<Guid>>> apriori;  // apriori file, names to add
-  Limits limits;
+  std::vector<std::pair<AprioriKind, std::vector<Guid>>> apriori;  // apriori file, names to add
+  SectionWalker walker;
   size_t target = 0;             // the volume's position, depth first, as VolumesInOrder counts
   uint64_t raise_alignment = 0;  // the volume's new alignment; 0: keep its own
-  uint64_t decoded = 0;
   size_t seen = 0;
 
   bool Volume(MutableBytes data, int depth);
   std::optional<Bytes> Sections(ByteView stream, int depth);
 };
 
+// The editor's handlers: into FV-image sections, LZMA sections (decoded, changed, encoded
+// again) and GUID-defined sections that need no processing; the first that holds the volume
+// is rebuilt around it in `result`, and the walk stops.
+struct EditVisit final : SectionVisitor {
+  Editor& editor;
+  ByteView stream;
+  std::optional<Bytes> result;
+
+  EditVisit(Editor& e, ByteView s) : editor(e), stream(s) {}
+
+  Damage StreamDamage() override { return Damage::Stop(); }
+  Damage Begin(const SectionEntry&) override { return Damage::Stop(); }
+  bool Volume(const SectionEntry& s, ByteView old_body, int depth) override {
+    Bytes body(old_body.begin(), old_body.end());
+    if (!editor.Volume(body, depth + 1)) {
+      return false;
+    }
+    result = Bytes(stream.begin(), stream.end());
+    std::copy(body.begin(), body.end(), result->begin() + (s.offset + s.header_size));
+    return true;
+  }
+  bool Enters(const SectionEntry&, const GuidedSection* g) override {
+    return g != nullptr && (g->guid == KnownGuid(kLzmaGuid) ||
+                            (g->attributes & section::kGuidedProcessingRequired) == 0);
+  }
+  bool Inside(const SectionEntry& s, Opened& opened, int depth) override {
+    std::optional<Bytes> inner = editor.Sections(opened.stream, depth + 1);
+    if (!inner) {
+      return false;
+    }
+    const GuidedSection& g = *opened.guided;
+    if (!opened.decoded) {
+      if (inner->size() != opened.stream.size()) {
+        throw FormatError("the volume lies in a GUID-defined section " + g.guid.Text() +
+                          ", which this tool cannot resize");
+      }
+      result = Bytes(stream.begin(), stream.end());
+      std::copy(inner->begin(), inner->end(), result->begin() + (s.offset + g.data_offset));
+      return true;
+    }
+    ByteView whole = s.Whole(stream);
+    ByteView data = whole.subspan(g.data_offset);
+    Bytes compressed = LzmaCompress(*inner, data);
+    if (LzmaDecompress(compressed, inner->size()) != *inner) {
+      throw FormatError("LZMA encoder: the encoded section does not decode to its data");
+    }
+    ByteView extra = whole.subspan(s.header_size + section::kGuidedHeaderTail,
+                                   g.data_offset - s.header_size - section::kGuidedHeaderTail);
+    Bytes new_section = BuildGuidedSection(g.guid, g.attributes, extra, compressed);
+    if (new_section.size() != s.size && !IsLast(s)) {
+      throw FormatError("the LZMA section at " + HexText(s.offset) +
+                        " changes size and other sections follow it");
+    }
+    result = Bytes(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset));
+    result->insert(result->end(), new_section.begin(), new_section.end());
+    result->insert(result->end(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size),
+                   stream.end());
+    return true;
+  }
+  bool IsLast(const SectionEntry& s) const {
+    std::vector<SectionEntry> all = ReadSections(stream, Damage::Stop());
+    return !all.empty() && all.back().offset == s.offset;
+  }
+};
+
 bool Editor::Volume(MutableBytes data, int depth) {
-  VolumeHeader header = ReadVolumeHeader(data);
+  VolumeHeader header = *ReadVolumeHeader(data, Damage::Stop());
   if (!header.ffs) {
     ++seen;
     return false;
   }
   MutableBytes volume = data.first(header.length);
-  VolumeFiles layout = ReadVolumeFiles(volume, header);
+  VolumeFiles layout = ReadVolumeFiles(volume, header, Damage::Stop());
   if (seen++ == target) {
     if (raise_alignment != 0) {
       SetAttributes(volume, header, WithVolumeAlignment(header.attributes, raise_alignment));
     }
-    for (const auto& [apriori_name, names] : apriori) {
-      AppendToApriori(volume, header, layout, names, apriori_name);
-      layout = ReadVolumeFiles(volume, header);
+    for (const auto& [kind, names] : apriori) {
+      AppendToApriori(volume, header, layout, names, AprioriFileName(kind));
+      layout = ReadVolumeFiles(volume, header, Damage::Stop());
     }
     AppendFiles(volume, header, layout, request.files);
     return true;
@@ -155,81 +220,23 @@ bool Editor::Volume(MutableBytes data, int depth) {
 }
 
 std::optional<Bytes> Editor::Sections(ByteView stream, int depth) {
-  if (depth > limits.max_depth) {
-    throw FormatError("sections nest deeper than " + std::to_string(limits.max_depth) + " levels");
-  }
-  std::vector<SectionEntry> sections = ReadSections(stream);
-  for (size_t i = 0; i < sections.size(); ++i) {
-    const SectionEntry& s = sections[i];
-    if (s.type == section::kTypeFirmwareVolumeImage) {
-      ByteView old_body = s.Body(stream);
-      Bytes body(old_body.begin(), old_body.end());
-      if (!Volume(body, depth + 1)) {
-        continue;
-      }
-      Bytes result(stream.begin(), stream.end());
-      std::copy(body.begin(), body.end(), result.begin() + (s.offset + s.header_size));
-      return result;
-    }
-    if (s.type != section::kTypeGuidDefined) {
-      continue;
-    }
-    GuidedSection g = ReadGuidedSection(stream, s);
-    ByteView whole = s.Whole(stream);
-    ByteView data = whole.subspan(g.data_offset);
-    std::optional<Bytes> inner;
-    bool lzma = g.guid == KnownGuid(section::kLzmaGuid);
-    if (lzma) {
-      Bytes decoded_data = LzmaDecompress(data, limits.max_decoded - decoded);
-      decoded += decoded_data.size();
-      inner = Sections(decoded_data, depth + 1);
-    } else if ((g.attributes & section::kGuidedProcessingRequired) == 0) {
-      inner = Sections(data, depth + 1);
-    }
-    if (!inner) {
-      continue;
-    }
-    if (!lzma) {
-      if (inner->size() != data.size()) {
-        throw FormatError("the volume lies in a GUID-defined section " + g.guid.Text() +
-                          ", which this tool cannot resize");
-      }
-      Bytes result(stream.begin(), stream.end());
-      std::copy(inner->begin(), inner->end(), result.begin() + (s.offset + g.data_offset));
-      return result;
-    }
-    Bytes compressed = LzmaCompress(*inner, data);
-    if (LzmaDecompress(compressed, inner->size()) != *inner) {
-      throw FormatError("LZMA encoder: the encoded section does not decode to its data");
-    }
-    ByteView extra = whole.subspan(s.header_size + section::kGuidedHeaderTail,
-                                   g.data_offset - s.header_size - section::kGuidedHeaderTail);
-    Bytes new_section = BuildGuidedSection(g.guid, g.attributes, extra, compressed);
-    if (new_section.size() != s.size && i + 1 != sections.size()) {
-      throw FormatError("the LZMA section at " + HexText(s.offset) +
-                        " changes size and other sections follow it");
-    }
-    Bytes result(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset));
-    result.insert(result.end(), new_section.begin(), new_section.end());
-    result.insert(result.end(), stream.begin() + static_cast<std::ptrdiff_t>(s.offset + s.size),
-                  stream.end());
-    return result;
-  }
-  return std::nullopt;
+  EditVisit visit(*this, stream);
+  walker.Walk(stream, depth, visit);
+  return visit.result;
 }
 
 // For --apriori: which apriori file of the volume names each file. A volume's PEI apriori file
 // takes PEIMs, its DXE apriori file drivers; a file of a type the volume's apriori file does
 // not dispatch is refused.
-std::vector<std::pair<Guid, std::vector<Guid>>> AprioriLists(const VolumeNode& volume,
-                                                             const InsertRequest& request) {
-  std::vector<std::pair<Guid, std::vector<Guid>>> lists;
+std::vector<std::pair<AprioriKind, std::vector<Guid>>> AprioriLists(const VolumeNode& volume,
+                                                                    const InsertRequest& request) {
+  std::vector<std::pair<AprioriKind, std::vector<Guid>>> lists;
   if (!request.apriori) {
     return lists;
   }
-  std::vector<std::string> kinds;
+  std::vector<AprioriKind> kinds;
   for (const FileNode& file : volume.files) {
-    if (!file.apriori_kind.empty() &&
+    if (file.apriori_kind != AprioriKind::kNone &&
         std::find(kinds.begin(), kinds.end(), file.apriori_kind) == kinds.end()) {
       kinds.push_back(file.apriori_kind);
     }
@@ -240,18 +247,17 @@ std::vector<std::pair<Guid, std::vector<Guid>>> AprioriLists(const VolumeNode& v
   for (const Bytes& bytes : request.files) {
     FileHeader h = ReadFileHeader(bytes);
     auto kind = std::find_if(kinds.begin(), kinds.end(),
-                             [&](const std::string& k) { return AprioriDispatches(k, h.type); });
+                             [&](AprioriKind k) { return AprioriDispatches(k, h.type); });
     if (kind == kinds.end()) {
       throw FormatError("file " + h.name.Text() + " is of type " + FileTypeName(h.type) +
-                        ", which the " + kinds.front() + " apriori file of " +
+                        ", which the " + AprioriKindName(kinds.front()) + " apriori file of " +
                         VolumeName(volume.header) + " does not dispatch (it runs " +
-                        (kinds.front() == "PEI" ? "PEIMs" : "drivers") + ")");
+                        (kinds.front() == AprioriKind::kPei ? "PEIMs" : "drivers") + ")");
     }
-    Guid list = KnownGuid(*kind == "PEI" ? kPeiAprioriGuid : kDxeAprioriGuid);
     auto found =
-        std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == list; });
+        std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == *kind; });
     if (found == lists.end()) {
-      lists.push_back({list, {}});
+      lists.push_back({*kind, {}});
       found = lists.end() - 1;
     }
     found->second.push_back(h.name);
@@ -351,7 +357,7 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
     std::optional<CoreMachine> core = PhaseCore(before.volumes, *target, h.type);
     for (uint16_t machine : CheckExecutableSections(
              ByteView(file).subspan(h.header_size, h.size - h.header_size), false)) {
-      if (core && machine != core->machine) {
+      if (core && machine != core->machine && machine != pe::kMachineEbc) {
         throw FormatError("file " + h.name.Text() + ": machine " + MachineName(machine) +
                           " differs from " + MachineName(core->machine) + " of " + core->what +
                           "; --any-machine inserts it anyway");
@@ -360,7 +366,7 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
   }
 
   Bytes result(image.begin(), image.end());
-  Editor editor{request, AprioriLists(*target, request), limits, index};
+  Editor editor{request, AprioriLists(*target, request), {limits}, index};
   uint64_t promised = VolumeAlignment(target->header);
   if (alignment > promised) {
     uint64_t placed_at = PlacedAlignment(places, index, image.size());
@@ -407,8 +413,8 @@ Bytes InsertFiles(ByteView image, const InsertRequest& request, const Limits& li
                         Label(places, index));
     }
     p.offset = file->entry.offset;
-    for (const auto& [kind, list] :
-         {std::pair{"PEI", &volume->apriori}, std::pair{"DXE", &volume->dxe_apriori}}) {
+    for (const auto& [kind, list] : {std::pair{AprioriKind::kPei, &volume->apriori},
+                                     std::pair{AprioriKind::kDxe, &volume->dxe_apriori}}) {
       auto listed = std::find(list->begin(), list->end(), name);
       if (listed != list->end()) {
         p.apriori_kind = kind;

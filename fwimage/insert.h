@@ -10,6 +10,7 @@
 
 #include "fwimage/bytes.h"
 #include "fwimage/guid.h"
+#include "fwimage/known_guids.h"
 #include "fwimage/limits.h"
 
 namespace fwimage {
@@ -48,9 +49,9 @@ struct Placement {
   Guid name;
   uint64_t offset = 0;            // from the volume's start
   uint64_t raised_alignment = 0;  // the volume's new alignment, when this insertion raised it
-  std::string apriori_kind;       // "PEI" or "DXE": the apriori file that lists it
-  size_t apriori_position = 0;    // 1 for the first the apriori file lists; 0 when not listed
-  size_t apriori_count = 0;       // how many the apriori file lists
+  AprioriKind apriori_kind = AprioriKind::kNone;  // the apriori file that lists it
+  size_t apriori_position = 0;  // 1 for the first the apriori file lists; 0 when not listed
+  size_t apriori_count = 0;     // how many the apriori file lists
 };
 
 // The new image; `placed`, when given, receives where each file went, in order. Throws, with one

@@ -39,26 +39,17 @@ std::string CodecMessage(lzma_ret ret) {
 
 }  // namespace
 
-Bytes LzmaDecompress(ByteView stream, uint64_t max_output) {
-  if (stream.size() < kLzmaHeaderSize) {
-    throw FormatError("LZMA data truncated: " + std::to_string(stream.size()) + " bytes");
-  }
-  uint64_t size = Le64(stream, 5);
-  if (size != kUnknownSize && size > max_output) {
-    throw FormatError("LZMA data would decode to " + HexText(size) + " bytes, more than the " +
-                      HexText(max_output) + " allowed");
-  }
+namespace {
+
+// Decodes `stream` into `out`, at most `max_output` bytes (one more shows that there is more):
+// LZMA_STREAM_END, or the code that stopped it (LZMA_BUF_ERROR: the input ran out first).
+lzma_ret Decode(ByteView stream, uint64_t max_output, Bytes& out) {
   lzma_stream raw = LZMA_STREAM_INIT;
   lzma_ret ret = lzma_alone_decoder(&raw, kDecoderMemoryLimit);
   if (ret != LZMA_OK) {
     throw FormatError("LZMA decoder: " + CodecMessage(ret));
   }
   std::unique_ptr<lzma_stream, StreamEnd> guard(&raw);
-  Bytes out;
-  if (size != kUnknownSize) {
-    // Room for the last chunk past the end too, so that the buffer is never copied to a larger one.
-    out.reserve(size + kChunk);
-  }
   raw.next_in = stream.data();
   raw.avail_in = stream.size();
   while (true) {
@@ -70,19 +61,54 @@ Bytes LzmaDecompress(ByteView stream, uint64_t max_output) {
     raw.avail_out = chunk;
     ret = lzma_code(&raw, LZMA_FINISH);
     out.resize(before + (chunk - raw.avail_out));
-    if (ret == LZMA_STREAM_END) {
-      break;
-    }
-    if (ret != LZMA_OK) {
-      throw FormatError("LZMA section: " + CodecMessage(ret));
-    }
-    if (out.size() > max_output) {
-      throw FormatError("LZMA data decodes to more than the " + HexText(max_output) +
-                        " bytes allowed");
+    if (ret != LZMA_OK || out.size() > max_output) {
+      return ret;
     }
     if (raw.avail_in == 0 && raw.avail_out != 0) {
-      throw FormatError("LZMA section: " + CodecMessage(LZMA_BUF_ERROR));
+      return LZMA_BUF_ERROR;
     }
+  }
+}
+
+// How many bytes a stream whose header gives too small a size decodes to, read without the
+// size; 0 when it does not decode to more than `size`.
+uint64_t DecodesToMore(ByteView stream, uint64_t size, uint64_t max_output) {
+  Bytes unsized(stream.begin(), stream.end());
+  PutLe(&unsized[5], kUnknownSize, 8);
+  Bytes out;
+  lzma_ret ret = Decode(unsized, max_output, out);
+  bool read = ret == LZMA_STREAM_END || ret == LZMA_BUF_ERROR || out.size() > max_output;
+  return read && out.size() > size ? out.size() : 0;
+}
+
+}  // namespace
+
+Bytes LzmaDecompress(ByteView stream, uint64_t max_output) {
+  if (stream.size() < kLzmaHeaderSize) {
+    throw FormatError("LZMA data truncated: " + std::to_string(stream.size()) + " bytes");
+  }
+  uint64_t size = Le64(stream, 5);
+  if (size != kUnknownSize && size > max_output) {
+    throw FormatError("LZMA data would decode to " + HexText(size) + " bytes, more than the " +
+                      HexText(max_output) + " allowed");
+  }
+  Bytes out;
+  if (size != kUnknownSize) {
+    // Room for the last chunk past the end too, so that the buffer is never copied to a larger one.
+    out.reserve(size + kChunk);
+  }
+  lzma_ret ret = Decode(stream, max_output, out);
+  if (ret != LZMA_STREAM_END && ret != LZMA_OK) {
+    // Data that decodes past the size its header gives is intact: the size is wrong.
+    uint64_t more = ret == LZMA_DATA_ERROR && size != kUnknownSize
+                        ? DecodesToMore(stream, size, max_output)
+                        : 0;
+    if (more != 0) {
+      throw FormatError("LZMA header gives size " + HexText(size) + " but the data decodes to " +
+                        (more > max_output ? "more than " + HexText(max_output) : HexText(more)) +
+                        " bytes");
+    }
+    throw FormatError("LZMA section: " + CodecMessage(ret));
   }
   if (out.size() > max_output) {
     throw FormatError("LZMA data decodes to more than the " + HexText(max_output) +

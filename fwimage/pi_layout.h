@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "fwimage/known_guids.h"
+
 namespace fwimage {
 
 // Firmware volume header (EFI_FIRMWARE_VOLUME_HEADER), followed by its block map.
@@ -26,9 +28,6 @@ constexpr uint8_t kRevisionValue = 2;
 constexpr uint64_t kExtName = 0x00;  // the volume's name GUID
 constexpr uint64_t kExtSize = 0x10;  // u32, the extended header with its entries
 constexpr uint64_t kExtHeaderMin = 0x14;
-// The two FFS file systems: FFS2, and FFS3 (which allows large files).
-constexpr const char* kFfs2Guid = "8C8CE578-8A3D-4F1C-9935-896185C32DD3";
-constexpr const char* kFfs3Guid = "5473C07A-3DCB-4DCA-BD6F-1E9689E7349A";
 }  // namespace fv
 
 // FFS file header (EFI_FFS_FILE_HEADER, 24 bytes; EFI_FFS_FILE_HEADER2, 32 bytes, when large).
@@ -81,7 +80,7 @@ constexpr uint32_t kSizeInExtendedField = 0xFFFFFF;
 constexpr uint64_t kAlignment = 4;
 
 // Section types, from the one list that the readers' names come from too.
-#define FWIMAGE_SECTION_TYPE(id, code, name) constexpr uint8_t kType##id = code;
+#define FWIMAGE_SECTION_TYPE(id, code, name, handler) constexpr uint8_t kType##id = code;
 #include "fwimage/section_types.def"
 #undef FWIMAGE_SECTION_TYPE
 
@@ -93,7 +92,7 @@ constexpr uint64_t kGuidedAttributes = 0x12;
 constexpr uint64_t kGuidedHeaderTail = 0x14;
 constexpr uint16_t kGuidedProcessingRequired = 0x01;
 constexpr uint16_t kGuidedAuthStatusValid = 0x02;
-constexpr const char* kLzmaGuid = "EE4E5898-3914-4259-9D6E-DC7BD79403CF";
+using fwimage::kLzmaGuid;  // the one list's, for the section's users
 }  // namespace section
 
 // Dependency expression opcodes.
@@ -104,15 +103,13 @@ constexpr uint8_t kTrue = 0x06;
 constexpr uint8_t kEnd = 0x08;
 }  // namespace depex
 
-// The PEI apriori file: a freeform file whose RAW section lists name GUIDs, dispatched first.
-constexpr const char* kPeiAprioriGuid = "1B45CC0A-156A-428A-AF62-49864DA0E6E6";
-
 // The PE32 and TE image headers that a PE32 or TE section holds, as far as the volume's tools
 // read them.
 namespace pe {
 constexpr uint64_t kPeOffsetField = 0x3C;      // e_lfanew in the MS-DOS header
 constexpr uint32_t kPeSignature = 0x00004550;  // "PE\0\0"
 constexpr uint16_t kMachineI386 = 0x014C;
+constexpr uint16_t kMachineEbc = 0x0EBC;  // EFI byte code: an interpreter runs it under any core
 // COFF header, from the PE signature.
 constexpr uint64_t kCoffMachine = 4;
 constexpr uint64_t kCoffSections = 6;

@@ -44,15 +44,12 @@ void ReadSectionsInto(ByteView stream, std::vector<SectionEntry>& sections) {
 
 }  // namespace
 
-std::vector<SectionEntry> ReadSections(ByteView stream, std::string* fault) {
+std::vector<SectionEntry> ReadSections(ByteView stream, Damage damage) {
   std::vector<SectionEntry> sections;
   try {
     ReadSectionsInto(stream, sections);
   } catch (const FormatError& e) {
-    if (fault == nullptr) {
-      throw;
-    }
-    *fault = e.what();
+    damage.Mark(e.what());
   }
   return sections;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fwimage/bytes.h"
+#include "fwimage/damage.h"
 #include "fwimage/guid.h"
 
 namespace fwimage {
@@ -25,9 +26,9 @@ struct SectionEntry {
   }
 };
 
-// Every section of a stream. Throws when a section's size is smaller than its header or runs
-// past the stream's end; with `fault`, stops there instead and says why in it.
-std::vector<SectionEntry> ReadSections(ByteView stream, std::string* fault = nullptr);
+// Every section of a stream, up to one whose size is smaller than its header or runs past the
+// stream's end: that one goes to `damage`.
+std::vector<SectionEntry> ReadSections(ByteView stream, Damage damage);
 
 struct GuidedSection {
   Guid guid;

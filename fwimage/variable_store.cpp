@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "fwimage/known_guids.h"
 #include "fwimage/section.h"
 
 namespace fwimage {
 
 namespace {
-
-constexpr const char* kNvDataFileSystem = "FFF12B8D-7696-4C8B-A985-2747075B4F50";
-constexpr const char* kPlainStore = "DDCF3616-3275-4164-98B6-FE85707FFE7D";
-constexpr const char* kAuthenticatedStore = "AAF32C78-947B-439A-A180-2E144EC37792";
 
 // Store header: signature GUID, u32 size (header included), u8 format, u8 state, 6 reserved.
 constexpr uint64_t kStoreSize = 0x10;
@@ -46,6 +43,99 @@ std::string StoreFault(const std::string& what, uint64_t at) {
   return "variable store: " + what + " at " + HexText(at);
 }
 
+// The next 4-aligned offset from `from` where a whole variable header stands (its start id and
+// a state a variable can be in) whose name and data fit the store; 0 when there is none.
+uint64_t NextVariable(ByteView bytes, uint64_t from, const Layout& layout) {
+  for (uint64_t at = AlignUp(from, kVariableAlignment); at + layout.header_size <= bytes.size();
+       at += kVariableAlignment) {
+    if (Le16(bytes, at) != kStartId || VariableStateName(bytes[at + kVarState]).empty()) {
+      continue;
+    }
+    uint64_t size = layout.header_size + uint64_t{Le32(bytes, at + layout.name_size)} +
+                    Le32(bytes, at + layout.data_size);
+    if (size <= bytes.size() - at) {
+      return at;
+    }
+  }
+  return 0;
+}
+
+// A live variable (added) is marked when it has no data (setting a variable to no data deletes
+// it), or when a live variable before it has its name and vendor GUID.
+void MarkLive(const std::vector<Variable>& before, Variable& v) {
+  if (v.state != kAdded) {
+    return;
+  }
+  if (v.data_size == 0) {
+    v.faults.push_back("a live variable with no data");
+  }
+  for (const Variable& other : before) {
+    if (other.state == kAdded && other.name == v.name && other.vendor == v.vendor &&
+        other.name_size == v.name_size) {
+      v.faults.push_back("a second live variable of this name and vendor (the first at " +
+                         HexText(other.offset) + " of the store)");
+      return;
+    }
+  }
+}
+
+// Fault-tolerant write working block: signature GUID, u32 CRC32, u8 state bits (bit 0 valid,
+// bit 1 invalid; a bit is set by clearing it, erased 1), 3 reserved, u64 write queue size; then
+// write headers: u8 state bits (bit 0 header allocated, bit 1 writes allocated, bit 2 complete).
+// The CRC32 covers the header with the CRC field erased (0xFFFFFFFF) and both state bits erased.
+constexpr uint64_t kFtwCrc = 0x10;
+constexpr uint64_t kFtwState = 0x14;
+constexpr uint64_t kFtwQueueSize = 0x18;
+constexpr uint64_t kFtwHeaderSize = 0x20;
+constexpr uint8_t kFtwValid = 0x01, kFtwInvalid = 0x02;
+constexpr uint8_t kWriteAllocated = 0x01, kWriteComplete = 0x04;
+
+uint32_t Crc32(ByteView data) {
+  uint32_t crc = 0xFFFFFFFF;
+  for (uint8_t b : data) {
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+  }
+  return ~crc;
+}
+
+// The working block after the store, 8-aligned, found by its signature.
+void ReadFtwBlock(ByteView volume, VariableStore& store) {
+  const Guid signature = KnownGuid(kFtwWorkingBlockGuid);
+  for (uint64_t at = AlignUp(store.offset + store.size, 8); at + kFtwHeaderSize <= volume.size();
+       at += 8) {
+    if (Guid::At(volume, at) != signature) {
+      continue;
+    }
+    FtwBlock ftw;
+    ftw.offset = at;
+    Bytes header(volume.begin() + static_cast<std::ptrdiff_t>(at),
+                 volume.begin() + static_cast<std::ptrdiff_t>(at + kFtwHeaderSize));
+    ftw.crc = Le32(header, kFtwCrc);
+    uint8_t state = header[kFtwState];
+    ftw.valid = (state & kFtwValid) == 0 && (state & kFtwInvalid) != 0;
+    ftw.queue_size = Le64(header, kFtwQueueSize);
+    PutLe(&header[kFtwCrc], 0xFFFFFFFF, 4);
+    header[kFtwState] |= kFtwValid | kFtwInvalid;
+    ftw.crc_ok = Crc32(header) == ftw.crc;
+    if (!ftw.crc_ok) {
+      store.faults.push_back("fault-tolerant write block at " + HexText(at) + ": its CRC32 " +
+                             HexText(ftw.crc, 8) + " is wrong (the header's is " +
+                             HexText(Crc32(header), 8) + ")");
+    }
+    uint8_t write = at + kFtwHeaderSize < volume.size() ? volume[at + kFtwHeaderSize] : 0xFF;
+    ftw.write = (write & kWriteAllocated) != 0  ? "none"
+                : (write & kWriteComplete) == 0 ? "complete"
+                                                : "in progress";
+    store.ftw = ftw;
+    return;
+  }
+}
+
+void ReadVariables(ByteView bytes, VariableStore& store);
+
 }  // namespace
 
 int VariableStore::Faults() const {
@@ -57,7 +147,7 @@ int VariableStore::Faults() const {
 }
 
 bool HoldsVariableStore(const VolumeHeader& header) {
-  return header.file_system == KnownGuid(kNvDataFileSystem);
+  return header.file_system == KnownGuid(kNvDataGuid);
 }
 
 std::string VariableStateName(uint8_t state) {
@@ -105,9 +195,9 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
   store.size = Le32(bytes, kStoreSize);
   store.format = bytes[kStoreFormat];
   store.state = bytes[kStoreState];
-  if (store.signature == KnownGuid(kAuthenticatedStore)) {
+  if (store.signature == KnownGuid(kAuthenticatedStoreGuid)) {
     store.authenticated = true;
-  } else if (store.signature != KnownGuid(kPlainStore)) {
+  } else if (store.signature != KnownGuid(kPlainStoreGuid)) {
     store.faults.push_back("variable store: signature " + store.signature.Text() +
                            " is neither variable layout");
     return store;
@@ -125,10 +215,31 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
                            HexText(bytes.size()) + " bytes after the volume header");
     store.size = std::max<uint64_t>(kStoreHeaderSize, std::min<uint64_t>(store.size, bytes.size()));
   }
-  bytes = bytes.first(store.size);
+  ReadVariables(bytes.first(store.size), store);
+  ReadFtwBlock(volume, store);
+  return store;
+}
+
+namespace {
+
+// The variables of the store (`bytes` its bytes), one after the other up to the free space,
+// going on past bytes that are no variable.
+void ReadVariables(ByteView bytes, VariableStore& store) {
   const Layout& layout = store.authenticated ? kAuthenticated : kPlain;
   uint64_t at = kStoreHeaderSize;
-  while (bytes.size() - at >= layout.header_size && Le16(bytes, at) == kStartId) {
+  while (bytes.size() - at >= layout.header_size) {
+    if (Le16(bytes, at) != kStartId) {
+      // Neither a variable nor free space: read on at the next variable header.
+      uint64_t next = NextVariable(bytes, at + kVariableAlignment, layout);
+      if (AllBytes(bytes.subspan(at), 0xFF) || next == 0) {
+        break;
+      }
+      store.faults.push_back("variable store: no variable header at " + HexText(store.offset + at) +
+                             "; read on at the next one, at " + HexText(store.offset + next));
+      store.unread.push_back({at, next - at});
+      at = next;
+      continue;
+    }
     Variable v;
     v.offset = at;
     v.state = bytes[at + kVarState];
@@ -142,8 +253,14 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
           StoreFault("variable of " + HexText(v.size) + " bytes runs past the store's end",
                      store.offset + at));
       store.variables.push_back(std::move(v));
-      store.free_start = store.size;
-      return store;
+      uint64_t next = NextVariable(bytes, at + kVariableAlignment, layout);
+      if (next == 0) {
+        store.free_start = store.size;
+        return;
+      }
+      store.unread.push_back({at, next - at});
+      at = next;
+      continue;
     }
     ByteView name = bytes.subspan(at + layout.header_size, v.name_size);
     v.name = ReadUtf16(name);
@@ -153,6 +270,7 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
     if (VariableStateName(v.state).empty()) {
       v.faults.push_back("state " + HexText(v.state, 2) + " is not one a variable can be in");
     }
+    MarkLive(store.variables, v);
     at = AlignUp(at + v.size, kVariableAlignment);
     store.variables.push_back(std::move(v));
     if (at >= bytes.size()) {
@@ -167,7 +285,8 @@ std::optional<VariableStore> ReadVariableStore(ByteView volume, const VolumeHead
       break;
     }
   }
-  return store;
 }
+
+}  // namespace
 
 }  // namespace fwimage

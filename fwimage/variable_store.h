@@ -30,6 +30,18 @@ struct Variable {
   std::vector<std::string> faults;
 };
 
+// The fault-tolerant write working block after the store: its header (signature, CRC32, the
+// valid and invalid bits, the write queue's size) and the first write header in the queue.
+struct FtwBlock {
+  uint64_t offset = 0;  // from the volume's start
+  uint32_t crc = 0;     // as stored
+  bool crc_ok = false;
+  bool valid = false;  // marked valid and not invalid
+  uint64_t queue_size = 0;
+  // "none" (no write header), "complete", or "in progress" (allocated, not complete).
+  std::string write;
+};
+
 struct VariableStore {
   uint64_t offset = 0;  // from the volume's start
   Guid signature;
@@ -39,6 +51,10 @@ struct VariableStore {
   uint8_t state = 0;
   std::vector<Variable> variables;
   uint64_t free_start = 0;  // from the store's start: after the last variable
+  // Bytes between variables that are neither a variable nor free space, from the store's start:
+  // the walk reads on at the next variable header.
+  std::vector<Span> unread;
+  std::optional<FtwBlock> ftw;
   std::vector<std::string> faults;
   uint64_t FreeSpace() const { return size > free_start ? size - free_start : 0; }
   int Faults() const;  // its own and its variables'

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fwimage/bytes.h"
+#include "fwimage/damage.h"
 #include "fwimage/ffs_file.h"
 #include "fwimage/guid.h"
 
@@ -33,15 +34,13 @@ struct VolumeHeader {
 // True when `data` holds a volume signature at `at` (the header's other fields unchecked).
 bool HasVolumeSignature(ByteView data, uint64_t at);
 
-// Reads and checks the header of the volume that starts `data`: signature, revision, header
-// length, block map (whose blocks add up to the length), checksum, extended header. Throws with
-// the reason when one is wrong or the volume runs past the end of `data`.
-VolumeHeader ReadVolumeHeader(ByteView data);
-// The same, reading what can be read: every fault goes to `faults`, a volume that runs past the
-// end of `data` is read as far as it goes (its length cut to what is there), and there is no
-// header only when the bytes cannot be read as a volume at all (no signature, a header that
-// does not fit or gives no usable length).
-std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, std::vector<std::string>& faults);
+// Reads and checks the header of the volume that starts `data`: signature, revision, length
+// (against the block map's blocks), header length (against the block map's end), block map,
+// checksum, extended header and where the files start. Each fault goes to `damage`; a volume
+// that runs past the end of `data` is read as far as it goes (its length cut to what is there),
+// and there is no header only when the bytes cannot be read as a volume at all (no signature, a
+// header that does not fit or gives no usable length).
+std::optional<VolumeHeader> ReadVolumeHeader(ByteView data, Damage damage);
 
 struct FileEntry {
   uint64_t offset = 0;  // from the volume's start
@@ -56,19 +55,26 @@ struct FileEntry {
   bool DataBad() const { return DataChecksumWritten(state_bits) && !data_ok; }
 };
 
+// Bytes of a volume that the walk could not read as files, from the volume's start.
+struct Span {
+  uint64_t offset = 0;
+  uint64_t size = 0;
+};
+
 struct VolumeFiles {
   std::vector<FileEntry> files;
   uint64_t free_start = 0;  // 8-aligned offset after the last file
-  bool unread = false;      // a file header that cannot be read stopped the walk at free_start
+  // What lies between a file header that cannot be read and the next valid one (or the end of
+  // the last bytes that are not erased): neither files nor free space.
+  std::vector<Span> unread;
   uint64_t FreeSpace(const VolumeHeader& header) const { return header.length - free_start; }
 };
 
-// Walks the files of an FFS volume (`volume` holds exactly its bytes). Throws when a file's
-// size runs past the volume or bytes follow the free space; bad checksums are recorded.
-VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header);
-// The same, with the faults in `faults`: the walk stops at a file header that cannot be read.
-VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header,
-                            std::vector<std::string>& faults);
+// Walks the files of an FFS volume (`volume` holds exactly its bytes); bad checksums are
+// recorded, faults go to `damage`: past a file header that cannot be read, the walk goes on at
+// the next valid one, and what lies between is not read. A pad file that holds anything but
+// erased bytes is a fault.
+VolumeFiles ReadVolumeFiles(ByteView volume, const VolumeHeader& header, Damage damage);
 
 // A file's bytes in its volume.
 inline ByteView FileBytes(ByteView volume, const FileEntry& file) {

@@ -81,7 +81,7 @@ TEST(Sections, ExtendedSizeAndFourByteAlignment) {
   // A 6-byte section, 2 bytes of alignment, then one whose size is in the extended field.
   Bytes stream = test::Stream({test::Section(0x1b, {0x06, 0x08}),
                                {0xff, 0xff, 0xff, 0x19, 12, 0, 0, 0, 0xa, 0xb, 0xc, 0xd}});
-  std::vector<fwimage::SectionEntry> s = fwimage::ReadSections(stream);
+  std::vector<fwimage::SectionEntry> s = fwimage::ReadSections(stream, fwimage::Damage::Stop());
   ASSERT_EQ(s.size(), 2u);
   EXPECT_EQ(s[0].type, 0x1b);
   EXPECT_EQ(s[0].size, 6u);
@@ -170,10 +170,10 @@ TEST(PeimFile, ImageAlignedInTheVolumeWhereverTheFileLands) {
     Bytes before =
         test::File(G("11111111-2222-3333-4444-555555555555"), 0x01, Bytes(8 * filler, 0x5a));
     Bytes volume = test::Volume(G("6938079B-B503-4E3D-9D24-B28337A25806"), 0x1000, {before});
-    fwimage::VolumeHeader header = fwimage::ReadVolumeHeader(volume);
-    fwimage::VolumeFiles layout = fwimage::ReadVolumeFiles(volume, header);
+    fwimage::VolumeHeader header = *fwimage::ReadVolumeHeader(volume, fwimage::Damage::Stop());
+    fwimage::VolumeFiles layout = fwimage::ReadVolumeFiles(volume, header, fwimage::Damage::Stop());
     fwimage::AppendFiles(volume, header, layout, {peim});
-    layout = fwimage::ReadVolumeFiles(volume, header);
+    layout = fwimage::ReadVolumeFiles(volume, header, fwimage::Damage::Stop());
     const fwimage::FileEntry& last = layout.files.back();
     ASSERT_EQ(last.header.name, G("5AC4B368-CADB-4D6F-B5F3-418032A85FBB"));
     EXPECT_EQ(last.offset % 8, 0u);

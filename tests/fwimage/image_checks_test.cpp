@@ -110,6 +110,11 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
                                  test::Volume(G(kB), 0x1000, {Module(kSec, 0x03, kX64)})});
   Bytes x64_dxe_i386_sec = Join({test::Volume(G(kA), 0x1000, {Module(kDxeCore, 0x05, kX64)}),
                                  test::Volume(G(kB), 0x1000, {Module(kSec, 0x03, kI386)})});
+  // A deleted x64 PEI core before the live i386 one sets nothing.
+  Bytes deleted_core = Module(kCore, 0x04, kX64);
+  deleted_core[0x17] = static_cast<uint8_t>(~0x17);
+  Bytes deleted_x64_pei =
+      test::Volume(G(kA), 0x1000, {deleted_core, Module(kDxeCore, 0x04, kI386)});
   std::string pei_core = std::string(" of the PEI core ") + kCore + " in volume " + kA;
   std::string sec = std::string(" of the SEC ") + kSec + " in volume " + kB;
   struct Case {
@@ -128,6 +133,14 @@ TEST(ImageChecks, ModulesMeetTheMachineOfTheirCore) {
       {"i386 PEIM, the volume's own i386 PEI core before an x64 SEC", i386_pei_x64_sec,
        Module(kNew, 0x06, kI386), ""},
       {"x64 driver, x64 DXE core, i386 SEC", x64_dxe_i386_sec, Module(kNew, 0x07, kX64), ""},
+      {"i386 application, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x09, kI386),
+       std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64) of the " +
+           "DXE core " + kDxeCore + " in volume " + kA + "; --any-machine inserts it anyway"},
+      {"i386 PEIM, a deleted x64 PEI core before an i386 one", deleted_x64_pei,
+       Module(kNew, 0x06, kI386), ""},
+      // EFI byte code (0x0EBC) runs in an interpreter under any core.
+      {"EBC PEIM, x64 PEI core", x64_pei, Module(kNew, 0x06, 0x0EBC), ""},
+      {"EBC application, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x09, 0x0EBC), ""},
       {"i386 driver, x64 DXE core", x64_dxe_i386_sec, Module(kNew, 0x07, kI386),
        std::string("file ") + kNew + ": machine 0x014c (i386) differs from 0x8664 (x64) of the " +
            "DXE core " + kDxeCore + " in volume " + kA + "; --any-machine inserts it anyway"},

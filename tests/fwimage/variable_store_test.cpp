@@ -87,8 +87,8 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
   Bytes good = Variable({u"A", kGlobal, 7, {1}}, true);
   Bytes bad_state = Variable({u"B", kGlobal, 7, {2}, 0x12}, true);
   Bytes odd_name = Variable({u"C", kGlobal, 7, {3}}, true);
-  Put(odd_name, 0x24, 5, 4);  // NameSize 5, DataSize 0: the same length, an odd name
-  Put(odd_name, 0x28, 0, 4);
+  Put(odd_name, 0x24, 3, 4);  // NameSize 3, DataSize 2: the same length, an odd name
+  Put(odd_name, 0x28, 2, 4);
   auto stored = [&](size_t at, uint8_t value) {
     Bytes v = NvramVolume(good);
     v[at] = value;
@@ -106,7 +106,7 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
       {"bad state", NvramVolume(Join({good, bad_state})), 2, "",
        "state 0x12 is not one a variable can be in"},
       {"odd name", NvramVolume(Join({odd_name, good})), 2, "",
-       "name of 0x5 bytes is not UTF-16 ending in a 0"},
+       "name of 0x3 bytes is not UTF-16 ending in a 0"},
       {"past the end", NvramVolume(Join({good, too_long})), 2,
        "variable store: variable of 0x2040 bytes runs past the store's end at 0xa8", ""},
       {"data in free space", NvramVolume(Join({good, Bytes{0x00}})), 1,
@@ -162,6 +162,118 @@ TEST(VariableStore, DebianOvmf32Variables) {
   EXPECT_EQ(store.offset + store.free_start, 0x64u);
   EXPECT_EQ(store.FreeSpace(), 0x3FF9Cu);
   EXPECT_TRUE(store.variables.empty());
+  // Its fault-tolerant write block, where UEFIExtract puts it, with the CRC32 the image holds.
+  ASSERT_TRUE(store.ftw);
+  EXPECT_EQ(store.ftw->offset, 0x41000u);
+  EXPECT_EQ(store.ftw->crc, 0x642CAF2Cu);
+  EXPECT_TRUE(store.ftw->crc_ok);
+  EXPECT_TRUE(store.ftw->valid);
+  EXPECT_EQ(store.ftw->queue_size, 0xFE0u);  // its 0x1000 bytes less the header
+  EXPECT_EQ(store.ftw->write, "none");
+}
+
+// Past bytes that are no variable, the walk goes on at the next variable header; a live
+// variable (added) with no data, or with the name and vendor of a live one before it, is marked.
+TEST(VariableStore, TheWalkGoesOnAndLiveTwinsAreMarked) {
+  Bytes a = Variable({u"A", kGlobal, 7, {1}}, true);  // 0x44 bytes with its name and data
+  Bytes b = Variable({u"B", kGlobal, 7, {2}}, true);
+  Bytes c = Variable({u"C", kGlobal, 7, {3}}, true);
+  Bytes broken_b = b;
+  broken_b[0] = 0x00;  // its start id
+  auto with = [&](uint8_t state, Bytes data = {1}) {
+    return Variable({u"A", kGlobal, 7, data, state}, true);
+  };
+  struct Case {
+    const char* what;
+    std::vector<Bytes> vars;
+    std::vector<std::string> names;
+    std::string store_fault;
+    std::string last_fault;  // of the last variable
+  } cases[] = {
+      {"a broken start id",
+       {a, broken_b, c},
+       {"A", "C"},
+       "variable store: no variable header at 0xa8; read on at the next one, at 0xec",
+       ""},
+      {"two live twins",
+       {a, with(0x3F)},
+       {"A", "A"},
+       "",
+       "a second live variable of this name and vendor (the first at 0x1c of the store)"},
+      {"the first deleted", {with(0x3C), a}, {"A", "A"}, "", ""},
+      {"the first in deleted transition", {with(0x3E), a}, {"A", "A"}, "", ""},
+      {"the same name, another vendor",
+       {a, Variable({u"A", kOther, 7, {1}}, true)},
+       {"A", "A"},
+       "",
+       ""},
+      {"live with no data", {with(0x3F, {})}, {"A"}, "", "a live variable with no data"},
+      {"deleted with no data", {with(0x3C, {})}, {"A"}, "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    fwimage::ImageTree tree = fwimage::ReadImage(NvramVolume(Join(k.vars)), {});
+    const fwimage::VariableStore& store = StoreOf(tree);
+    std::vector<std::string> names;
+    for (const fwimage::Variable& v : store.variables) {
+      names.push_back(v.name);
+    }
+    EXPECT_EQ(names, k.names);
+    EXPECT_EQ(store.faults, k.store_fault.empty() ? std::vector<std::string>{}
+                                                  : std::vector<std::string>{k.store_fault});
+    EXPECT_EQ(store.variables.back().faults, k.last_fault.empty()
+                                                 ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{k.last_fault});
+    EXPECT_EQ(tree.damage, (k.store_fault.empty() ? 0 : 1) + (k.last_fault.empty() ? 0 : 1));
+    // The free space starts after the last variable, whatever was skipped before it.
+    EXPECT_EQ(store.free_start, 0x1Cu + Join(k.vars).size());
+  }
+  // The skipped span is the broken variable's bytes.
+  fwimage::ImageTree tree = fwimage::ReadImage(NvramVolume(Join({a, broken_b, c})), {});
+  ASSERT_EQ(StoreOf(tree).unread.size(), 1u);
+  EXPECT_EQ(StoreOf(tree).unread[0].offset, 0x1Cu + a.size());
+  EXPECT_EQ(StoreOf(tree).unread[0].size, b.size());
+}
+
+// The corners of the variable walk: state 0x3D (added, then deleted without the transition
+// bit) is deleted; a variable that ends exactly at the store's end is whole; a name of no bytes
+// is marked and the walk goes on.
+TEST(VariableStore, CornersOfTheWalk) {
+  Bytes a = Variable({u"A", kGlobal, 7, {1}}, true);  // 0x44 bytes
+  Bytes deleted = Variable({u"D", kGlobal, 7, {1}, 0x3D}, true);
+  Bytes no_name = Variable({u"", kGlobal, 7, {1, 2, 3}}, true);
+  Put(no_name, 0x24, 0, 4);  // NameSize 0, DataSize 5: the same length
+  Put(no_name, 0x28, 5, 4);
+  // The store's size, 0x1C of header and the variables, ends at the last variable's end.
+  Bytes exact = Variable({u"E", kGlobal, 7, Bytes(0x43, 9)}, true);  // 0x3C + 4 + 0x43 = 0x83
+  struct Case {
+    const char* what;
+    Bytes volume;
+    std::vector<std::string> states;
+    std::vector<std::string> faults;  // of the variables, in order
+    int damage;
+  } cases[] = {
+      {"state 0x3d", NvramVolume(Join({deleted, a})), {"deleted", "added"}, {}, 0},
+      {"a name of no bytes",
+       NvramVolume(Join({no_name, a})),
+       {"added", "added"},
+       {"name of 0x0 bytes is not UTF-16 ending in a 0"},
+       1},
+      {"ending at the store's end", NvramVolume(exact, true, 0x1C + 0x83), {"added"}, {}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fwimage::ImageTree tree = fwimage::ReadImage(c.volume, {});
+    const fwimage::VariableStore& store = StoreOf(tree);
+    std::vector<std::string> states, faults;
+    for (const fwimage::Variable& v : store.variables) {
+      states.push_back(fwimage::VariableStateName(v.state));
+      faults.insert(faults.end(), v.faults.begin(), v.faults.end());
+    }
+    EXPECT_EQ(states, c.states);
+    EXPECT_EQ(faults, c.faults);
+    EXPECT_EQ(tree.damage, c.damage) << fwimage::FirstDamage(tree).value_or("");
+  }
 }
 
 }  // namespace

@@ -29,18 +29,6 @@ inline Bytes Names(std::initializer_list<const char*> names) {
   return list;
 }
 
-// A pad file whose data is `body` erased bytes.
-inline Bytes Pad(size_t body) {
-  return File(G(kPadName), 0xF0, Bytes(body, 0xFF), 0);
-}
-
-// A PEIM (type 0x06, with a PEI dependency section) or another module (with a DXE one): its
-// dependency is TRUE, and a user-interface section names it.
-inline Bytes Module(const char* name, uint8_t type, const char* ui) {
-  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
-  return File(G(name), type, Stream({Section(depex, {0x06, 0x08}), Ui(ui)}));
-}
-
 // Sets the checksum of the 0x48-byte volume header at `at` right again.
 inline void Restamp(Bytes& image, size_t at) {
   Put(image, at + 0x32, 0, 2);
@@ -49,6 +37,14 @@ inline void Restamp(Bytes& image, size_t at) {
     sum = static_cast<uint16_t>(sum + (image[at + i] | image[at + i + 1] << 8));
   }
   Put(image, at + 0x32, static_cast<uint16_t>(-sum), 2);
+}
+
+// The volume at the start of `volume` declaring no alignment (1 byte: bits 20:16 of its
+// attributes clear), as one that lies in a section off 16 bytes must.
+inline Bytes DeclaringNoAlignment(Bytes volume) {
+  volume[0x2E] = static_cast<uint8_t>(volume[0x2E] & 0xE0);
+  Restamp(volume, 0);
+  return volume;
 }
 
 inline std::string WriteImage(const std::string& name, const Bytes& bytes) {

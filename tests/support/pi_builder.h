@@ -139,6 +139,18 @@ inline Bytes File(const Guid& name, uint8_t type, const Bytes& data, uint8_t att
   return f;
 }
 
+// A pad file whose data is `body` erased bytes.
+inline Bytes Pad(size_t body) {
+  return File(G("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"), 0xF0, Bytes(body, 0xFF), 0);
+}
+
+// A PEIM (type 0x06, with a PEI dependency section) or another module (with a DXE one): its
+// dependency is TRUE, and a user-interface section names it.
+inline Bytes Module(const char* name, uint8_t type, const char* ui) {
+  uint8_t depex = type == 0x06 ? 0x1B : 0x13;
+  return File(G(name), type, Stream({Section(depex, {0x06, 0x08}), Ui(ui)}));
+}
+
 constexpr const char* kFfs2 = "8C8CE578-8A3D-4F1C-9935-896185C32DD3";
 
 // A volume: header (length, "_FVH", attributes with erase polarity, header length 0x48,

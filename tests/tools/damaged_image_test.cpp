@@ -53,7 +53,9 @@ constexpr size_t kFvFileAt = 0x60;
 Bytes InnerVolume(const char* volume, const char* apriori, const char* module, uint8_t type,
                   const char* ui) {
   Bytes list = test::File(G(apriori), 0x02, test::Section(0x19, Names({module})));
-  return test::Volume(G(volume), 0x800, {list, Pad(0x28), Module(module, type, ui)});
+  // The FV-image sections put it 4 or 8 bytes on: it declares no alignment.
+  return test::DeclaringNoAlignment(
+      test::Volume(G(volume), 0x800, {list, Pad(0x28), Module(module, type, ui)}));
 }
 
 // The FV-image file's sections: both inner volumes, inside `wrap` (LZMA unless told otherwise).

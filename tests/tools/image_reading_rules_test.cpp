@@ -202,8 +202,8 @@ TEST(ImageReadingRules, LargeHeadersInAnFfs3Volume) {
 // encapsulation does: seven of them around the volume read, eight are refused at the limit.
 TEST(ImageReadingRules, UncompressedCompressionSectionsNestLikeOthers) {
   auto wrapped = [](int levels) {
-    Bytes stream =
-        test::Section(0x17, test::Volume(G(kOther), 0x400, {Module(kFirst, 0x06, "Inner")}));
+    Bytes stream = test::Section(0x17, test::DeclaringNoAlignment(test::Volume(
+                                           G(kOther), 0x400, {Module(kFirst, 0x06, "Inner")})));
     for (int i = 0; i < levels; ++i) {
       Bytes body(5, 0);
       test::Put(body, 0, stream.size(), 4);  // uncompressed length; type 0, not compressed

@@ -161,15 +161,19 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
   try {
     Bytes image = ReadInput("IMAGE", options.image, in);
     // A lone FFS file: no volume at its start, and a file header whose size is the input's
-    // length and whose checksum holds (the volumes an FV-image file holds are its own).
+    // length and whose checksum holds (the volumes an FV-image file holds are its own). Where
+    // the size differs, an input with no volume whose start reads as a named file header with
+    // its checksum right is that file, damaged.
     std::optional<fwimage::FileHeader> header;
     if (!fwimage::HasVolumeSignature(image, 0)) {
       try {
-        header = fwimage::ReadFileHeader(image);
+        header = fwimage::ReadFileHeaderFields(image);
       } catch (const FormatError&) {
       }
     }
     bool whole_file = header && header->size == image.size();
+    bool sound = header && fwimage::HeaderChecksumOk(image, *header) &&
+                 !header->name.AllBytes(0x00) && !header->name.AllBytes(0xFF);
     if (whole_file && fwimage::HeaderChecksumOk(image, *header)) {
       lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);
     } else {
@@ -177,7 +181,7 @@ int RunImageList(const ImageListOptions& options, std::ostream& out, std::ostrea
         tree = fwimage::ReadImage(image, fwimage::Limits{});
         fwimage::MarkMismatches(tree);
       } catch (const FormatError& e) {
-        if (!whole_file) {
+        if (!whole_file && !sound) {
           throw FormatError(name + ": " + e.what());
         }
         lone = fwimage::ReadLoneFile(image, fwimage::Limits{}, tree);  // its header is damaged

@@ -90,8 +90,8 @@ void FileLine(const fwimage::FileNode& file, const std::string& indent, std::ost
   const fwimage::FileEntry& e = file.entry;
   out << indent << "file " << e.header.name.Text() << "  at " << Hex(e.offset, 8) << "  "
       << fwimage::FileTypeName(e.header.type);
-  if (!file.apriori_kind.empty()) {
-    out << " (" << file.apriori_kind << " apriori file)";
+  if (file.apriori_kind != fwimage::AprioriKind::kNone) {
+    out << " (" << fwimage::AprioriKindName(file.apriori_kind) << " apriori file)";
   }
   out << "  size " << Hex(e.header.size, 8) << "  " << Checksums(e);
   if (file.lzma_sections > 0) {
@@ -130,6 +130,15 @@ std::string VariableState(uint8_t state) {
   return name.empty() ? "state " + Hex(state, 2) : name;
 }
 
+// Spans the walk could not read, offsets from `base`.
+void NotRead(const std::vector<fwimage::Span>& spans, uint64_t base, const std::string& indent,
+             std::ostream& out) {
+  for (const fwimage::Span& span : spans) {
+    out << indent << "not read  at " << Hex(base + span.offset, 8) << "  size " << Hex(span.size, 8)
+        << "\n";
+  }
+}
+
 // A variable store: its header, each variable (offsets from the volume's start), faults where
 // they are.
 void ListStore(const fwimage::VariableStore& store, const std::string& indent, std::ostream& out) {
@@ -144,6 +153,14 @@ void ListStore(const fwimage::VariableStore& store, const std::string& indent, s
         << fwimage::VariableAttributeNames(v.attributes) << "  data " << Hex(v.data_size, 8) << "  "
         << VariableState(v.state) << "\n";
     Faults(v.faults, indent + "    ", out);
+  }
+  NotRead(store.unread, store.offset, indent + "  ", out);
+  if (const auto& ftw = store.ftw) {
+    out << indent << "fault-tolerant write block at " << Hex(ftw->offset, 8) << "  "
+        << fwimage::KnownGuid(fwimage::kFtwWorkingBlockGuid).Text() << "  CRC32 "
+        << Hex(ftw->crc, 8) << (ftw->crc_ok ? " ok" : " BAD") << "  "
+        << (ftw->valid ? "valid" : "not valid") << "  queue " << Hex(ftw->queue_size, 8)
+        << "  write: " << ftw->write << "\n";
   }
 }
 
@@ -170,7 +187,12 @@ void ListVolume(const fwimage::VolumeNode& volume, int depth, const VolumeForms&
   out << "  free " << Hex(volume.layout.FreeSpace(h), 8) << "  " << (h.ffs3 ? "FFS3" : "FFS2")
       << ", erase polarity " << (h.ErasePolarity() ? 1 : 0) << "\n";
   Faults(volume.faults, indent + "  ", out);
+  const std::vector<fwimage::Span>& unread = volume.layout.unread;
+  auto span = unread.begin();
   for (const fwimage::FileNode& file : volume.files) {
+    for (; span != unread.end() && span->offset < file.entry.offset; ++span) {
+      NotRead({*span}, 0, indent + "  ", out);
+    }
     FileLine(file, indent + "  ", out);
     out << AprioriMark(volume, file.entry) << "\n";
     Faults(file.faults, indent + "    ", out);
@@ -179,6 +201,7 @@ void ListVolume(const fwimage::VolumeNode& volume, int depth, const VolumeForms&
       ListVolume(inner, depth + 2, forms, out);
     }
   }
+  NotRead({span, unread.end()}, 0, indent + "  ", out);
   AprioriOrder(volume, "PEI", volume.apriori, indent, out);
   AprioriOrder(volume, "DXE", volume.dxe_apriori, indent, out);
 }
@@ -258,8 +281,8 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   fwimage::DataChecksumWritten(e.state_bits) ? j.Bool(e.data_ok) : j.Raw("null");
   j.Raw(",\"deleted\":").Bool(e.deleted).Raw(",\"state\":").String(fwimage::StateName(e.State()));
   j.Raw(",\"ui_name\":").String(file.ui_name).Raw(",\"version\":").String(file.version);
-  if (!file.apriori_kind.empty()) {
-    j.Raw(",\"apriori_file\":").String(file.apriori_kind);
+  if (file.apriori_kind != fwimage::AprioriKind::kNone) {
+    j.Raw(",\"apriori_file\":").String(fwimage::AprioriKindName(file.apriori_kind));
   }
   if (volume != nullptr && !e.deleted) {
     for (const auto& [kind, list] :
@@ -276,6 +299,20 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   j.Raw(",\"sections\":");
   JsonSections(j, file.sections, file, forms);
   j.Char('}');
+}
+
+// "not_read": the spans the walk could not read, offsets from `base`; only where there are any.
+void JsonNotRead(JsonOut& j, const std::vector<fwimage::Span>& spans, uint64_t base) {
+  if (spans.empty()) {
+    return;
+  }
+  j.Raw(",\"not_read\":[");
+  for (size_t i = 0; i < spans.size(); ++i) {
+    j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(base + spans[i].offset);
+    OffsetHex(j, base + spans[i].offset);
+    j.Raw(",\"size\":").Uint(spans[i].size).Char('}');
+  }
+  j.Char(']');
 }
 
 void JsonStore(JsonOut& j, const fwimage::VariableStore& store) {
@@ -298,7 +335,17 @@ void JsonStore(JsonOut& j, const fwimage::VariableStore& store) {
     JsonFaults(j, v.faults);
     j.Char('}');
   }
-  j.Raw("]}");
+  j.Char(']');
+  JsonNotRead(j, store.unread, store.offset);
+  if (const auto& ftw = store.ftw) {
+    j.Raw(",\"fault_tolerant_write\":{\"offset\":").Uint(ftw->offset);
+    OffsetHex(j, ftw->offset);
+    j.Raw(",\"signature\":").String(fwimage::KnownGuid(fwimage::kFtwWorkingBlockGuid).Text());
+    j.Raw(",\"crc32\":").Uint(ftw->crc).Raw(",\"crc32_ok\":").Bool(ftw->crc_ok);
+    j.Raw(",\"valid\":").Bool(ftw->valid).Raw(",\"queue_size\":").Uint(ftw->queue_size);
+    j.Raw(",\"write\":").String(ftw->write).Char('}');
+  }
+  j.Char('}');
 }
 
 void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms& forms) {
@@ -320,6 +367,7 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms
     j.Raw(",\"ffs3\":").Bool(h.ffs3);
     j.Raw(",\"free\":").Uint(volume.layout.FreeSpace(h));
     j.Raw(",\"erase_polarity\":").Uint(h.ErasePolarity() ? 1 : 0);
+    JsonNotRead(j, volume.layout.unread, 0);
   }
   j.Char(',');
   JsonFaults(j, volume.faults);
@@ -413,7 +461,9 @@ void PrintJson(const InsertReport& report, std::ostream& out) {
     j.Raw(",\"offset\":").Uint(p.offset);
     OffsetHex(j, p.offset);
     if (p.apriori_position != 0) {
-      j.Raw(",\"apriori\":{\"file\":").String(p.apriori_kind).Raw(",\"position\":");
+      j.Raw(",\"apriori\":{\"file\":")
+          .String(fwimage::AprioriKindName(p.apriori_kind))
+          .Raw(",\"position\":");
       j.Uint(p.apriori_position).Raw(",\"count\":").Uint(p.apriori_count).Char('}');
     }
     j.Char('}');
@@ -432,8 +482,8 @@ void PrintText(const InsertReport& report, std::ostream& out) {
     out << "inserted file " << p.name.Text() << " into volume " << report.volume << " at "
         << Hex(p.offset, 8);
     if (p.apriori_position != 0) {
-      out << ", named in the " << p.apriori_kind << " apriori file (" << p.apriori_position
-          << " of " << p.apriori_count << ")\n";
+      out << ", named in the " << fwimage::AprioriKindName(p.apriori_kind) << " apriori file ("
+          << p.apriori_position << " of " << p.apriori_count << ")\n";
     } else {
       out << ", not named in an apriori file\n";
     }
