@@ -280,6 +280,9 @@ enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
  *   is the System V one): the first four arguments in RCX, RDX, R8, R9, 32 bytes of shadow
  *   space reserved by the caller, the status in EAX (the 32-bit EarlyIoStatus), RSI, RDI and
  *   XMM6-XMM15 kept. MSVC-style compilers need nothing written.
+ * EARLYIO_HOST_CONVENTION, defined by this project's host builds alone (the simulated board,
+ * the tool, the benchmarks), keeps the host's own convention there: no firmware caller
+ * defines it.
  * A PEIM's own entry point, which the PEI foundation calls, needs the same convention.
  * Addresses stay 32-bit on X64 too: Host, the token-10 segment table and every flat address
  * lie below 4 GiB; buffers and records are ordinary pointers.
@@ -297,7 +300,8 @@ enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
 #else
 #define EARLYIO_API __cdecl
 #endif
-#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(EARLYIO_HOST_CONVENTION)
 #define EARLYIO_API __attribute__((ms_abi))
 #else
 #define EARLYIO_API
