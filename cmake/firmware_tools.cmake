@@ -46,6 +46,8 @@ earlyio_firmware_tool(EARLYIO_HOST_LD "GNU ld" binutils "no ELF link of the exam
                       NAMES ld.bfd ld)
 earlyio_firmware_tool(EARLYIO_QEMU qemu-system-i386 qemu-system-x86 "no boot tests"
                       NAMES qemu-system-i386)
+earlyio_firmware_tool(EARLYIO_QEMU64 qemu-system-x86_64 qemu-system-x86 "no 64-bit OVMF boot tests"
+                      NAMES qemu-system-x86_64)
 earlyio_firmware_tool(EARLYIO_UEFIEXTRACT UEFIExtract uefitool-cli
                       "no check of the FFS file by an independent reader"
                       NAMES UEFIExtract uefiextract)
@@ -54,6 +56,11 @@ earlyio_firmware_tool(EARLYIO_OVMF32_CODE OVMF32_CODE_4M.secboot.fd ovmf-ia32
                       NAMES OVMF32_CODE_4M.secboot.fd)
 earlyio_firmware_tool(EARLYIO_OVMF32_VARS OVMF32_VARS_4M.fd ovmf-ia32
                       "no OVMF32 boot tests" FILE NAMES OVMF32_VARS_4M.fd)
+earlyio_firmware_tool(EARLYIO_OVMF_CODE OVMF_CODE.fd ovmf
+                      "no 64-bit OVMF image of the X64 module and its boot test" FILE
+                      NAMES OVMF_CODE.fd)
+earlyio_firmware_tool(EARLYIO_OVMF_VARS OVMF_VARS.fd ovmf "no 64-bit OVMF boot tests" FILE
+                      NAMES OVMF_VARS.fd)
 unset(no_clang)
 
 set(EARLYIO_HAVE_CLANG_FIRMWARE TRUE)

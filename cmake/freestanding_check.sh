@@ -1,10 +1,10 @@
 #!/bin/sh
 # SPDX-License-Identifier: Apache-2.0
 # Compiles every module source with the IA-32 backend as freestanding i686 code, with no
-# warning, once with clang and once with g++ (-m32, as platform teams build with either), and
-# links each compiler's objects with nothing else: any symbol the module needs from outside
-# (a C or C++ runtime call, a static constructor) fails the check. The module is linked once
-# with the release fatal stop and once with the debug image's in its place.
+# warning, with g++ (-m32, as platform teams build with it; the firmware build is clang's), and
+# links the objects with nothing else: any symbol the module needs from outside (a C or C++
+# runtime call, a static constructor) fails the check. The module is linked once with the
+# release fatal stop and once with the debug image's in its place.
 #   freestanding_check.sh ROOT OUT WARNINGS STOP DEBUG_STOP SOURCE...
 # with paths relative to ROOT: the two fatal stops and the module's other sources; WARNINGS is
 # the module's warning flags as one word list (both lists are in cmake/module_sources.cmake).
@@ -27,7 +27,7 @@ common="-std=c++20 -ffreestanding -fno-exceptions -fno-rtti -nostdlib -Os
 # Module code includes only the compiler's freestanding headers and its own; so does the public
 # header of the register-access service, which C callers include too.
 status=0
-for dir in startup platform platform/ia32 regaccess include/earlyio; do
+for dir in startup platform platform/ia32 platform/x64 regaccess include/earlyio; do
   bad=$(grep -n '#include <' "$root/$dir"/*.cpp "$root/$dir"/*.h 2>/dev/null |
         grep -vE '<(stdint|stddef|stdarg)\.h>' || true)
   if [ -n "$bad" ]; then
@@ -77,5 +77,7 @@ check() {
   echo "freestanding i686 ($name): $(ls "$dest"/*.o | wc -l) objects link with no outside symbol"
 }
 
-check clang "$clang" --target=i686-unknown-none-elf -nostdinc++
+# clang's freestanding build is the firmware's own: every module source compiled by clang for
+# i686 (and for x86-64) with these warnings as errors, the release and debug images linked by
+# lld-link with no library, where an outside symbol fails the link. g++ is checked here.
 check gcc "$gcc" -m32 -march=i686

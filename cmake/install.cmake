@@ -20,12 +20,14 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/include/earlyio DESTINATION ${CMAKE_INSTAL
 # file), and every one of them can ask pkg-config. The header is added with -idirafter, so that
 # the compiler's own freestanding <stdint.h> and <stddef.h> come before anything in the host's
 # include folder. The files name no host folder, so they go to the architecture-independent
-# pkgconfig folder. One module per library, "name|file|format|stop":
+# pkgconfig folder. One module per library, "name|file|format|stop|machine|folder":
 set(EARLYIO_PC_MODULES
-    "earlyio-regaccess|earlyio_regaccess.lib|COFF|silent"
-    "earlyio-regaccess-debug|earlyio_regaccess_debug.lib|COFF|reporting"
-    "earlyio-regaccess-elf|libearlyio_regaccess.a|ELF|silent"
-    "earlyio-regaccess-elf-debug|libearlyio_regaccess_debug.a|ELF|reporting")
+    "earlyio-regaccess|earlyio_regaccess.lib|COFF|silent|i686|${EARLYIO_INSTALL_FIRMWAREDIR}"
+    "earlyio-regaccess-debug|earlyio_regaccess_debug.lib|COFF|reporting|i686|${EARLYIO_INSTALL_FIRMWAREDIR}"
+    "earlyio-regaccess-elf|libearlyio_regaccess.a|ELF|silent|i686|${EARLYIO_INSTALL_FIRMWAREDIR}"
+    "earlyio-regaccess-elf-debug|libearlyio_regaccess_debug.a|ELF|reporting|i686|${EARLYIO_INSTALL_FIRMWAREDIR}"
+    "earlyio-regaccess-x64|earlyio_regaccess.lib|COFF|silent|X64|${EARLYIO_INSTALL_FIRMWAREDIR_X64}"
+    "earlyio-regaccess-x64-elf|libearlyio_regaccess.a|ELF|silent|X64|${EARLYIO_INSTALL_FIRMWAREDIR_X64}")
 # Written at install time, so that each names the prefix that `cmake --install --prefix` gives.
 foreach(module ${EARLYIO_PC_MODULES})
   string(REPLACE "|" ";" fields "${module}")
@@ -33,10 +35,13 @@ foreach(module ${EARLYIO_PC_MODULES})
   list(GET fields 1 library)
   list(GET fields 2 format)
   list(GET fields 3 stop)
+  list(GET fields 4 machine)
+  list(GET fields 5 folder)
   set(pc_file ${CMAKE_BINARY_DIR}/pkgconfig/${name}.pc)
   install(CODE "set(EARLYIO_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
 set(CMAKE_INSTALL_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
-set(EARLYIO_INSTALL_FIRMWAREDIR \"${EARLYIO_INSTALL_FIRMWAREDIR}\")
+set(EARLYIO_INSTALL_FIRMWAREDIR \"${folder}\")
+set(EARLYIO_PC_MACHINE ${machine})
 set(PROJECT_VERSION \"${PROJECT_VERSION}\")
 set(EARLYIO_PC_NAME ${name})
 set(EARLYIO_PC_LIBRARY ${library})

@@ -29,7 +29,11 @@ for f in usr/bin/earlyio usr/share/man/man1/earlyio.1 usr/share/man/man5/earlyio
          usr/lib/earlyio/ia32/EarlyIoInitGcc.efi usr/lib/earlyio/ia32/EarlyIoInitGcc.ffs \
          usr/lib/earlyio/ia32/EarlyIoInitDebug.efi usr/lib/earlyio/ia32/earlyio_regaccess.lib \
          usr/lib/earlyio/ia32/earlyio_regaccess_debug.lib usr/lib/earlyio/ia32/libearlyio_regaccess.a \
-         usr/lib/earlyio/ia32/libearlyio_regaccess_debug.a usr/include/earlyio/box_types.def; do
+         usr/lib/earlyio/ia32/libearlyio_regaccess_debug.a usr/include/earlyio/box_types.def \
+         usr/lib/earlyio/x64/EarlyIoInitX64.efi usr/lib/earlyio/x64/EarlyIoInitX64.ffs \
+         usr/lib/earlyio/x64/earlyio_regaccess.lib usr/lib/earlyio/x64/earlyio_regaccess.lib.map \
+         usr/lib/earlyio/x64/libearlyio_regaccess.a usr/lib/earlyio/x64/libearlyio_regaccess.a.map \
+         usr/share/pkgconfig/earlyio-regaccess-x64.pc usr/share/pkgconfig/earlyio-regaccess-x64-elf.pc; do
   [ -f "$root/$f" ] || fail "not installed: /$f"
 done
 

@@ -19,6 +19,9 @@ function(earlyio_module_library name)
   target_compile_options(${name} PRIVATE ${EARLYIO_MODULE_WARNINGS} -fno-exceptions -fno-rtti
                                          ${LIB_OPTIONS})
   target_link_libraries(${name} PUBLIC ${LIB_LINK})
+  # The module's callers on the host are the host's own code: the operations and the entry keep
+  # the host's calling convention (EFIAPI is the firmware's, ms_abi on X64).
+  target_compile_definitions(${name} PUBLIC EARLYIO_HOST_CONVENTION)
 endfunction()
 
 # earlyio_sim_library(<name> [OPTIONS <flags>...]): the simulated board, which implements the

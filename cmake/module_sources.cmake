@@ -23,8 +23,9 @@ set(EARLYIO_MODULE_SOURCES
     startup/entry.cpp
     startup/lpc_decode.cpp)
 
-# The IA-32 backend's two fatal stops: quiet (the release image), reporting (the debug image).
-set(EARLYIO_IA32_FATAL_STOP platform/ia32/fatal_stop.cpp)
+# The fatal stops: quiet (the release images, every backend that runs on hardware), reporting
+# (the IA-32 debug image).
+set(EARLYIO_FATAL_STOP platform/fatal_stop.cpp)
 set(EARLYIO_IA32_FATAL_STOP_DEBUG platform/ia32/fatal_stop_debug.cpp)
 
 # The register-access service as a library other modules link: regaccess/ and the PCD lookups.

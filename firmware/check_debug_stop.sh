@@ -5,7 +5,9 @@
 # MODE picks the harness's request (passed on the multiboot command line) and the checks:
 #   box25     (default) the debug stop's report of box type 25: the message with its argument
 #             on the debug console port 0x402 and on COM1, a return address inside the bus
-#             lookup that made the stop, and COM1 set up as QEMU's 16550 reads it
+#             lookup that made the stop, COM1 set up as QEMU's 16550 reads it, and each byte
+#             written to COM1 only after the line status register said the transmitter was
+#             ready for it
 #   socket0   the debug stop's report of socket 0, an argument of 0
 #   release   the release stop: it stays in its wait while its flag is set, and returns once a
 #             timer interrupt of the harness clears the flag, as a debugger would
@@ -32,11 +34,11 @@ case $mode in
 esac
 
 # QEMU's own trace of the UART's parameters (the 16550 model works out the baud rate from the
-# divisor latch and the frame from the line control register).
+# divisor latch and the frame from the line control register), and of every port access.
 "$qemu" -machine q35 -display none -no-reboot -monitor none \
   -debugcon "file:$harness" \
   -chardev "file,id=fatal,path=$console" -device isa-debugcon,iobase=0x402,chardev=fatal \
-  -serial "file:$com1" -trace serial_update_parameters -D "$trace" \
+  -serial "file:$com1" -trace serial_update_parameters -trace 'memory_region_ops_*' -D "$trace" \
   -kernel "$image" -append "$append" </dev/null &
 pid=$!
 tries=0
@@ -122,6 +124,33 @@ case $last in
   *"baudrate=115200 parity='N' data=8 stop=1"*) ;;
   *) fail "COM1 not at 115200 baud, 8N1: '$last'" ;;
 esac
+
+# A real UART drops a byte written while its transmitter holding register is full: before each
+# byte on COM1's data port (0x3F8, the divisor latch closed), the stop reads the line status
+# register (0x3FD) until it has bit 5 (0x20, holding register empty) set. QEMU's UART never
+# fills, so the port accesses are checked, not only the text that arrived.
+awk -v sent="$(wc -c <"$com1" 2>/dev/null || echo 0)" '
+  function hex(text,    i, value) {
+    value = 0
+    for (i = 3; i <= length(text); i++) {
+      value = value * 16 + index("0123456789abcdef", tolower(substr(text, i, 1))) - 1
+    }
+    return value
+  }
+  /^memory_region_ops_write .* addr 0x3fb / { dlab = hex($9) >= 128 }
+  /^memory_region_ops_read .* addr 0x3fd / { ready = int(hex($9) / 32) % 2 }
+  /^memory_region_ops_write .* addr 0x3f8 / && !dlab {
+    bytes++
+    if (!ready) { unready++ }
+    ready = 0
+  }
+  END {
+    if (bytes == 0 || bytes != sent || unready != 0) {
+      printf "FAIL: %d bytes written to COM1 (%d arrived), %d without the line status register'"'"'s transmitter-empty bit read first\n", bytes, sent, unready
+      exit 1
+    }
+    printf "%d bytes written to COM1, each after the line status register said it was empty\n", bytes
+  }' "$trace" || status=1
 
 # The return address lies in the bus lookup (LookupBoxBus, or a helper of the same file when
 # the link keeps it apart): after the symbol's start, before the next one's.

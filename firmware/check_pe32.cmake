@@ -1,11 +1,32 @@
 # SPDX-License-Identifier: Apache-2.0
 # Reads a PE32 image's headers and fails unless the image is what the PEI Foundation loads and
-# runs in place from flash: PE32 for i386, an EFI boot service driver entered at
-# EarlyIoInitEntry, no import table, a base relocation table that covers every slot of
-# RegisterAccessTable, file alignment 32, and each section at the same offset in the file as
-# in memory.
-#   cmake -DREADOBJ=llvm-readobj -DIMAGE=EarlyIoInit.efi -DMAP=EarlyIoInit.map -P check_pe32.cmake
+# runs in place from flash: PE32 for i386 (with -DMACHINE=x64: PE32+ for x86-64), an EFI boot
+# service driver entered at EarlyIoInitEntry, no import table, a base relocation table that
+# covers every slot of RegisterAccessTable, file alignment 32, and each section at the same
+# offset in the file as in memory.
+#   cmake -DREADOBJ=llvm-readobj -DIMAGE=EarlyIoInit.efi -DMAP=EarlyIoInit.map [-DMACHINE=x64]
+#         -P check_pe32.cmake
 cmake_minimum_required(VERSION 3.22)
+
+# i386: 4-byte slots, HIGHLOW fix-ups, C names with a leading underscore; x86-64: 8-byte slots,
+# DIR64 fix-ups, names as written.
+if(MACHINE STREQUAL "x64")
+  set(format "COFF-x86-64")
+  set(magic "0x20B")
+  set(machine_field "IMAGE_FILE_MACHINE_AMD64 (0x8664)")
+  set(slot_bytes 8)
+  set(fixup_type DIR64)
+  set(c_prefix "")
+  set(kind "PE32+ x86-64")
+else()
+  set(format "COFF-i386")
+  set(magic "0x10B")
+  set(machine_field "IMAGE_FILE_MACHINE_I386 (0x14C)")
+  set(slot_bytes 4)
+  set(fixup_type HIGHLOW)
+  set(c_prefix "_")
+  set(kind "PE32 i386")
+endif()
 
 execute_process(COMMAND ${READOBJ} --file-headers --sections --coff-basereloc ${IMAGE}
                 OUTPUT_VARIABLE headers ERROR_VARIABLE errors RESULT_VARIABLE status)
@@ -46,9 +67,9 @@ macro(symbol_rva var symbol image_base)
   endif()
 endmacro()
 
-expect_field(Format "COFF-i386")
-expect_field(Magic "0x10B")
-expect_field(Machine "IMAGE_FILE_MACHINE_I386 (0x14C)")
+expect_field(Format "${format}")
+expect_field(Magic "${magic}")
+expect_field(Machine "${machine_field}")
 expect_field(Subsystem "IMAGE_SUBSYSTEM_EFI_BOOT_SERVICE_DRIVER (0xB)")
 expect_field(FileAlignment "32")
 foreach(directory ImportTable IAT DelayImportDescriptor)
@@ -61,7 +82,7 @@ endif()
 
 header_field(image_base ImageBase)
 header_field(entry AddressOfEntryPoint)
-symbol_rva(entry_rva _EarlyIoInitEntry ${image_base})
+symbol_rva(entry_rva ${c_prefix}EarlyIoInitEntry ${image_base})
 if(NOT entry_rva STREQUAL "")
   math(EXPR entry "${entry}")
   if(NOT entry EQUAL entry_rva)
@@ -75,17 +96,17 @@ if(reloc_rva STREQUAL "0x0" OR reloc_size STREQUAL "0x0")
   string(APPEND failures "\n  no base relocation table")
 else()
   # Every function pointer of the operation table is an absolute address to fix up.
-  string(REGEX MATCHALL "Type: HIGHLOW\n *Address: 0x[0-9A-F]+" fixups "${headers}")
-  string(REGEX REPLACE "Type: HIGHLOW\n *Address: " "" fixups "${fixups}")
+  string(REGEX MATCHALL "Type: ${fixup_type}\n *Address: 0x[0-9A-F]+" fixups "${headers}")
+  string(REGEX REPLACE "Type: ${fixup_type}\n *Address: " "" fixups "${fixups}")
   set(fixup_rvas "")
   foreach(fixup IN LISTS fixups)
     math(EXPR rva "${fixup}")
     list(APPEND fixup_rvas ${rva})
   endforeach()
-  symbol_rva(table_rva "_RegisterAccessTable" ${image_base})
+  symbol_rva(table_rva "${c_prefix}RegisterAccessTable" ${image_base})
   if(NOT table_rva STREQUAL "")
     foreach(slot RANGE 11)
-      math(EXPR rva "${table_rva} + 4 * ${slot}")
+      math(EXPR rva "${table_rva} + ${slot_bytes} * ${slot}")
       if(NOT rva IN_LIST fixup_rvas)
         string(APPEND failures "\n  no base relocation for RegisterAccessTable slot ${slot}")
       endif()
@@ -112,5 +133,5 @@ endif()
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "${IMAGE}:${failures}")
 endif()
-message(STATUS "${IMAGE}: PE32 i386 EFI boot service driver, entry EarlyIoInitEntry, no imports, "
+message(STATUS "${IMAGE}: ${kind} EFI boot service driver, entry EarlyIoInitEntry, no imports, "
                "${reloc_size} bytes of base relocations, file alignment 32, runs in place")

@@ -4,11 +4,17 @@
 # the EarlyIoInit.efi file at most 5120 bytes. Lists each symbol's share from the link map,
 # largest first: the objects are LLVM bitcode, optimised whole at link time, so the linked
 # symbols are what there is to measure.
+# EarlyIoInitX64.efi has budgets of its own, given as -DMODULE_BUDGET= and -DIMAGE_BUDGET=.
 #   cmake -DREADOBJ=llvm-readobj -DIMAGE=EarlyIoInit.efi -DMAP=EarlyIoInit.map
-#         -P check_size_budget.cmake
+#         [-DMODULE_BUDGET=bytes -DIMAGE_BUDGET=bytes] -P check_size_budget.cmake
 cmake_minimum_required(VERSION 3.22)
-set(MODULE_BUDGET 4096)
-set(IMAGE_BUDGET 5120)
+if(NOT DEFINED MODULE_BUDGET)
+  set(MODULE_BUDGET 4096)
+endif()
+if(NOT DEFINED IMAGE_BUDGET)
+  set(IMAGE_BUDGET 5120)
+endif()
+get_filename_component(image_name ${IMAGE} NAME)
 
 include(${CMAKE_CURRENT_LIST_DIR}/code_and_data.cmake)
 
@@ -119,7 +125,7 @@ endif()
 code_and_data_bytes(module_bytes ${IMAGE} VirtualSize)
 file(SIZE ${IMAGE} image_bytes)
 message(STATUS "module code and data: ${module_bytes} bytes (budget ${MODULE_BUDGET})")
-message(STATUS "EarlyIoInit.efi: ${image_bytes} bytes (budget ${IMAGE_BUDGET})")
+message(STATUS "${image_name}: ${image_bytes} bytes (budget ${IMAGE_BUDGET})")
 
 set(failures "")
 if(module_bytes GREATER MODULE_BUDGET)
@@ -128,7 +134,7 @@ if(module_bytes GREATER MODULE_BUDGET)
 endif()
 if(image_bytes GREATER IMAGE_BUDGET)
   math(EXPR over "${image_bytes} - ${IMAGE_BUDGET}")
-  string(APPEND failures "\n  EarlyIoInit.efi ${image_bytes} bytes: ${over} over ${IMAGE_BUDGET}")
+  string(APPEND failures "\n  ${image_name} ${image_bytes} bytes: ${over} over ${IMAGE_BUDGET}")
 endif()
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "size budget:${failures}")

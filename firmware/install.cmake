@@ -17,3 +17,11 @@ install(FILES ${EARLYIO_FIRMWARE_INSTALL_FILES} DESTINATION ${EARLYIO_INSTALL_FI
         COMPONENT firmware)
 install(FILES ${EARLYIO_LIBRARY_INSTALL_FILES} DESTINATION ${EARLYIO_INSTALL_FIRMWAREDIR}
         COMPONENT development)
+# The X64 flavour beside it, in EARLYIO_INSTALL_FIRMWAREDIR_X64 (lib/earlyio/x64), under the
+# same names: the module's PE32+ image and FFS file, the libraries for X64 callers.
+if(EARLYIO_HAVE_CLANG_FIRMWARE)
+  install(FILES ${FW_X64_EFI} ${FW_X64_FFS} DESTINATION ${EARLYIO_INSTALL_FIRMWAREDIR_X64}
+          COMPONENT firmware)
+  install(FILES ${FW_X64_SERVICE_FILES} DESTINATION ${EARLYIO_INSTALL_FIRMWAREDIR_X64}
+          COMPONENT development)
+endif()

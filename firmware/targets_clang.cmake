@@ -25,7 +25,7 @@ function(earlyio_fw_objects name)
                                          $<$<COMPILE_LANGUAGE:ASM>:${FW_CPU_FLAGS}>)
 endfunction()
 earlyio_fw_objects(earlyio_module_objects ${module_sources})
-earlyio_fw_objects(earlyio_stop_release_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP})
+earlyio_fw_objects(earlyio_stop_release_objects ${EARLYIO_ROOT}/${EARLYIO_FATAL_STOP})
 earlyio_fw_objects(earlyio_stop_debug_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP_DEBUG})
 earlyio_fw_objects(earlyio_harness_objects qemu/harness_main.cpp qemu/pei_foundation.cpp
                    qemu/debugcon.cpp)
@@ -82,6 +82,32 @@ earlyio_fw_image(earlyio_release_stop_boot_image FILE EarlyIoInitStopBoot.img EN
                  OBJECTS earlyio_debug_harness_objects earlyio_module_objects
                          earlyio_stop_release_objects)
 
+# The module for a PEI that runs in long mode: the same sources over platform/x64/, COFF for
+# x86-64 (the Microsoft x64 calling convention is the target's own, EFIAPI there), linked as a
+# PE32+ boot service driver with its base relocations (DIR64), in place like the i686 image.
+set(FW_X64_CPU_FLAGS --target=x86_64-pc-windows-msvc -mno-mmx -mno-sse
+                     -mno-incremental-linker-compatible)
+set(FW_X64_CXX_FLAGS ${FW_X64_CPU_FLAGS} -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti
+                     -fno-threadsafe-statics -Oz -fno-jump-tables
+                     ${EARLYIO_MODULE_FREESTANDING_WARNINGS} ${EARLYIO_WERROR_FLAG})
+set(module_x64_includes ${EARLYIO_ROOT} ${EARLYIO_ROOT}/include ${EARLYIO_ROOT}/platform/x64)
+function(earlyio_fw_x64_objects name)
+  add_library(${name} OBJECT ${ARGN})
+  target_include_directories(${name} PRIVATE ${module_x64_includes})
+  target_compile_options(${name} PRIVATE ${FW_X64_CXX_FLAGS} -flto)
+endfunction()
+earlyio_fw_x64_objects(earlyio_module_x64_objects ${module_sources})
+earlyio_fw_x64_objects(earlyio_stop_release_x64_objects ${EARLYIO_ROOT}/${EARLYIO_FATAL_STOP})
+add_executable(earlyio_init_x64 $<TARGET_OBJECTS:earlyio_module_x64_objects>
+                                $<TARGET_OBJECTS:earlyio_stop_release_x64_objects>)
+set_target_properties(earlyio_init_x64 PROPERTIES OUTPUT_NAME EarlyIoInitX64 SUFFIX .efi
+                      RUNTIME_OUTPUT_DIRECTORY ${EARLYIO_FIRMWARE_OUTPUT_DIR})
+target_link_options(
+  earlyio_init_x64 PRIVATE /nologo /machine:x64 /subsystem:efi_boot_service_driver /driver
+  /nodefaultlib /opt:ref,icf /filealign:32 /align:32 /timestamp:0 /tsaware:no
+  /include:RegisterAccessTable /entry:EarlyIoInitEntry
+  /map:${EARLYIO_FIRMWARE_OUTPUT_DIR}/EarlyIoInitX64.map)
+
 # The register-access service as static libraries for i686 that other modules' builds link, in
 # both object formats, each with the release fatal stop or the debug one:
 #   earlyio_regaccess.lib, earlyio_regaccess_debug.lib    COFF (lld-link, MinGW's GNU ld)
@@ -102,7 +128,7 @@ function(earlyio_fw_elf_objects name)
                                          ${EARLYIO_WERROR_FLAG} -flto)
 endfunction()
 earlyio_fw_elf_objects(earlyio_service_elf_objects ${library_sources})
-earlyio_fw_elf_objects(earlyio_stop_release_elf_objects ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP})
+earlyio_fw_elf_objects(earlyio_stop_release_elf_objects ${EARLYIO_ROOT}/${EARLYIO_FATAL_STOP})
 earlyio_fw_elf_objects(earlyio_stop_debug_elf_objects
                        ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP_DEBUG})
 
@@ -112,8 +138,9 @@ find_program(EARLYIO_LLVM_AR NAMES llvm-ar-14 llvm-ar REQUIRED)
 find_program(EARLYIO_LLVM_OBJDUMP NAMES llvm-objdump-14 llvm-objdump REQUIRED)
 
 # earlyio_service_archive(<target> FILE <name> FORMAT coff|elf OBJECTS <object libraries>...)
+# [FLAGS <codegen flags>...]: the code generator's flags, where they are not the i686 ones.
 function(earlyio_service_archive target)
-  cmake_parse_arguments(A "" "FILE;FORMAT" "OBJECTS" ${ARGN})
+  cmake_parse_arguments(A "" "FILE;FORMAT" "OBJECTS;FLAGS" ${ARGN})
   set(out ${EARLYIO_FIRMWARE_OUTPUT_DIR}/${A_FILE})
   set(objects)
   set(files)
@@ -128,6 +155,9 @@ function(earlyio_service_archive target)
   else()
     set(flags ${FW_ELF_CPU_FLAGS} -Oz -fno-addrsig)
     set(archiver ${EARLYIO_LLVM_AR})
+  endif()
+  if(A_FLAGS)
+    set(flags ${A_FLAGS})
   endif()
   string(JOIN " " flags ${flags})
   set(script ${CMAKE_CURRENT_SOURCE_DIR}/service_archive.cmake)
@@ -151,5 +181,28 @@ earlyio_service_archive(earlyio_regaccess_elf FILE libearlyio_regaccess.a FORMAT
                         OBJECTS earlyio_service_elf_objects earlyio_stop_release_elf_objects)
 earlyio_service_archive(earlyio_regaccess_debug_elf FILE libearlyio_regaccess_debug.a FORMAT elf
                         OBJECTS earlyio_service_elf_objects earlyio_stop_debug_elf_objects)
+
+# The service for X64 callers, in x64/ under the same names: COFF (lld-link, MSVC-style
+# links) and ELF (GCC and GNU ld, then `earlyio image pe32`). The operations are EFIAPI
+# (ms_abi) in both. The ELF objects are position-independent, so that the code reaches its
+# tables relative to RIP and the only absolute addresses are the table's 64-bit slots
+# (R_X86_64_64, base relocations of type DIR64 in the PE32+); no red zone, as UEFI code has.
+set(FW_X64_ELF_CPU_FLAGS --target=x86_64-unknown-none-elf -mno-mmx -mno-sse -mno-red-zone -fpie)
+earlyio_fw_x64_objects(earlyio_service_x64_objects ${library_sources})
+add_library(earlyio_service_x64_elf_objects OBJECT ${library_sources}
+                                                   ${EARLYIO_ROOT}/${EARLYIO_FATAL_STOP})
+target_include_directories(earlyio_service_x64_elf_objects PRIVATE ${module_x64_includes})
+target_compile_options(earlyio_service_x64_elf_objects PRIVATE
+                       ${FW_X64_ELF_CPU_FLAGS} -ffreestanding -nostdlibinc -fno-exceptions -fno-rtti
+                       -fno-threadsafe-statics -Oz -fno-jump-tables ${EARLYIO_MODULE_WARNINGS}
+                       ${EARLYIO_WERROR_FLAG} -flto)
+set(FW_X64_OUT ${EARLYIO_FIRMWARE_OUTPUT_DIR}/x64)
+file(MAKE_DIRECTORY ${FW_X64_OUT})
+earlyio_service_archive(earlyio_regaccess_x64 FILE x64/earlyio_regaccess.lib FORMAT coff
+                        FLAGS ${FW_X64_CPU_FLAGS} -Oz
+                        OBJECTS earlyio_service_x64_objects earlyio_stop_release_x64_objects)
+earlyio_service_archive(earlyio_regaccess_x64_elf FILE x64/libearlyio_regaccess.a FORMAT elf
+                        FLAGS ${FW_X64_ELF_CPU_FLAGS} -Oz -fno-addrsig
+                        OBJECTS earlyio_service_x64_elf_objects)
 
 add_subdirectory(ovmf)

@@ -3,7 +3,7 @@
 # PE32 boot service driver by the i686 MinGW-w64 binutils without their runtime. Base
 # relocations are kept: the PEI core relocates the image where it lies.
 set(CMAKE_EXECUTABLE_SUFFIX .efi)
-add_executable(earlyio_init_gcc ${module_sources} ${EARLYIO_ROOT}/${EARLYIO_IA32_FATAL_STOP})
+add_executable(earlyio_init_gcc ${module_sources} ${EARLYIO_ROOT}/${EARLYIO_FATAL_STOP})
 set_target_properties(earlyio_init_gcc PROPERTIES OUTPUT_NAME EarlyIoInitGcc
                                                   RUNTIME_OUTPUT_DIRECTORY ${EARLYIO_FIRMWARE_OUTPUT_DIR})
 target_include_directories(earlyio_init_gcc PRIVATE ${module_includes})

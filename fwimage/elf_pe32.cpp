@@ -20,17 +20,36 @@ struct ElfSection {
   uint32_t index = 0;
   std::string name;
   uint32_t type = 0;
-  uint32_t flags = 0;
-  uint32_t addr = 0;
-  uint32_t offset = 0;
-  uint32_t size = 0;
+  uint64_t flags = 0;
+  uint64_t addr = 0;
+  uint64_t offset = 0;
+  uint64_t size = 0;
   uint32_t link = 0;
   uint32_t info = 0;
-  uint32_t align = 0;
+  uint64_t align = 0;
 
   bool Loaded() const { return (flags & elf::kShfAlloc) != 0; }
-  uint64_t End() const { return uint64_t{addr} + size; }
+  uint64_t End() const { return addr + size; }
 };
+
+// The executable's word size: i386 (ELF-32, REL, PE32) or x86-64 (ELF-64, RELA, PE32+).
+struct ElfFile {
+  ByteView bytes;
+  bool x64 = false;
+  std::vector<ElfSection> sections;
+};
+
+// The PE32+ optional header where it differs from PE32's: a 64-bit image base and no base of
+// data, 64-bit stack and heap sizes, so its directories start 16 bytes later.
+namespace pe64 {
+constexpr uint16_t kMachineX64 = 0x8664;
+constexpr uint16_t kFileLargeAddressAware = 0x0020;
+constexpr uint64_t kOptImageBase = 24;
+constexpr uint64_t kOptDirectoryCount = 108;
+constexpr uint64_t kOptDirectories = 112;
+constexpr uint64_t kOptionalSize = kOptDirectories + pe::kDirectoryCount * pe::kDirectorySize;
+constexpr uint16_t kRelocDir64 = 10;  // add the delta to the 64-bit word
+}  // namespace pe64
 
 // A PE32 section: loaded ELF sections of one kind, or of several where they share an aligned
 // block, from `start` to `end` (addresses of the link).
@@ -56,7 +75,7 @@ std::string Addr(uint64_t value) {
 }
 
 // The name at `at` in a string table, or "" where there is none.
-std::string TableString(ByteView file, const ElfSection& table, uint32_t at) {
+std::string TableString(ByteView file, const ElfSection& table, uint64_t at) {
   if (at >= table.size || table.offset > file.size() || table.size > file.size() - table.offset) {
     return "";
   }
@@ -65,19 +84,26 @@ std::string TableString(ByteView file, const ElfSection& table, uint32_t at) {
   return std::string(text.begin(), nul);
 }
 
-std::vector<ElfSection> ReadHeaders(ByteView file) {
+ElfFile ReadHeaders(ByteView file) {
   if (file.size() < elf::kFileHeaderSize || file[0] != 0x7F || file[1] != 'E' || file[2] != 'L' ||
       file[3] != 'F') {
     throw FormatError("not an ELF file: no \\x7FELF header");
   }
-  if (file[elf::kIdentClass] != elf::kClass32 || file[elf::kIdentData] != elf::kDataLittle) {
-    throw FormatError("not a 32-bit little-endian ELF file (class " +
-                      std::to_string(file[elf::kIdentClass]) + ", data " +
-                      std::to_string(file[elf::kIdentData]) + ")");
+  uint8_t word = file[elf::kIdentClass];
+  if ((word != elf::kClass32 && word != elf::kClass64) ||
+      file[elf::kIdentData] != elf::kDataLittle) {
+    throw FormatError("not a 32-bit or 64-bit little-endian ELF file (class " +
+                      std::to_string(word) + ", data " + std::to_string(file[elf::kIdentData]) +
+                      ")");
   }
+  const bool x64 = word == elf::kClass64;
   uint16_t machine = Le16(file, elf::kMachine);
-  if (machine != elf::kMachine386) {
+  if (!x64 && machine != elf::kMachine386) {
     throw FormatError("ELF machine " + std::to_string(machine) + " is not i386 (3)");
+  }
+  if (x64 && machine != elf::kMachineX8664) {
+    throw FormatError("ELF machine " + std::to_string(machine) +
+                      " of a 64-bit file is not x86-64 (62)");
   }
   uint16_t type = Le16(file, elf::kType);
   if (type == elf::kTypeRelocatable) {
@@ -87,35 +113,49 @@ std::vector<ElfSection> ReadHeaders(ByteView file) {
     throw FormatError("ELF type " + std::to_string(type) +
                       " is not an executable (2): link with -no-pie, without -shared");
   }
-  uint32_t table = Le32(file, elf::kSectionHeaders);
-  uint16_t count = Le16(file, elf::kSectionCount);
+  NeedBytes(file, 0, x64 ? elf::kFileHeaderSize64 : elf::kFileHeaderSize);
+  uint64_t table = x64 ? Le64(file, elf::kSectionHeaders64) : Le32(file, elf::kSectionHeaders);
+  uint16_t count = Le16(file, x64 ? elf::kSectionCount64 : elf::kSectionCount);
   if (table == 0 || count == 0) {
     throw FormatError("no section headers: the relocations are read from them");
   }
-  if (Le16(file, elf::kSectionHeaderSize) != elf::kShHeaderSize) {
-    throw FormatError("section headers of " + std::to_string(Le16(file, elf::kSectionHeaderSize)) +
-                      " bytes, not 40");
+  const uint64_t header_size = x64 ? elf::kSh64HeaderSize : elf::kShHeaderSize;
+  uint16_t declared = Le16(file, x64 ? elf::kSectionHeaderSize64 : elf::kSectionHeaderSize);
+  if (declared != header_size) {
+    throw FormatError("section headers of " + std::to_string(declared) + " bytes, not " +
+                      std::to_string(header_size));
   }
-  NeedBytes(file, table, uint64_t{count} * elf::kShHeaderSize);
-  std::vector<ElfSection> sections(count);
+  NeedBytes(file, table, uint64_t{count} * header_size);
+  ElfFile elf_file{file, x64, std::vector<ElfSection>(count)};
+  std::vector<ElfSection>& sections = elf_file.sections;
   for (uint32_t i = 0; i < count; ++i) {
-    uint64_t at = table + uint64_t{i} * elf::kShHeaderSize;
+    uint64_t at = table + uint64_t{i} * header_size;
     ElfSection& s = sections[i];
     s.index = i;
     s.type = Le32(file, at + elf::kShType);
-    s.flags = Le32(file, at + elf::kShFlags);
-    s.addr = Le32(file, at + elf::kShAddr);
-    s.offset = Le32(file, at + elf::kShOffset);
-    s.size = Le32(file, at + elf::kShSize);
-    s.link = Le32(file, at + elf::kShLink);
-    s.info = Le32(file, at + elf::kShInfo);
-    s.align = Le32(file, at + elf::kShAddrAlign);
+    if (x64) {
+      s.flags = Le64(file, at + elf::kSh64Flags);
+      s.addr = Le64(file, at + elf::kSh64Addr);
+      s.offset = Le64(file, at + elf::kSh64Offset);
+      s.size = Le64(file, at + elf::kSh64Size);
+      s.link = Le32(file, at + elf::kSh64Link);
+      s.info = Le32(file, at + elf::kSh64Info);
+      s.align = Le64(file, at + elf::kSh64AddrAlign);
+    } else {
+      s.flags = Le32(file, at + elf::kShFlags);
+      s.addr = Le32(file, at + elf::kShAddr);
+      s.offset = Le32(file, at + elf::kShOffset);
+      s.size = Le32(file, at + elf::kShSize);
+      s.link = Le32(file, at + elf::kShLink);
+      s.info = Le32(file, at + elf::kShInfo);
+      s.align = Le32(file, at + elf::kShAddrAlign);
+    }
     s.name = Numbered(i);  // until the names are read
   }
-  uint16_t names = Le16(file, elf::kSectionNames);
+  uint16_t names = Le16(file, x64 ? elf::kSectionNames64 : elf::kSectionNames);
   for (uint32_t i = 0; i < count && names < count; ++i) {
-    std::string name = TableString(
-        file, sections[names], Le32(file, table + uint64_t{i} * elf::kShHeaderSize + elf::kShName));
+    std::string name = TableString(file, sections[names],
+                                   Le32(file, table + uint64_t{i} * header_size + elf::kShName));
     if (!name.empty()) {
       sections[i].name = name;
     }
@@ -126,7 +166,7 @@ std::vector<ElfSection> ReadHeaders(ByteView file) {
       throw FormatError("section " + s.name + " runs past the end of the file");
     }
   }
-  return sections;
+  return elf_file;
 }
 
 const char* KindName(uint32_t flags) {
@@ -203,17 +243,22 @@ std::vector<Group> GroupSections(const std::vector<const ElfSection*>& loaded, u
 // How a relocation's symbol is placed: at an address that moves with the image or not.
 enum class SymbolPlace { kAbsolute, kImage };
 
-SymbolPlace PlaceOfSymbol(ByteView file, const std::vector<ElfSection>& sections,
-                          const ElfSection& symtab, uint32_t symbol, const std::string& where) {
+// `*what` receives the symbol for a message: its name, and for an undefined weak symbol, that.
+SymbolPlace PlaceOfSymbol(const ElfFile& elf_file, const ElfSection& symtab, uint32_t symbol,
+                          const std::string& where, std::string* what) {
+  ByteView file = elf_file.bytes;
+  const std::vector<ElfSection>& sections = elf_file.sections;
+  const uint64_t entry_size = elf_file.x64 ? elf::kSym64Size : elf::kSymSize;
   if (symbol == 0) {
+    *what = "address 0 (no symbol)";
     return SymbolPlace::kAbsolute;
   }
-  uint64_t at = uint64_t{symtab.offset} + uint64_t{symbol} * elf::kSymSize;
-  if (uint64_t{symbol} * elf::kSymSize + elf::kSymSize > symtab.size) {
+  uint64_t at = symtab.offset + uint64_t{symbol} * entry_size;
+  if (uint64_t{symbol} * entry_size + entry_size > symtab.size) {
     throw FormatError(where + " names symbol " + std::to_string(symbol) + ", past the end of " +
                       symtab.name);
   }
-  uint16_t section = Le16(file, at + elf::kSymSection);
+  uint16_t section = Le16(file, at + (elf_file.x64 ? elf::kSym64Section : elf::kSymSection));
   std::string name;
   if (symtab.link < sections.size()) {
     name = TableString(file, sections[symtab.link], Le32(file, at + elf::kSymName));
@@ -221,12 +266,14 @@ SymbolPlace PlaceOfSymbol(ByteView file, const std::vector<ElfSection>& sections
   if (name.empty()) {
     name = Numbered(symbol);
   }
+  *what = name;
   if (section == elf::kShnAbs) {
     return SymbolPlace::kAbsolute;
   }
   if (section == elf::kShnUndef) {
-    if ((Le8(file, at + elf::kSymInfo) >> 4) == elf::kBindWeak) {
-      return SymbolPlace::kAbsolute;  // an undefined weak symbol stays 0
+    if ((Le8(file, at + (elf_file.x64 ? elf::kSym64Info : elf::kSymInfo)) >> 4) == elf::kBindWeak) {
+      *what = name + ", an undefined weak symbol (0)";
+      return SymbolPlace::kAbsolute;
     }
     throw FormatError(where + " refers to undefined symbol " + name);
   }
@@ -249,52 +296,144 @@ const char* RelocationTypeName(uint8_t type) {
   return type == 43 ? "R_386_GOT32X" : nullptr;
 }
 
-// The addresses (of the link) of every 32-bit word that holds an address in the image.
-std::set<uint32_t> AbsoluteWords(ByteView file, const std::vector<ElfSection>& sections) {
-  std::set<uint32_t> words;
+const char* RelocationTypeNameX64(uint32_t type) {
+  static constexpr const char* kNames[] = {
+      "R_X86_64_NONE",     "R_X86_64_64",       "R_X86_64_PC32",     "R_X86_64_GOT32",
+      "R_X86_64_PLT32",    "R_X86_64_COPY",     "R_X86_64_GLOB_DAT", "R_X86_64_JUMP_SLOT",
+      "R_X86_64_RELATIVE", "R_X86_64_GOTPCREL", "R_X86_64_32",       "R_X86_64_32S",
+      "R_X86_64_16",       "R_X86_64_PC16",     "R_X86_64_8",        "R_X86_64_PC8",
+      "R_X86_64_DTPMOD64", "R_X86_64_DTPOFF64", "R_X86_64_TPOFF64",  "R_X86_64_TLSGD",
+      "R_X86_64_TLSLD",    "R_X86_64_DTPOFF32", "R_X86_64_GOTTPOFF", "R_X86_64_TPOFF32",
+      "R_X86_64_PC64",     "R_X86_64_GOTOFF64", "R_X86_64_GOTPC32"};
+  if (type < std::size(kNames)) {
+    return kNames[type];
+  }
+  if (type == 41) {
+    return "R_X86_64_GOTPCRELX";
+  }
+  return type == 42 ? "R_X86_64_REX_GOTPCRELX" : nullptr;
+}
+
+// One relocation as both word sizes write it.
+struct Relocation {
+  uint64_t place;
+  uint32_t symbol;
+  uint32_t type;
+};
+
+// What a relocation type asks of the image: an absolute address of `width` bytes to move with
+// it (a base relocation), a PC-relative field (nothing), nothing at all, or a refusal.
+enum class Fixup { kNone, kAbsolute, kRelative, kRefused };
+
+Fixup FixupOf(bool x64, uint32_t type) {
+  if (x64) {
+    switch (type) {
+      case elf::kRX8664None:
+        return Fixup::kNone;
+      case elf::kRX8664_64:
+        return Fixup::kAbsolute;
+      case elf::kRX8664Pc32:
+      case elf::kRX8664Plt32:
+        return Fixup::kRelative;
+      default:
+        return Fixup::kRefused;
+    }
+  }
+  switch (type) {
+    case elf::kR386None:
+      return Fixup::kNone;
+    case elf::kR386_32:
+      return Fixup::kAbsolute;
+    case elf::kR386Pc32:
+    case elf::kR386Plt32:
+      return Fixup::kRelative;
+    default:
+      return Fixup::kRefused;
+  }
+}
+
+// The addresses (of the link) of every word (32-bit on i386, 64-bit on x86-64) that holds an
+// address in the image.
+std::set<uint64_t> AbsoluteWords(const ElfFile& elf_file) {
+  ByteView file = elf_file.bytes;
+  const std::vector<ElfSection>& sections = elf_file.sections;
+  const bool x64 = elf_file.x64;
+  std::set<uint64_t> words;
   bool kept = false;
   for (const ElfSection& rel : sections) {
-    if ((rel.type != elf::kShtRel && rel.type != elf::kShtRela) || rel.info >= sections.size() ||
-        !sections[rel.info].Loaded()) {
-      continue;  // relocations of debugging information, or none at all
+    if (rel.type != elf::kShtRel && rel.type != elf::kShtRela) {
+      continue;
+    }
+    // A relocation section applies to the section its sh_info names: a loaded one, or one of
+    // the link's own information (debugging, comments), whose relocations no loader applies.
+    if (rel.info == 0 || rel.info >= sections.size() ||
+        (!sections[rel.info].Loaded() && sections[rel.info].type != elf::kShtProgbits)) {
+      throw FormatError(
+          "section " + rel.name + " names no loaded section that it applies to (" +
+          (rel.info != 0 && rel.info < sections.size()
+               ? "sh_info " + std::to_string(rel.info) + ": " + sections[rel.info].name
+               : "sh_info " + std::to_string(rel.info)) +
+          ")");
     }
     const ElfSection& target = sections[rel.info];
-    if (rel.type == elf::kShtRela) {
+    if (!target.Loaded()) {
+      continue;  // relocations of debugging information
+    }
+    if (!x64 && rel.type == elf::kShtRela) {
       throw FormatError("section " + rel.name + " holds RELA relocations; i386 links write REL");
+    }
+    if (x64 && rel.type == elf::kShtRel) {
+      throw FormatError("section " + rel.name + " holds REL relocations; x86-64 links write RELA");
     }
     if (rel.link >= sections.size() || sections[rel.link].type != elf::kShtSymtab) {
       throw FormatError("section " + rel.name + " names no symbol table (was the file stripped?)");
     }
     kept = true;
     const ElfSection& symtab = sections[rel.link];
-    for (uint64_t at = 0; at + elf::kRelSize <= rel.size; at += elf::kRelSize) {
-      uint32_t place = Le32(file, rel.offset + at + elf::kRelOffset);
-      uint32_t info = Le32(file, rel.offset + at + elf::kRelInfo);
-      auto type = static_cast<uint8_t>(info);
-      std::string where = "relocation at " + Addr(place) + " in " + target.name;
-      if (type == elf::kR386None) {
+    const uint64_t entry_size = x64 ? elf::kRela64Size : elf::kRelSize;
+    for (uint64_t at = 0; at + entry_size <= rel.size; at += entry_size) {
+      Relocation r;
+      if (x64) {
+        r.place = Le64(file, rel.offset + at + elf::kRela64Offset);
+        uint64_t info = Le64(file, rel.offset + at + elf::kRela64Info);
+        r.symbol = static_cast<uint32_t>(info >> 32);
+        r.type = static_cast<uint32_t>(info);
+      } else {
+        r.place = Le32(file, rel.offset + at + elf::kRelOffset);
+        uint32_t info = Le32(file, rel.offset + at + elf::kRelInfo);
+        r.symbol = info >> 8;
+        r.type = static_cast<uint8_t>(info);
+      }
+      std::string where = "relocation at " + Addr(r.place) + " in " + target.name;
+      Fixup fixup = FixupOf(x64, r.type);
+      if (fixup == Fixup::kNone) {
         continue;
       }
-      if (type != elf::kR386_32 && type != elf::kR386Pc32 && type != elf::kR386Plt32) {
-        const char* name = RelocationTypeName(type);
-        throw FormatError(where + ": type " + std::to_string(type) +
+      if (fixup == Fixup::kRefused) {
+        const char* name =
+            x64 ? RelocationTypeNameX64(r.type) : RelocationTypeName(static_cast<uint8_t>(r.type));
+        throw FormatError(where + ": type " + std::to_string(r.type) +
                           (name ? std::string(" (") + name + ")" : std::string()) +
-                          " cannot be converted; only R_386_32, R_386_PC32 and R_386_PLT32 can "
-                          "(compile with -fno-pic)");
+                          (x64 ? " cannot be converted; only R_X86_64_64, R_X86_64_PC32 and "
+                                 "R_X86_64_PLT32 can (compile with -fpie, link with -no-pie)"
+                               : " cannot be converted; only R_386_32, R_386_PC32 and "
+                                 "R_386_PLT32 can (compile with -fno-pic)"));
       }
-      if (place < target.addr || uint64_t{place} + 4 > target.End() ||
+      uint64_t width = fixup == Fixup::kAbsolute && x64 ? 8 : 4;
+      if (r.place < target.addr || r.place + width > target.End() ||
           target.type == elf::kShtNobits) {
-        throw FormatError(where + " patches no 4 bytes of the section's data");
+        throw FormatError(where + " patches no " + std::to_string(width) +
+                          " bytes of the section's data");
       }
-      SymbolPlace symbol = PlaceOfSymbol(file, sections, symtab, info >> 8, where);
-      if (type == elf::kR386_32) {
+      std::string what;
+      SymbolPlace symbol = PlaceOfSymbol(elf_file, symtab, r.symbol, where, &what);
+      if (fixup == Fixup::kAbsolute) {
         if (symbol == SymbolPlace::kImage) {
-          words.insert(place);
+          words.insert(r.place);
         }
       } else if (symbol == SymbolPlace::kAbsolute) {
-        throw FormatError(where +
-                          " is a PC-relative reference to a fixed address, which would change "
-                          "with the image's place");
+        throw FormatError(where + " is a PC-relative reference to " + what +
+                          ", a fixed address, which would change with the image's place");
       }
     }
   }
@@ -305,12 +444,13 @@ std::set<uint32_t> AbsoluteWords(ByteView file, const std::vector<ElfSection>& s
   return words;
 }
 
-// The base relocation blocks: one per 4 KiB page, HIGHLOW entries, padded to 4 bytes.
-Bytes BaseRelocations(const std::set<uint32_t>& rvas) {
+// The base relocation blocks: one per 4 KiB page, entries of `type` (HIGHLOW, DIR64), padded to
+// 4 bytes.
+Bytes BaseRelocations(const std::set<uint32_t>& rvas, uint16_t type) {
   std::map<uint32_t, std::vector<uint16_t>> pages;
   for (uint32_t rva : rvas) {
     pages[rva & ~static_cast<uint32_t>(pe::kRelocPage - 1)].push_back(
-        static_cast<uint16_t>(pe::kRelocHighLow << 12 | (rva & (pe::kRelocPage - 1))));
+        static_cast<uint16_t>(type << 12 | (rva & (pe::kRelocPage - 1))));
   }
   if (pages.empty()) {
     pages[0] = {};  // a directory with one empty block: a PEIM must carry one
@@ -346,15 +486,18 @@ void PutSectionHeader(Bytes& image, uint64_t at, const char* name, uint64_t rva,
 }  // namespace
 
 Bytes ElfToPe32(ByteView file) {
-  std::vector<ElfSection> sections = ReadHeaders(file);
+  ElfFile elf_file = ReadHeaders(file);
+  const bool x64 = elf_file.x64;
+  const std::vector<ElfSection>& sections = elf_file.sections;
   uint64_t alignment = 0;
   std::vector<const ElfSection*> loaded = LoadedSections(sections, &alignment);
   std::vector<Group> groups = GroupSections(loaded, alignment);
-  std::set<uint32_t> words = AbsoluteWords(file, sections);
+  std::set<uint64_t> words = AbsoluteWords(elf_file);
 
   uint64_t pe_header = pe::kDosHeaderSize;
   uint64_t optional = pe_header + pe::kOptionalHeader;
-  uint64_t section_table = optional + pe::kPe32OptionalSize;
+  uint64_t optional_size = x64 ? pe64::kOptionalSize : pe::kPe32OptionalSize;
+  uint64_t section_table = optional + optional_size;
   uint64_t headers =
       AlignUp(section_table + (groups.size() + 1) * pe::kSectionHeaderSize, alignment);
   if (groups.front().start < headers) {
@@ -365,10 +508,10 @@ Bytes ElfToPe32(ByteView file) {
   uint64_t base = groups.front().start - headers;
   uint64_t reloc_rva = AlignUp(groups.back().end, alignment) - base;
   std::set<uint32_t> rvas;
-  for (uint32_t word : words) {
+  for (uint64_t word : words) {
     rvas.insert(static_cast<uint32_t>(word - base));
   }
-  Bytes relocs = BaseRelocations(rvas);
+  Bytes relocs = BaseRelocations(rvas, x64 ? pe64::kRelocDir64 : pe::kRelocHighLow);
   uint64_t image_size = reloc_rva + AlignUp(relocs.size(), alignment);
   if (image_size > kMaxImage) {
     throw FormatError("the loaded sections span " + HexText(reloc_rva) + " bytes, from " +
@@ -378,7 +521,7 @@ Bytes ElfToPe32(ByteView file) {
   if (base + image_size > (uint64_t{1} << 32)) {
     throw FormatError("the image would end past the 4 GiB address space");
   }
-  uint32_t entry = Le32(file, elf::kEntry);
+  uint64_t entry = x64 ? Le64(file, elf::kEntry64) : Le32(file, elf::kEntry);
   auto code = std::find_if(groups.begin(), groups.end(), [&](const Group& g) {
     return (g.characteristics & pe::kSecExecute) && entry >= g.start && entry < g.end;
   });
@@ -398,12 +541,12 @@ Bytes ElfToPe32(ByteView file) {
   image[1] = 'Z';
   PutLe(&image[pe::kPeOffsetField], pe_header, 4);
   PutLe(&image[pe_header], pe::kPeSignature, 4);
-  PutLe(&image[pe_header + pe::kCoffMachine], pe::kMachineI386, 2);
+  PutLe(&image[pe_header + pe::kCoffMachine], x64 ? pe64::kMachineX64 : pe::kMachineI386, 2);
   PutLe(&image[pe_header + pe::kCoffSections], groups.size() + 1, 2);
-  PutLe(&image[pe_header + pe::kCoffOptionalSize], pe::kPe32OptionalSize, 2);
+  PutLe(&image[pe_header + pe::kCoffOptionalSize], optional_size, 2);
   PutLe(&image[pe_header + pe::kCoffCharacteristics],
         pe::kFileExecutableImage | pe::kFileLineNumsStripped | pe::kFileLocalSymsStripped |
-            pe::kFile32BitMachine | pe::kFileDebugStripped,
+            (x64 ? pe64::kFileLargeAddressAware : pe::kFile32BitMachine) | pe::kFileDebugStripped,
         2);
   uint64_t code_size = 0;
   uint64_t data_size = AlignUp(relocs.size(), alignment);
@@ -419,20 +562,26 @@ Bytes ElfToPe32(ByteView file) {
       base_of_data = base_of_data ? base_of_data : g.start - base;
     }
   }
-  PutLe(&image[optional], pe::kPe32Magic, 2);
+  PutLe(&image[optional], x64 ? pe::kPe32PlusMagic : pe::kPe32Magic, 2);
   PutLe(&image[optional + pe::kOptSizeOfCode], code_size, 4);
   PutLe(&image[optional + pe::kOptSizeOfInitializedData], data_size, 4);
   PutLe(&image[optional + pe::kOptEntryPoint], entry - base, 4);
   PutLe(&image[optional + pe::kOptBaseOfCode], base_of_code, 4);
-  PutLe(&image[optional + pe::kOptBaseOfData], base_of_data ? base_of_data : reloc_rva, 4);
-  PutLe(&image[optional + pe::kOptImageBase], base, 4);
+  if (x64) {
+    PutLe(&image[optional + pe64::kOptImageBase], base, 8);
+  } else {
+    PutLe(&image[optional + pe::kOptBaseOfData], base_of_data ? base_of_data : reloc_rva, 4);
+    PutLe(&image[optional + pe::kOptImageBase], base, 4);
+  }
   PutLe(&image[optional + pe::kOptSectionAlignment], alignment, 4);
   PutLe(&image[optional + pe::kOptFileAlignment], alignment, 4);
   PutLe(&image[optional + pe::kOptSizeOfImage], image_size, 4);
   PutLe(&image[optional + pe::kOptSizeOfHeaders], headers, 4);
   PutLe(&image[optional + pe::kOptSubsystem], pe::kSubsystemEfiBootServiceDriver, 2);
-  PutLe(&image[optional + pe::kOptDirectoryCount], pe::kDirectoryCount, 4);
-  uint64_t directory = optional + pe::kOptDirectories + pe::kRelocDirectory * pe::kDirectorySize;
+  PutLe(&image[optional + (x64 ? pe64::kOptDirectoryCount : pe::kOptDirectoryCount)],
+        pe::kDirectoryCount, 4);
+  uint64_t directory = optional + (x64 ? pe64::kOptDirectories : pe::kOptDirectories) +
+                       pe::kRelocDirectory * pe::kDirectorySize;
   PutLe(&image[directory], reloc_rva, 4);
   PutLe(&image[directory + 4], relocs.size(), 4);
   uint64_t at = section_table;

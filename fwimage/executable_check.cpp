@@ -58,11 +58,15 @@ void CheckPe32(ByteView image, bool peim) {
                       " bytes does not fit the image");
   }
   uint16_t magic = Le16(image, optional);
-  if (magic != kPe32Magic) {
+  // PE32+, the 64-bit machines' format: its 64-bit image base, stack and heap sizes put the
+  // directories 16 bytes further. An i386 image is PE32.
+  const bool plus = magic == kPe32PlusMagic && Le16(image, pe + kCoffMachine) != kMachineI386;
+  if (magic != kPe32Magic && !plus) {
     throw FormatError("optional header magic " + Hex4(magic) + " is not PE32 (0x010b)");
   }
-  uint64_t directories = Le32(image, optional + kOptDirectoryCount);
-  if (kOptDirectories + directories * kDirectorySize > optional_size) {
+  const uint64_t skew = plus ? 16 : 0;
+  uint64_t directories = Le32(image, optional + kOptDirectoryCount + skew);
+  if (kOptDirectories + skew + directories * kDirectorySize > optional_size) {
     throw FormatError(std::to_string(directories) +
                       " data directories do not fit the optional header");
   }
@@ -73,7 +77,7 @@ void CheckPe32(ByteView image, bool peim) {
   if (!peim) {
     return;
   }
-  uint64_t reloc = optional + kOptDirectories + kRelocDirectory * kDirectorySize;
+  uint64_t reloc = optional + kOptDirectories + skew + kRelocDirectory * kDirectorySize;
   uint64_t reloc_size = directories > kRelocDirectory ? Le32(image, reloc + 4) : 0;
   if (reloc_size == 0) {
     throw FormatError("no base relocation directory: a PEIM runs where its volume puts it");

@@ -10,7 +10,7 @@ uint32_t GetPeiServicesPointer() {
   IdtrImage idtr;
   ReadIdtr(&idtr);
   uint32_t base = static_cast<uint32_t>(idtr.BaseLow) | static_cast<uint32_t>(idtr.BaseHigh) << 16;
-  return MmioRead32(base - 4);
+  return MmioRead32(base - PEI_SERVICES_POINTER_SIZE);
 }
 
 // LocatePpi for instance 0 of the PCD PPI, no descriptor wanted; the PPI goes out through

@@ -20,7 +20,8 @@ void RunSioScript(const SioScriptEntry* script, size_t length) {
 
 }  // namespace
 
-extern "C" EfiStatus EarlyIoInitEntry(const void* FileHandle, const void* const* PeiServices) {
+extern "C" EfiStatus EARLYIO_API EarlyIoInitEntry(const void* FileHandle,
+                                                  const void* const* PeiServices) {
   (void)FileHandle;
   (void)PeiServices;
   // A window that cannot be opened does not stop the others or the script.

@@ -5,5 +5,6 @@
 #include "platform/efi_types.h"
 
 // Opens the board's LPC windows, then configures the Super I/O keyboard controller. Neither
-// argument is read; always returns EFI_SUCCESS.
-extern "C" EfiStatus EarlyIoInitEntry(const void* FileHandle, const void* const* PeiServices);
+// argument is read; always returns EFI_SUCCESS. EFIAPI, as the PEI Foundation calls it.
+extern "C" EfiStatus EARLYIO_API EarlyIoInitEntry(const void* FileHandle,
+                                                  const void* const* PeiServices);

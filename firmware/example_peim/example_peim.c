@@ -15,14 +15,16 @@
 
 #include "earlyio/register_access.h"
 
-/* ---- What this PEIM needs of the PEI services (IA-32, every service EFIAPI) ---- */
+/* ---- What this PEIM needs of the PEI services (IA-32 or X64, every service EFIAPI) ----
+ * The status and the page count are UINTN (uintptr_t): 32 bits on IA-32, 64 on X64, where
+ * every table slot is an 8-byte pointer. */
 
 typedef struct PeiServicesTable PeiServicesTable;
 typedef const PeiServicesTable* const* PeiServicesPointer;
 
-typedef EarlyIoStatus(EARLYIO_API* AllocatePagesService)(PeiServicesPointer services,
-                                                         uint32_t memory_type, uint32_t pages,
-                                                         uint64_t* memory);
+typedef uintptr_t(EARLYIO_API* AllocatePagesService)(PeiServicesPointer services,
+                                                     uint32_t memory_type, uintptr_t pages,
+                                                     uint64_t* memory);
 
 /* The PEI services table: a 24-byte header, then InstallPpi, ReInstallPpi, LocatePpi,
  * NotifyPpi, GetBootMode, SetBootMode, GetHobList, CreateHob, FfsFindNextVolume,
@@ -60,8 +62,12 @@ static uint32_t PortConfigRead32(uint32_t bus, uint32_t device, uint32_t functio
 
 #if defined(EXAMPLE_FATAL_STOP)
 #define EXAMPLE_NAME "example peim (stop): "
+#elif defined(__clang__) && defined(__x86_64__)
+#define EXAMPLE_NAME "example peim (clang x64): "
 #elif defined(__clang__)
 #define EXAMPLE_NAME "example peim (clang): "
+#elif defined(__ELF__) && defined(__x86_64__)
+#define EXAMPLE_NAME "example peim (elf x64): "
 #elif defined(__ELF__)
 #define EXAMPLE_NAME "example peim (elf): "
 #else

@@ -15,6 +15,7 @@ get_filename_component(EXAMPLE_ROOT ${CMAKE_CURRENT_SOURCE_DIR}/.. ABSOLUTE)
 set(EXAMPLE_DIR ${FW_OUT}/example)
 set(SDK ${FW_OUT}/sdk)
 set(SDK_LIB ${SDK}/lib/earlyio/ia32)
+set(SDK_LIB_X64 ${SDK}/lib/earlyio/x64)
 set(EXAMPLE_SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/example_peim/example_peim.c)
 file(GLOB SDK_HEADERS CONFIGURE_DEPENDS ${EXAMPLE_ROOT}/include/earlyio/*)
 set(SDK_STAMP ${SDK}/staged.stamp)
@@ -22,12 +23,13 @@ if(EARLYIO_HAVE_CLANG_FIRMWARE)
   add_custom_command(
     OUTPUT ${SDK_STAMP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${SDK}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SDK_LIB}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SDK_LIB} ${SDK_LIB_X64}
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${EXAMPLE_ROOT}/include/earlyio
             ${SDK}/include/earlyio
     COMMAND ${CMAKE_COMMAND} -E copy ${FW_SERVICE_ARCHIVE_FILES} ${SDK_LIB}
+    COMMAND ${CMAKE_COMMAND} -E copy ${FW_X64_SERVICE_FILES} ${SDK_LIB_X64}
     COMMAND ${CMAKE_COMMAND} -E touch ${SDK_STAMP}
-    DEPENDS ${SDK_HEADERS} ${FW_SERVICE_ARCHIVE_FILES} earlyio_firmware
+    DEPENDS ${SDK_HEADERS} ${FW_SERVICE_ARCHIVE_FILES} ${FW_X64_SERVICE_FILES} earlyio_firmware
     COMMENT "firmware: the service's header and libraries in build/firmware/sdk"
     VERBATIM)
   add_custom_target(earlyio_sdk_stage ALL DEPENDS ${SDK_STAMP})
@@ -62,6 +64,30 @@ function(example_clang name library)
     COMMENT "firmware example: ${name}.efi (clang, ${library})"
     VERBATIM)
 endfunction()
+
+# The example for X64 callers, by clang and lld-link against x64/earlyio_regaccess.lib:
+# ExamplePeimX64.efi, a PE32+ PEIM, and its FFS file (x64_tests.cmake boots it under the 64-bit
+# OVMF).
+set(EXAMPLE_X64_GUID 7A6C1E5B-3D2F-4B8A-9C41-0E5D7F26A3B9)
+set(EXAMPLE_X64_FFS ${EXAMPLE_DIR}/ExamplePeimX64.ffs)
+if(EARLYIO_HAVE_CLANG_FIRMWARE)
+  add_custom_command(
+    OUTPUT ${EXAMPLE_DIR}/ExamplePeimX64.efi
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${EXAMPLE_DIR}
+    COMMAND ${EARLYIO_FW_CC} --target=x86_64-pc-windows-msvc -ffreestanding -nostdlibinc -Os
+            -std=c11 -Wall -Wextra -Wpedantic ${EXAMPLE_WERROR} -I${SDK}/include -c
+            ${EXAMPLE_SOURCE} -o ${EXAMPLE_DIR}/ExamplePeimX64.obj
+    COMMAND ${EARLYIO_FW_LINK} /nologo /machine:x64 /subsystem:efi_boot_service_driver /driver
+            /nodefaultlib /entry:ExamplePeimEntry /filealign:32 /align:32 /timestamp:0
+            /out:${EXAMPLE_DIR}/ExamplePeimX64.efi ${EXAMPLE_DIR}/ExamplePeimX64.obj
+            ${SDK_LIB_X64}/earlyio_regaccess.lib
+    DEPENDS ${EXAMPLE_SOURCE} ${SDK_STAMP} earlyio_sdk_stage
+    COMMENT "firmware example: ExamplePeimX64.efi (clang for X64, x64/earlyio_regaccess.lib)"
+    VERBATIM)
+  earlyio_ffs(earlyio_example_x64_ffs PE32 ${EXAMPLE_DIR}/ExamplePeimX64.efi
+              GUID ${EXAMPLE_X64_GUID} NAME ExamplePeimX64 DEPEX ${OVMF_MEMORY_DISCOVERED_PPI}
+              OUTPUT ${EXAMPLE_X64_FFS})
+endif()
 
 if(EARLYIO_HAVE_CLANG_FIRMWARE AND EARLYIO_HOST_GCC AND EARLYIO_HOST_LD)
   # The ELF route: GCC for ELF and GNU ld with the relocations kept, then `earlyio image pe32`.

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-# OVMF32 on q35 under QEMU, for the boot scripts that source this file (boot_ovmf.sh,
-# trace_ovmf.sh, ../example_peim/check_example_boot.sh): starting the machine, waiting for what
+# OVMF (OVMF32, or the 64-bit OVMF_CODE.fd) on q35 under QEMU, for the boot scripts that source
+# this file (boot_ovmf.sh, trace_ovmf.sh, ../example_peim/check_example_boot.sh): starting the machine, waiting for what
 # the boot must show, ending QEMU, and the changed copies of a report that a check must refuse.
 # QEMU ends with the script, however the script ends.
 
@@ -9,14 +9,19 @@ ovmf_started=0
 trap '[ -z "$qemu_pid" ] || kill "$qemu_pid" 2>/dev/null' EXIT
 trap 'exit 1' INT TERM
 
-# ovmf_start QEMU CODE VARS OUT [OPTION...]: QEMU in the background with OVMF32's CODE and a
+# The machine OVMF32 needs: SMM, and a flash that only SMM may write. OVMF_MACHINE, when set,
+# takes its place (Debian's 64-bit OVMF_CODE.fd is built without SMM: plain q35).
+ovmf_machine=${OVMF_MACHINE:-"-machine q35,smm=on -global driver=cfi.pflash01,property=secure,value=on"}
+
+# ovmf_start QEMU CODE VARS OUT [OPTION...]: QEMU in the background with OVMF's CODE and a
 # fresh copy of the variable store VARS (the boot writes it), the debug console on port 0x402 in
 # OUT/debugcon.log and QEMU's own messages in OUT/qemu.log; each OPTION is passed on.
 ovmf_start() {
   local qemu=$1 code=$2 vars=$3 out=$4
   shift 4
   mkdir -p "$out" && rm -f "$out/debugcon.log" && cp "$vars" "$out/vars.fd" || return 1
-  "$qemu" -machine q35,smm=on -m 256 -global driver=cfi.pflash01,property=secure,value=on \
+  # shellcheck disable=SC2086 # the machine's options are words
+  "$qemu" $ovmf_machine -m 256 \
     -drive if=pflash,format=raw,unit=0,readonly=on,file="$code" \
     -drive if=pflash,format=raw,unit=1,file="$out/vars.fd" \
     -debugcon file:"$out/debugcon.log" -global isa-debugcon.iobase=0x402 \

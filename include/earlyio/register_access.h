@@ -270,17 +270,28 @@ enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
 
 /* ---- Calling convention and symbol names ----
  *
- * On IA-32 every operation is cdecl with all its arguments on the stack, the platform's
- * calling convention there (EFIAPI): the caller pops the arguments; the status comes back in
- * EAX. EARLYIO_API writes that into the operation types, regparm(0) included, because GCC and
- * clang apply -mregparm=N to every function type that does not say otherwise: a caller
- * compiled with -mregparm=3 or -mrtd still calls the table correctly. Elsewhere it is empty.
+ * Every operation takes the platform's UEFI calling convention (EFIAPI), written into the
+ * operation types by EARLYIO_API, so that callers whatever their compiler's default agree:
+ * - IA-32: cdecl with all arguments on the stack; the caller pops them; the status comes back
+ *   in EAX. regparm(0) is written out because GCC and clang apply -mregparm=N to every
+ *   function type that does not say otherwise: a caller compiled with -mregparm=3 or -mrtd
+ *   still calls the table correctly.
+ * - X64: the Microsoft x64 convention, ms_abi to GCC and clang (whose default on ELF targets
+ *   is the System V one): the first four arguments in RCX, RDX, R8, R9, 32 bytes of shadow
+ *   space reserved by the caller, the status in EAX (the 32-bit EarlyIoStatus), RSI, RDI and
+ *   XMM6-XMM15 kept. MSVC-style compilers need nothing written.
+ * EARLYIO_HOST_CONVENTION, defined by this project's host builds alone (the simulated board,
+ * the tool, the benchmarks), keeps the host's own convention there: no firmware caller
+ * defines it.
  * A PEIM's own entry point, which the PEI foundation calls, needs the same convention.
+ * Addresses stay 32-bit on X64 too: Host, the token-10 segment table and every flat address
+ * lie below 4 GiB; buffers and records are ordinary pointers.
  *
- * Names in the objects: in the i386 COFF library (earlyio_regaccess.lib) C names carry a
- * leading underscore, so the table is _RegisterAccessTable; an entry point MyPeimEntry is
- * _MyPeimEntry to GNU ld (MinGW: -e _MyPeimEntry; with -e MyPeimEntry it warns and takes
- * another address, exiting with 0), while lld-link adds the underscore itself
+ * Names in the objects: in the x86-64 libraries (COFF and ELF) names are undecorated. In the
+ * i386 COFF library (earlyio_regaccess.lib) C names carry a leading underscore, so the table is
+ * _RegisterAccessTable; an entry point MyPeimEntry is _MyPeimEntry to GNU ld (MinGW: -e
+ * _MyPeimEntry; with -e MyPeimEntry it warns and takes another address, exiting with 0), while
+ * lld-link adds the underscore itself
  * (/entry:MyPeimEntry). In the ELF library (libearlyio_regaccess.a) names are undecorated.
  * Each library defines RegisterAccessTable and no other global symbol, and needs none. */
 #if defined(__i386__) || defined(_M_IX86)
@@ -289,6 +300,9 @@ enum EarlyIoAddressType EARLYIO_BASE_UINT32 {
 #else
 #define EARLYIO_API __cdecl
 #endif
+#elif defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
+    !defined(EARLYIO_HOST_CONVENTION)
+#define EARLYIO_API __attribute__((ms_abi))
 #else
 #define EARLYIO_API
 #endif
@@ -334,19 +348,21 @@ EARLYIO_STATIC_ASSERT(sizeof(EarlyIoRegisterAccessOperations) ==
  * - A PCI Express call with Host: the block's SegmentBaseLow/High of the record's Segment.
  * - A PCI Express call without Host (Host 0): the PCD PPI (GUID
  *   06E81C58-4AD7-44BC-8390-F10265F72480), which the service locates through the PEI services
- *   pointer stored in the 4 bytes below the IDT, anew for each token read. Token 10 (GetPtr)
- *   must point to a writable segment table: a 16-byte header ("MCFG", then its Length in
- *   bytes, 16 + 16 per entry) and 16-byte entries, entry s holding segment s's 64-bit base
- *   (as an ACPI MCFG allocation); a segment past Length takes token 9. A Length of 0 means
- *   "no table": the service then uses its built-in table of eight segments without bases and
- *   writes the low half of token 9 into entry 0 of token 10's buffer (so that buffer needs 32
- *   bytes). Token 9 (Get64) must be the base of PCI Express configuration space; its low 32
- *   bits serve every segment without a base. The service calls Get64(9) and GetPtr(10)
- *   whatever those token numbers mean in the platform's database: token numbers are given out
- *   by each platform's build, and where 9 and 10 are other PCDs (as in OVMF32) the addresses
- *   are wrong and nothing says so. Making tokens 9 and 10 mean these two values is the
- *   platform's duty; a caller that cannot rely on it gives a Host block with the segment
- *   bases.
+ *   pointer stored in the 4 bytes below the IDT (on X64 the 8 bytes below it; the services
+ *   table and the PPI below 4 GiB), anew for each token read. Token 10 (GetPtr) must point,
+ *   below 4 GiB, to a writable segment table (on X64 a pointer at or above 4 GiB stops with
+ *   "Pcd token 10 points above 4 GiB."; a stop let go by a debugger reads it as 0): a 16-byte
+ *   header ("MCFG", then its Length in bytes, 16 + 16 per entry) and 16-byte entries, entry s
+ *   holding segment s's 64-bit base (as an ACPI MCFG allocation); a segment past Length takes
+ *   token 9. A Length of 0 means "no table": the service then uses its built-in table of eight
+ *   segments without bases and writes the low half of token 9 into entry 0 of token 10's
+ *   buffer (so that buffer needs 32 bytes). Token 9 (Get64) must be the base of PCI Express
+ *   configuration space; its low 32 bits serve every segment without a base. The service calls
+ *   Get64(9) and GetPtr(10) whatever those token numbers mean in the platform's database:
+ *   token numbers are given out by each platform's build, and where 9 and 10 are other PCDs
+ *   (as in OVMF32) the addresses are wrong and nothing says so. Making tokens 9 and 10 mean
+ *   these two values is the platform's duty; a caller that cannot rely on it gives a Host
+ *   block with the segment bases.
  * Neither path is checked: the service trusts the PPI, the tokens and the block.
  *
  * ---- Fatal stops ----

@@ -73,6 +73,9 @@ IA32_ACCESS void EnableInterrupts() {
   __asm__ __volatile__("sti" : : : "memory");
 }
 
+// The PEI services pointer is the 4-byte word just below the IDT base.
+constexpr uint32_t PEI_SERVICES_POINTER_SIZE = 4;
+
 IA32_ACCESS void ReadIdtr(IdtrImage* image) {
   __asm__ __volatile__("sidt %0" : "=m"(*image) : : "memory");
 }

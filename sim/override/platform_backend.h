@@ -24,6 +24,8 @@ uint32_t ReadFlags();
 void DisableInterrupts();
 void EnableInterrupts();
 void ReadIdtr(IdtrImage* image);
+// The simulated board is IA-32: the PEI services pointer is the 4-byte word below the IDT.
+constexpr uint32_t PEI_SERVICES_POINTER_SIZE = 4;
 
 EfiStatus PeiLocatePpi(uint32_t services_pointer, const EfiGuid* guid, uint32_t instance,
                        void** descriptor, uint32_t* ppi);

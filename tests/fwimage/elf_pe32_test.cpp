@@ -96,16 +96,21 @@ Pe ReadPe(ByteView image) {
   h.data_size = Get(image, opt + 8, 4);
   h.entry = Get(image, opt + 16, 4);
   h.base_of_code = Get(image, opt + 20, 4);
-  h.base_of_data = Get(image, opt + 24, 4);
-  h.image_base = Get(image, opt + 28, 4);
+  // PE32+ has no base of data, a 64-bit image base, and its directories 16 bytes further.
+  const uint32_t plus = h.magic == 0x20B ? 16 : 0;
+  h.base_of_data = plus ? 0 : Get(image, opt + 24, 4);
+  h.image_base = plus ? Get(image, opt + 24, 4) : Get(image, opt + 28, 4);
+  if (plus) {
+    EXPECT_EQ(Get(image, opt + 28, 4), 0u) << "an image base above 4 GiB";
+  }
   h.section_alignment = Get(image, opt + 32, 4);
   h.file_alignment = Get(image, opt + 36, 4);
   h.image_size = Get(image, opt + 56, 4);
   h.headers_size = Get(image, opt + 60, 4);
   h.subsystem = Get(image, opt + 68, 2);
-  h.directories = Get(image, opt + 92, 4);
-  h.reloc_rva = Get(image, opt + 96 + 5 * 8, 4);
-  h.reloc_size = Get(image, opt + 96 + 5 * 8 + 4, 4);
+  h.directories = Get(image, opt + 92 + plus, 4);
+  h.reloc_rva = Get(image, opt + 96 + plus + 5 * 8, 4);
+  h.reloc_size = Get(image, opt + 96 + plus + 5 * 8 + 4, 4);
   for (uint32_t i = 0; i < h.sections; ++i) {
     size_t at = opt + h.optional_size + i * 40;
     std::string name(image.begin() + at, image.begin() + at + 8);
@@ -117,8 +122,9 @@ Pe ReadPe(ByteView image) {
 }
 
 // Moves the image by `delta` as a PE loader does: HIGHLOW (3) entries add it to their 32-bit
-// word; ABSOLUTE (0) entries pad. Returns the number of words moved.
-int Relocate(Bytes& image, const Pe& h, uint32_t delta) {
+// word, DIR64 (10) entries to their 64-bit word; ABSOLUTE (0) entries pad. Every entry is of
+// `type`. Returns the number of words moved.
+int Relocate(Bytes& image, const Pe& h, uint32_t delta, uint32_t type = 3) {
   int moved = 0;
   for (uint32_t at = h.reloc_rva; at < h.reloc_rva + h.reloc_size;) {
     uint32_t page = Get(image, at, 4);
@@ -133,10 +139,13 @@ int Relocate(Bytes& image, const Pe& h, uint32_t delta) {
       if (entry >> 12 == 0) {
         continue;
       }
-      EXPECT_EQ(entry >> 12, 3u) << "entry " << std::hex << entry;
+      EXPECT_EQ(entry >> 12, type) << "entry " << std::hex << entry;
       uint32_t word = page + (entry & 0xfff);
-      uint32_t value = Get(image, word, 4) + delta;
-      for (int i = 0; i < 4; ++i) {
+      const int bytes = type == 10 ? 8 : 4;
+      uint64_t value =
+          Get(image, word, 4) + (bytes == 8 ? uint64_t{Get(image, word + 4, 4)} << 32 : 0);
+      value += delta;
+      for (int i = 0; i < bytes; ++i) {
         image[word + i] = static_cast<uint8_t>(value >> (8 * i));
       }
       ++moved;
@@ -205,6 +214,8 @@ TEST_F(ElfToPe32, HeadersAndSectionsFollowThePublishedLayout) {
     EXPECT_EQ(h.entry, Get(elf, 24, 4) - h.image_base);
     ASSERT_FALSE(h.table.empty());
     EXPECT_EQ(h.table.back().name, ".reloc");
+    // Initialized data, read, discardable: never code or executable.
+    EXPECT_EQ(h.table.back().characteristics, 0x42000040u);
     EXPECT_EQ(h.table.back().rva, h.reloc_rva);
     EXPECT_GT(h.reloc_size, 8u);
     uint32_t end = h.headers_size;
@@ -303,8 +314,8 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
        "R_386_32, R_386_PC32 and R_386_PLT32 can (compile with -fno-pic)"},
       {"word16.elf", "relocation at 0x00001001 in .data: type 20 (R_386_16) cannot be converted"},
       {"pc_fixed.elf",
-       "relocation at 0x08049001 in .text is a PC-relative reference to a fixed address, which "
-       "would change with the image's place"},
+       "relocation at 0x08049001 in .text is a PC-relative reference to fixture_fixed, a fixed "
+       "address, which would change with the image's place"},
       {"undefined.elf", "relocation at 0x0804a000 in .data refers to undefined symbol nowhere"},
       {"tls.elf", "section .tbss is thread-local storage, which a PEIM cannot have"},
       {"too_low.elf",
@@ -321,8 +332,9 @@ TEST_F(ElfToPe32, RefusesWhatItCannotConvertAndSaysWhy) {
 TEST_F(ElfToPe32, RefusesFilesThatAreNotI386Executables) {
   const Edit edits[] = {
       {0, 0x7e, 1, "not an ELF file: no \\x7FELF header"},
-      {4, 2, 1, "not a 32-bit little-endian ELF file (class 2, data 1)"},
-      {5, 2, 1, "not a 32-bit little-endian ELF file (class 1, data 2)"},
+      {4, 3, 1, "not a 32-bit or 64-bit little-endian ELF file (class 3, data 1)"},
+      {5, 2, 1, "not a 32-bit or 64-bit little-endian ELF file (class 1, data 2)"},
+      {4, 2, 1, "ELF machine 3 of a 64-bit file is not x86-64 (62)"},
       {18, 62, 2, "ELF machine 62 is not i386 (3)"},
       {16, 3, 2, "ELF type 3 is not an executable (2): link with -no-pie, without -shared"},
       {48, 0, 2, "no section headers: the relocations are read from them"},
@@ -359,6 +371,165 @@ TEST_F(ElfToPe32, RefusesSectionsItCannotPlace) {
   };
   for (const Edit& e : edits) {
     EXPECT_EQ(RefusalStart(Edited(elf, e), e.message), e.message);
+  }
+}
+
+// A relocation section applies to the section its sh_info names. .rel.data made to name no
+// section, none (0), or the symbol table must be refused by name: its 13 pointers in .data
+// would otherwise go unmoved.
+TEST_F(ElfToPe32, RelocationSectionNamingNoLoadedSectionIsRefusedByName) {
+  Bytes elf = Fixture("low.elf");
+  std::vector<ElfSection> sections = ElfSections(elf);
+  uint32_t data = 0, symtab = 0, rel_data = 0;
+  for (uint32_t i = 0; i < sections.size(); ++i) {
+    data = sections[i].type == 1 && (sections[i].flags & 3) == 3 ? i : data;  // PROGBITS, WA
+    symtab = sections[i].type == 2 ? i : symtab;
+  }
+  for (const ElfSection& s : sections) {
+    rel_data = s.type == 9 && Get(elf, s.header_at + 28, 4) == data ? s.header_at : rel_data;
+  }
+  ASSERT_NE(data, 0u);
+  ASSERT_NE(rel_data, 0u);
+  const std::string refused = "section .rel.data names no loaded section that it applies to";
+  const Edit edits[] = {
+      {rel_data + 28, 0x999, 4, "sh_info 2457)"},
+      {rel_data + 28, 0, 4, "sh_info 0)"},
+      {rel_data + 28, symtab, 4, ": .symtab)"},
+  };
+  for (const Edit& e : edits) {
+    std::string said = Refusal(Edited(elf, e));
+    EXPECT_EQ(said.substr(0, refused.size()), refused);
+    EXPECT_TRUE(said.ends_with(e.message)) << said;
+  }
+}
+
+// A guarded call of a missing weak function calls address 0 relative to the code: refused, and
+// the symbol named.
+TEST_F(ElfToPe32, PcRelativeReferenceToAMissingWeakFunctionNamesIt) {
+  std::string said = Refusal(Fixture("weak_call.elf"));
+  EXPECT_NE(said.find(" in .text is a PC-relative reference to weak_missing, an undefined weak "
+                      "symbol (0), a fixed address, which would change with the image's place"),
+            std::string::npos)
+      << said;
+}
+
+// .bss takes no room in the ELF file; in the image it is zeros at its place, as a loader that
+// runs the file in place needs.
+TEST_F(ElfToPe32, ALargeBssConvertsToZerosInTheImage) {
+  Bytes elf = Fixture("big_bss.elf");
+  ASSERT_LT(elf.size(), 64u * 1024);
+  Bytes image = fwimage::ElfToPe32(elf);
+  Pe h = ReadPe(image);
+  std::vector<ElfSection> loaded = Loaded(elf);
+  ASSERT_FALSE(loaded.empty());
+  const ElfSection& bss = loaded.back();
+  ASSERT_EQ(bss.type, 8u);  // NOBITS
+  ASSERT_EQ(bss.size, 1u << 20);
+  uint32_t rva = bss.addr - h.image_base;
+  ASSERT_LE(rva + bss.size, image.size());
+  EXPECT_TRUE(std::all_of(image.begin() + rva, image.begin() + rva + bss.size,
+                          [](uint8_t b) { return b == 0; }));
+  EXPECT_EQ(h.image_size, image.size());
+}
+
+// Debugging sections are not loaded: their relocations make no base relocation, and the image
+// of a -g build is the image of the same build without -g, byte for byte.
+TEST_F(ElfToPe32, DebugSectionsRelocationsMakeNoBaseRelocation) {
+  Bytes debug = Fixture("debug.elf");
+  bool debug_relocations = false;
+  for (const ElfSection& s : ElfSections(debug)) {
+    debug_relocations |=
+        s.type == 9 && !(ElfSections(debug)[Get(debug, s.header_at + 28, 4)].flags & 2);
+  }
+  ASSERT_TRUE(debug_relocations) << "the -g build has no relocations of debugging sections";
+  EXPECT_EQ(fwimage::ElfToPe32(debug), fwimage::ElfToPe32(Fixture("low.elf")));
+}
+
+// The image's alignment is its most aligned section's (256, .rodata), not the last section's.
+TEST_F(ElfToPe32, SectionAlignmentIsTheLargestSectionAlignment) {
+  Bytes image = fwimage::ElfToPe32(Fixture("aligned.elf"));
+  Pe h = ReadPe(image);
+  EXPECT_EQ(h.section_alignment, 256u);
+  EXPECT_EQ(h.file_alignment, 256u);
+  for (const PeSection& s : h.table) {
+    EXPECT_EQ(s.rva % 256, 0u) << s.name;
+  }
+}
+
+// In a link without a procedure linkage table a call through R_386_PLT32 is a PC-relative call,
+// as with R_386_PC32: the two images are the same bytes.
+TEST_F(ElfToPe32, Plt32ConvertsAsPc32Does) {
+  Bytes plt32 = fwimage::ElfToPe32(Fixture("plt32.elf"));
+  Bytes pc32 = fwimage::ElfToPe32(Fixture("pc32.elf"));
+  EXPECT_EQ(plt32, pc32);
+  Pe h = ReadPe(plt32);
+  EXPECT_EQ(Relocate(plt32, h, 0x1000), 1);  // the movl of Callee's address alone
+}
+
+// x86-64: a PE32+ for machine 0x8664 whose DIR64 base relocations move it as the linker would
+// have placed it.
+TEST_F(ElfToPe32, X8664ExecutableBecomesAPe32PlusThatItsRelocationsMove) {
+  Bytes low = Fixture("low64.elf");
+  Bytes high = Fixture("high64.elf");
+  Bytes memory = Fixture("high64.bin");
+  Bytes image = fwimage::ElfToPe32(low);
+  Pe h = ReadPe(image);
+  EXPECT_EQ(h.machine, 0x8664u);
+  EXPECT_EQ(h.magic, 0x20Bu);
+  EXPECT_EQ(h.optional_size, 240u);
+  // An executable image, large-address aware, not for a 32-bit machine, not a DLL.
+  EXPECT_EQ(h.characteristics & 0x2123, 0x0022u);
+  EXPECT_EQ(h.subsystem, 11u);
+  EXPECT_EQ(h.directories, 16u);
+  EXPECT_EQ(h.image_size, image.size());
+  EXPECT_EQ(h.table.back().name, ".reloc");
+  EXPECT_EQ(h.table.back().characteristics, 0x42000040u);
+  EXPECT_EQ(h.entry, Get(low, 24, 4) - h.image_base);
+  fwimage::CheckExecutableImage(0x10, image, true);
+  // Between two large-model links: 17 R_X86_64_64, of which two name the fixed address and
+  // two the missing weak symbol.
+  uint32_t low_base = 0xFFFFFFFF, high_base = 0xFFFFFFFF;
+  for (Bytes* elf : {&low, &high}) {
+    uint32_t table = Get(*elf, 40, 4);
+    for (uint32_t i = 0; i < Get(*elf, 60, 2); ++i) {
+      size_t at = table + i * 64;
+      if (Get(*elf, at + 8, 4) & 2 && Get(*elf, at + 32, 4) != 0) {  // SHF_ALLOC, a size
+        uint32_t& lowest = elf == &low ? low_base : high_base;
+        lowest = std::min(lowest, Get(*elf, at + 16, 4));
+      }
+    }
+  }
+  uint32_t delta = high_base - low_base;
+  EXPECT_EQ(Relocate(image, h, delta, 10), 13);
+  uint32_t rva = high_base - (h.image_base + delta);
+  ASSERT_LE(rva + memory.size(), image.size());
+  EXPECT_TRUE(std::equal(memory.begin(), memory.end(), image.begin() + rva));
+}
+
+TEST_F(ElfToPe32, X8664RelocationsNoBaseRelocationExpressesAreRefusedByType) {
+  const std::string only =
+      " cannot be converted; only R_X86_64_64, R_X86_64_PC32 and R_X86_64_PLT32 can (compile "
+      "with -fpie, link with -no-pie)";
+  struct Case {
+    const char* file;
+    std::string type;
+  };
+  for (const Case& c : {Case{"abs32_64.elf", ": type 10 (R_X86_64_32)"},
+                        Case{"gotpcrel64.elf", ": type 42 (R_X86_64_REX_GOTPCRELX)"}}) {
+    SCOPED_TRACE(c.file);
+    std::string said = Refusal(Fixture(c.file));
+    EXPECT_TRUE(said.starts_with("relocation at 0x0040")) << said;
+    EXPECT_TRUE(said.ends_with(c.type + only)) << said;
+  }
+  // REL sections belong to i386 links.
+  Bytes low = Fixture("low64.elf");
+  uint32_t table = Get(low, 40, 4);
+  for (uint32_t i = 0; i < Get(low, 60, 2); ++i) {
+    if (Get(low, table + i * 64 + 4, 4) == 4) {  // SHT_RELA
+      std::string said = Refusal(Edited(low, {table + i * 64 + 4, 9, 4, ""}));
+      EXPECT_TRUE(said.ends_with(" holds REL relocations; x86-64 links write RELA")) << said;
+      break;
+    }
   }
 }
 

@@ -87,6 +87,9 @@ PLAIN_ACCESS void EnableInterrupts() {
   *static_cast<volatile uint32_t*>(&PlainPei.Flags) = PlainPei.Flags | 0x200u;
 }
 
+// The plain-memory board is IA-32: the PEI services pointer is the 4-byte word below the IDT.
+constexpr uint32_t PEI_SERVICES_POINTER_SIZE = 4;
+
 PLAIN_ACCESS void ReadIdtr(IdtrImage* image) {
   image->Limit = 0x7FF;
   image->BaseLow = static_cast<uint16_t>(PlainPei.IdtBase);
