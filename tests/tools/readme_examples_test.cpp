@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "support/tool_run.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 
 namespace {
 

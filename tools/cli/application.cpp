@@ -15,9 +15,9 @@
 
 #include "tools/cli/command_line.h"
 #include "tools/cli/option_binding.h"
-#include "tools/cli/option_table.h"
-#include "tools/cli/option_values.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/cli/help_format.h"
 #include "tools/commands/boot_command.h"
 #include "tools/commands/csr_command.h"
@@ -26,12 +26,12 @@
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
 #include "tools/input/topology_option.h"
 #include "tools/registers/register_decode.h"
-#include "tools/report/box_names.h"
-#include "tools/report/message.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/message.h"
 
 namespace earlyio {
 

@@ -7,8 +7,8 @@
 
 #include "tools/cli/application.h"
 #include "tools/cli/checked_output.h"
-#include "tools/cli/exit_status.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/message.h"
 
 int main(int argc, char** argv) {
   // Every write to standard output is checked; the first failure decides the exit status.

@@ -3,9 +3,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tools/cli/option_values.h"
-#include "tools/input/input_error.h"
-#include "tools/report/box_names.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/registers/box_names.h"
 
 namespace earlyio {
 

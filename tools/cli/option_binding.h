@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/cli/option_table.h"
+#include "tools/vocabulary/option_table.h"
 
 namespace CLI {
 class App;

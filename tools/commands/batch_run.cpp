@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "common/register_layouts.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/commands/batch_run.h"
 
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/input/batch_lines.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/input_file.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/message.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/message.h"
 #include "earlyio/register_access.h"
 
 namespace earlyio {

@@ -16,8 +16,8 @@
 
 #include "sim/board.h"
 #include "tools/input/batch_lines.h"
-#include "tools/report/json_out.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/json_out.h"
+#include "tools/simulation/simulated_platform.h"
 
 namespace earlyio {
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/cli/option_table.h"
-#include "tools/cli/option_values.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/commands/csr_command.h"
 
 #include <array>
@@ -16,14 +16,14 @@
 #include "earlyio/register_access.h"
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
-#include "tools/report/box_names.h"
-#include "tools/input/input_error.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/report/csr_report.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {

@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "tools/cli/exit_status.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
 #include "tools/registers/register_decode.h"
 #include "tools/report/decode_report.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 #include "tools/report/printer.h"
 
 namespace earlyio {

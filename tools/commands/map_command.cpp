@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/number.h"
 #include "tools/commands/map_command.h"
 
 #include <algorithm>
@@ -12,14 +12,14 @@
 
 #include "regaccess/box_lookup.h"
 #include "regaccess/host_block.h"
-#include "tools/report/box_names.h"
+#include "tools/registers/box_names.h"
 #include "tools/commands/csr_command.h"
-#include "tools/report/hex_text.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/report/map_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {

@@ -2,10 +2,10 @@
 #include "common/register_layouts.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
-#include "tools/cli/exit_status.h"
-#include "tools/cli/option_table.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/commands/pcie_command.h"
 
 #include <cstdio>
@@ -14,13 +14,13 @@
 #include "tools/input/batch_fields.h"
 #include "tools/commands/batch_run.h"
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/json_input.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 #include "tools/report/pcie_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/cli/option_values.h"
+#include "tools/input/option_values.h"
 
 namespace earlyio {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/number.h"
 #include "tools/commands/whereis_command.h"
 
 #include <iostream>
@@ -9,16 +9,16 @@
 #include <cstdio>
 
 #include "common/register_layouts.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/report/map_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 #include "tools/commands/batch_run.h"
 #include "tools/commands/map_command.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_file.h"
 #include "tools/input/topology_option.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/command_tree.h"
 
-#include "tools/cli/exit_status.h"
-#include "tools/report/box_names.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/registers/box_names.h"
 
 namespace earlyio::docs {
 

@@ -8,10 +8,10 @@
 
 #include "tools/cli/application.h"
 #include "tools/cli/command_line.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/docs/command_tree.h"
 #include "tools/docs/file_formats.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio::docs {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "common/register_layouts.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/report/json_fields.h"
 
 namespace earlyio {

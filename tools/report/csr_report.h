@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "sim/board.h"
-#include "tools/commands/simulated_platform.h"
-#include "tools/report/json_out.h"
+#include "tools/simulation/simulated_platform.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

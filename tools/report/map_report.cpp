@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/report/json_fields.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

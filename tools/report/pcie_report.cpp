@@ -2,7 +2,7 @@
 #include "tools/report/pcie_report.h"
 
 #include "common/register_layouts.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/report/json_fields.h"
 
 namespace earlyio {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/option_values.h"
+#include "tools/input/option_values.h"
 
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
-#include "tools/report/box_names.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
+#include "tools/registers/box_names.h"
 
 namespace earlyio {
 

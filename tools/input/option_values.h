@@ -14,7 +14,7 @@
 
 #include "fwimage/guid.h"
 #include "fwimage/insert.h"
-#include "tools/cli/option_table.h"
+#include "tools/vocabulary/option_table.h"
 
 namespace earlyio {
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/option_table.h"
+#include "tools/vocabulary/option_table.h"
 
 #include "common/register_layouts.h"
-#include "tools/input/topology_option.h"
 
 namespace earlyio {
 
@@ -17,6 +16,11 @@ constexpr ValueKind kCount = ValueKind::kCount;
 constexpr ValueKind kHex = ValueKind::kHex;
 constexpr ValueKind kFile = ValueKind::kFile;
 constexpr Times kOnce = Times::kOnce;
+
+constexpr const char kTopologyHelp[] =
+    "JSON topology file: cpu_type, instance_group_size, socket_present_map, fpga_present_map, "
+    "stack_bus, segment_base, cache_enable, pcie_base, segment_table (default: two sockets, "
+    "configuration base 0x80000000, cache enabled)";
 
 constexpr const char kQuietHelp[] =
     "No warnings: for an odd access (misaligned, crossing the 4 KB page, offset bits 31:28 "

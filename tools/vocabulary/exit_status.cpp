@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio {
 
