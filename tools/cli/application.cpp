@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/failure.h"
 #include "tools/cli/option_binding.h"
 #include "tools/vocabulary/option_table.h"
 #include "tools/input/option_values.h"
@@ -99,7 +100,8 @@ void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
   b->Flag(Id::kQuiet, options->quiet);
   csr->footer(FooterWithExitStatus(
       "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
-      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
+      "and a closing count line. A batch exits with {BadInput} when a line was not understood, "
+      "else {FatalStop} when "
       "a request ended in fatal stops."));
   OnRun(csr, b, io, status, [options, io] { return RunCsr(*options, io.out, io.err, io.in); });
 }
@@ -122,7 +124,8 @@ void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
   b->Word(Id::kPcieBatch, options->batch);
   b->Flag(Id::kPcieJson, options->json);
   b->Flag(Id::kQuiet, options->quiet);
-  pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
+  pcie->footer(
+      FooterWithExitStatus("A batch exits with {BadInput} when a line was not understood."));
   OnRun(pcie, b, io, status, [options, io] { return RunPcie(*options, io.out, io.err, io.in); });
 }
 
@@ -195,8 +198,8 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
   lb->Flag(Id::kImageListJson, list->json);
   list_cmd->footer(FooterWithExitStatus(
       "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
-      "section left unread exits with 2 after the whole listing; an input that cannot be read, "
-      "or larger than 64 MiB, exits with 2 at once."));
+      "section left unread exits with {BadInput} after the whole listing; an input that cannot be "
+      "read, or larger than 64 MiB, exits with {BadInput} at once."));
   OnRun(list_cmd, lb, io, status,
         [list, io] { return RunImageList(*list, io.out, io.err, io.in); });
 
@@ -293,7 +296,12 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
   }
   decode->callback([options, &status, io] {
     if (io.run) {
-      status = RunDecode(*options, io.out, io.err);
+      // Its refusals name the register themselves: they are the decode subcommand's.
+      try {
+        status = RunDecode(*options, io.out, io.err);
+      } catch (...) {
+        status = StatusOfFailure(io.err, DecodeOptions::kCommand);
+      }
     }
   });
 }
@@ -443,10 +451,10 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version, st
     }
     err << ParseErrorMessage(app, args, e) << "\n";
     return kExitBadInput;
-  } catch (const InputError& e) {
-    // A value the option's kind refuses, read once the line was parsed.
-    err << CommandPath(app) << ": " << e.what() << "\n";
-    return kExitBadInput;
+  } catch (...) {
+    // A value the option's kind refuses, read once the line was parsed, or a subcommand's
+    // failure.
+    return StatusOfFailure(err, command);
   }
   return status;
 }

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/input/option_values.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/vocabulary/input_error.h"
 #include "tools/registers/box_names.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 // The help as the table writes it, with what the kind adds: a box option names every box type.
 std::string HelpOf(const OptionRow& row, Need need) {
-  std::string help = row.help;
+  std::string help = WithExitStatuses(row.help);
   if (row.kind == ValueKind::kBox) {
     help += " (" + BoxNameList() + ")";
   }
@@ -27,7 +28,7 @@ std::string HelpOf(const OptionRow& row, Need need) {
 
 CLI::Option* OptionBinder::Flag(OptionId id, bool& target) {
   const OptionRow& row = Option(id);
-  return command_->add_flag(row.names, target, row.help);
+  return command_->add_flag(row.names, target, WithExitStatuses(row.help));
 }
 
 CLI::Option* OptionBinder::Word(OptionId id, std::string& target, Need need) {

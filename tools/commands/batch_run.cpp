@@ -77,8 +77,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
              std::string_view command, const BatchLineHandler& handler) {
   simdjson::ondemand::parser parser;
   if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
-    Say(err, command, "out of memory");
-    return kExitBadInput;
+    throw std::bad_alloc();
   }
   JsonOut json(out);
   BatchLines lines(source, kMaxBatchLine, [&json, &out, &err] {
@@ -184,13 +183,7 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
     BatchSource source(stdin_stream);
     return RunBatch(source, path, out, err, command, handler);
   }
-  int fd;
-  try {
-    fd = OpenInput(path);
-  } catch (const InputError& e) {
-    Say(err, command, e.what());
-    return kExitBadInput;
-  }
+  const int fd = OpenInput(path);
   BatchSource source(fd);
   int status = RunBatch(source, path, out, err, command, handler);
   if (fd != STDIN_FILENO) {

@@ -235,15 +235,10 @@ BootReport MakeReport(sim::Board& board, const BridgeState& before,
 
 }  // namespace
 
-int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
+int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& /*err*/) {
   BoardSetup setup;
-  try {
-    if (!options.board_file.empty()) {
-      setup = LoadBoardFile(options.board_file);
-    }
-  } catch (const InputError& e) {
-    Say(err, "boot", e.what());
-    return kExitBadInput;
+  if (!options.board_file.empty()) {
+    setup = LoadBoardFile(options.board_file);
   }
   sim::Board board;
   ApplyBoard(setup, board);

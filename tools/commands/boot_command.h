@@ -8,7 +8,8 @@
 namespace earlyio {
 
 struct BootOptions {
-  std::string board_file{};  // empty: the built-in default board
+  static constexpr const char* kCommand = "boot";  // as messages name the subcommand
+  std::string board_file{};                        // empty: the built-in default board
   bool trace{false};
   bool json = false;
 };

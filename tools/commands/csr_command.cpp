@@ -243,15 +243,8 @@ void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
-  CsrRequest r;
-  Topology topology;
-  try {
-    r = RequestFromOptions(options);
-    topology = TopologyFor(options.topology, err, "csr", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "csr", e.what());
-    return kExitBadInput;
-  }
+  const CsrRequest r = RequestFromOptions(options);
+  const Topology topology = TopologyFor(options.topology, err, "csr", options.quiet);
   uint32_t csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(r.box),
                                              static_cast<uint8_t>(r.fb), r.size_code, r.offset);
   uint32_t location =
@@ -282,13 +275,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
-  Topology topology;
-  try {
-    topology = TopologyFor(options.topology, err, "csr", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "csr", e.what());
-    return kExitBadInput;
-  }
+  const Topology topology = TopologyFor(options.topology, err, "csr", options.quiet);
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "csr",
@@ -317,15 +304,13 @@ int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std:
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    Say(err, "csr", "--topology and --batch cannot both read standard input");
-    return kExitBadInput;
+    throw InputError("--topology and --batch cannot both read standard input");
   }
   if (options.box || options.instance || options.fb || options.socket || options.offset ||
       options.size || options.reserved || options.json) {
-    Say(err, "csr",
+    throw InputError(
         "--batch takes its requests from the file; give no request options "
         "and no --json with it");
-    return kExitBadInput;
   }
   return RunCsrBatch(options, out, err, in);
 }

@@ -163,12 +163,7 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   const std::optional<uint8_t> socket = options.socket;
   const std::vector<bool> shown = SelectedBoxes(options.boxes);
-  try {
-    topology = TopologyFor(options.topology, err, "map", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "map", e.what());
-    return kExitBadInput;
-  }
+  topology = TopologyFor(options.topology, err, "map", options.quiet);
   std::vector<MapEntry> all = MapTopology(topology, socket);
   std::vector<MapEntry> entries;
   for (const MapEntry& e : all) {

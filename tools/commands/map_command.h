@@ -28,11 +28,12 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
 MapReport MakeMapReport(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all);
 
 struct MapOptions {
-  std::string topology{};  // empty: the built-in default topology
+  static constexpr const char* kCommand = "map";  // as messages name the subcommand
+  std::string topology{};                         // empty: the built-in default topology
   std::optional<uint8_t> socket{};
   bool json = false;
   std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
-  bool quiet = false;                // no warnings about the topology or the socket
+  bool quiet = false;            // no warnings about the topology or the socket
 };
 
 // --box's values as a mark for each box type 0 to 255 (every one when none is given); throws

@@ -189,27 +189,21 @@ std::string HighBitsWarning(uint32_t offset) {
 
 int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) {
   PcieRequest r;
-  Topology topology;
-  try {
-    if (!options.offset) {
-      throw InputError(RequiredUnlessBatchMessage({OptionName(kOffsetRow)}));
-    }
-    const std::optional<uint32_t> location_segment = options.offset->segment;
-    r.offset = options.offset->offset;
-    if (options.segment) {
-      r.segment = *options.segment;
-      if (location_segment && *location_segment != r.segment) {
-        throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
-      }
-    } else if (location_segment) {
-      r.segment = static_cast<uint16_t>(*location_segment);
-    }
-    r.host = !options.no_host;
-    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "pcie", e.what());
-    return kExitBadInput;
+  if (!options.offset) {
+    throw InputError(RequiredUnlessBatchMessage({OptionName(kOffsetRow)}));
   }
+  const std::optional<uint32_t> location_segment = options.offset->segment;
+  r.offset = options.offset->offset;
+  if (options.segment) {
+    r.segment = *options.segment;
+    if (location_segment && *location_segment != r.segment) {
+      throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
+    }
+  } else if (location_segment) {
+    r.segment = static_cast<uint16_t>(*location_segment);
+  }
+  r.host = !options.no_host;
+  const Topology topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   const std::string warning = HighBitsWarning(r.offset);
   if (!warning.empty() && !options.quiet) {
     Say(err, "pcie", "warning: " + std::string(warning));
@@ -229,22 +223,14 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    Say(err, "pcie", "--topology and --batch cannot both read standard input");
-    return kExitBadInput;
+    throw InputError("--topology and --batch cannot both read standard input");
   }
   if (options.segment || options.offset || options.no_host || options.json || options.quiet) {
-    Say(err, "pcie",
+    throw InputError(
         "--batch takes its requests from the file; give no --segment, "
         "--offset, --no-host, --json or --quiet with it");
-    return kExitBadInput;
   }
-  Topology topology;
-  try {
-    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "pcie", e.what());
-    return kExitBadInput;
-  }
+  const Topology topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "pcie",

@@ -13,6 +13,7 @@ namespace earlyio {
 
 // One request's values as the command line gives them, each read and checked by its kind.
 struct PcieOptions {
+  static constexpr const char* kCommand = "pcie";  // as messages name the subcommand
   std::optional<uint16_t> segment;
   std::optional<ConfigOffsetValue> offset;  // with the segment a location names
   bool no_host = false;  // the record names no host block: the PCD or built-in table serves

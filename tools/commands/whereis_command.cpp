@@ -113,24 +113,19 @@ int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& e
   Topology topology;
   std::optional<uint8_t> socket = options.socket;
   const std::vector<bool> boxes = SelectedBoxes(options.boxes);
-  try {
-    // A location's segment is its socket's: the module gives socket N segment N.
-    if (query.segment && socket && *socket != *query.segment) {
-      throw InputError("the location's segment " + std::to_string(*query.segment) +
-                       " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
-    }
-    if (query.segment && *query.segment <= 0xFF) {
-      socket = static_cast<uint8_t>(*query.segment);
-    }
-    // A location without a segment is in segment 0, as lspci and `pcie` read it.
-    if (!query.flat && !query.segment && !socket) {
-      socket = 0;
-    }
-    topology = TopologyFor(options.topology, err, "whereis", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "whereis", e.what());
-    return kExitBadInput;
+  // A location's segment is its socket's: the module gives socket N segment N.
+  if (query.segment && socket && *socket != *query.segment) {
+    throw InputError("the location's segment " + std::to_string(*query.segment) +
+                     " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
   }
+  if (query.segment && *query.segment <= 0xFF) {
+    socket = static_cast<uint8_t>(*query.segment);
+  }
+  // A location without a segment is in segment 0, as lspci and `pcie` read it.
+  if (!query.flat && !query.segment && !socket) {
+    socket = 0;
+  }
+  topology = TopologyFor(options.topology, err, "whereis", options.quiet);
   if (socket && !options.quiet) {
     const std::string absent = AbsentSocket(topology, *socket);
     if (!absent.empty()) {

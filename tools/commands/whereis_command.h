@@ -33,12 +33,13 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
 uint32_t WhereisOffset(const WhereisQuery& query);
 
 struct WhereisOptions {
+  static constexpr const char* kCommand = "whereis";  // as messages name the subcommand
   WhereisQuery target{};
   std::string topology{};  // empty: the built-in default topology
   std::optional<uint8_t> socket{};
   bool json = false;
   std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
-  bool quiet = false;                // no warnings about the topology or the socket
+  bool quiet = false;            // no warnings about the topology or the socket
 };
 
 // Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.

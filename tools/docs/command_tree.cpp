@@ -79,7 +79,7 @@ std::vector<std::string> OptionNames(const CLI::Option& option) {
 }
 
 std::string FooterNotes(const std::string& footer) {
-  const std::string table = kExitStatusTable;
+  const std::string table = ExitStatusTable();
   const std::string heading = table.substr(0, table.find('\n') + 1);
   size_t at = footer.find(heading);
   std::string notes = at == std::string::npos ? footer : footer.substr(0, at);

@@ -160,16 +160,10 @@ std::string CommandSection(const Command& command) {
 // The exit status table: "N meaning" lines after its heading.
 std::string ExitStatusSection() {
   std::string out = ".SH \"EXIT STATUS\"\n";
-  std::istringstream lines(kExitStatusTable);
-  std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
-    size_t space = line.find(' ');
-    if (space == std::string::npos) {
-      out += Paragraphs(line);
-      continue;
-    }
-    out += ".TP\n" + Bold(line.substr(0, space)) + "\n" + TextLine(line.substr(space + 1)) + "\n";
+  for (size_t i = 0; i < kExitStatusCount; ++i) {
+    const ExitStatusRow& row = kExitStatuses[i];
+    out +=
+        ".TP\n" + Bold(std::to_string(row.code)) + "\n" + TextLine(std::string(row.meaning)) + "\n";
   }
   return out;
 }

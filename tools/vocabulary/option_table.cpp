@@ -37,7 +37,7 @@ constexpr const char kCsrBatchHelp[] =
     "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
     "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
     "{\"error\"}. The lines share one host block, so the cache carries over. "
-    "Exit status 2 if a line was not understood, else 3 if a request ended in "
+    "Exit status {BadInput} if a line was not understood, else {FatalStop} if a request ended in "
     "fatal stops";
 constexpr const char kPcieBatchHelp[] =
     "JSON-lines file ('-' for standard input): one request a line, "
@@ -46,7 +46,7 @@ constexpr const char kPcieBatchHelp[] =
     "\"00:1f.0+80\"); one line out per line in, {\"address\", \"address_hex\", "
     "\"segment\", \"base\", \"base_hex\", \"base_from\", \"fallback\"} or "
     "{\"error\": \"...\"}; blank lines are skipped. The lines share the PCD "
-    "tables. Exit status 2 if a line was not understood";
+    "tables. Exit status {BadInput} if a line was not understood";
 constexpr const char kJsonLineHelp[] = "Write the answer as one JSON line, as a batch would";
 constexpr const char kDecodeJsonHelp[] = "Write one JSON object instead of the text";
 
