@@ -235,6 +235,12 @@ BootReport MakeReport(sim::Board& board, const BridgeState& before,
 
 }  // namespace
 
+BootOptions BootOptionsOf(const OptionValues& v) {
+  return {.board_file = v.Text(OptionId::kBoard),
+          .trace = v.Flag(OptionId::kTrace),
+          .json = v.Flag(OptionId::kBootJson)};
+}
+
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& /*err*/) {
   BoardSetup setup;
   if (!options.board_file.empty()) {

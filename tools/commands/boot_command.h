@@ -5,6 +5,8 @@
 #include <ostream>
 #include <string>
 
+#include "tools/input/option_values.h"
+
 namespace earlyio {
 
 struct BootOptions {
@@ -13,6 +15,9 @@ struct BootOptions {
   bool trace{false};
   bool json = false;
 };
+
+// The options a command line gave, read by their kinds.
+BootOptions BootOptionsOf(const OptionValues& values);
 
 int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err);
 

@@ -299,18 +299,28 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
 
 }  // namespace
 
+CsrOptions CsrOptionsOf(const OptionValues& v) {
+  CsrOptions o;
+  o.box = v.Number<uint8_t>(OptionId::kBox);
+  o.instance = v.Number<uint8_t>(OptionId::kInstance);
+  o.fb = v.Number<uint8_t>(OptionId::kFb);
+  o.socket = v.Number<uint8_t>(OptionId::kSocket);
+  o.offset = v.Number<uint16_t>(OptionId::kCsrOffset);
+  o.size = v.Number<uint8_t>(OptionId::kSize);
+  o.reserved = v.Number<uint16_t>(OptionId::kReserved);
+  o.topology = v.Text(OptionId::kTopology);
+  o.batch = v.Text(OptionId::kCsrBatch);
+  o.json = v.Flag(OptionId::kCsrJson);
+  o.quiet = v.Flag(OptionId::kQuiet);
+  return o;
+}
+
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
     throw InputError("--topology and --batch cannot both read standard input");
-  }
-  if (options.box || options.instance || options.fb || options.socket || options.offset ||
-      options.size || options.reserved || options.json) {
-    throw InputError(
-        "--batch takes its requests from the file; give no request options "
-        "and no --json with it");
   }
   return RunCsrBatch(options, out, err, in);
 }

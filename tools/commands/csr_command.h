@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "tools/input/option_values.h"
+
 namespace earlyio {
 
 // One request's values as the command line gives them, each read and checked by its kind.
@@ -23,6 +25,9 @@ struct CsrOptions {
   bool json = false;
   bool quiet = false;  // no warnings for odd accesses
 };
+
+// The options a command line gave, read by their kinds.
+CsrOptions CsrOptionsOf(const OptionValues& values);
 
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err,
            std::istream& in = std::cin);

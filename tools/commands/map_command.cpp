@@ -159,6 +159,14 @@ std::string AbsentSocket(const Topology& topology, uint8_t socket) {
          Hex(topology.fpga_present_map, 8) + ")";
 }
 
+MapOptions MapOptionsOf(const OptionValues& v) {
+  return {.topology = v.Text(OptionId::kTopology),
+          .socket = v.Number<uint8_t>(OptionId::kSocketFilter),
+          .json = v.Flag(OptionId::kMapJson),
+          .boxes = v.Numbers<uint8_t>(OptionId::kBoxFilter),
+          .quiet = v.Flag(OptionId::kQuiet)};
+}
+
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   const std::optional<uint8_t> socket = options.socket;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/input/option_values.h"
 #include "tools/input/topology_file.h"
 #include "tools/report/map_report.h"
 
@@ -42,6 +43,9 @@ std::vector<bool> SelectedBoxes(const std::vector<uint8_t>& boxes);
 
 // "socket N is in neither present map (...)", or "" for a socket that a map marks present.
 std::string AbsentSocket(const Topology& topology, uint8_t socket);
+
+// The options a command line gave, read by their kinds.
+MapOptions MapOptionsOf(const OptionValues& values);
 
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err);
 

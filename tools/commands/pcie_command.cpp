@@ -218,6 +218,18 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
+PcieOptions PcieOptionsOf(const OptionValues& v) {
+  PcieOptions o;
+  o.segment = v.Number<uint16_t>(OptionId::kSegment);
+  o.offset = v.Get<ConfigOffsetValue>(OptionId::kPcieOffset);
+  o.no_host = v.Flag(OptionId::kNoHost);
+  o.topology = v.Text(OptionId::kTopology);
+  o.batch = v.Text(OptionId::kPcieBatch);
+  o.json = v.Flag(OptionId::kPcieJson);
+  o.quiet = v.Flag(OptionId::kQuiet);
+  return o;
+}
+
 int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
@@ -225,18 +237,13 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
   if (options.batch == "-" && options.topology == "-") {
     throw InputError("--topology and --batch cannot both read standard input");
   }
-  if (options.segment || options.offset || options.no_host || options.json || options.quiet) {
-    throw InputError(
-        "--batch takes its requests from the file; give no --segment, "
-        "--offset, --no-host, --json or --quiet with it");
-  }
   const Topology topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "pcie",
-      [&platform, &topology](simdjson::ondemand::parser& parser, std::string_view line,
-                             size_t capacity, JsonOut& json, std::string* error,
-                             std::string* /*fatal*/, std::string* warnings) {
+      [&platform, &topology, quiet = options.quiet](
+          simdjson::ondemand::parser& parser, std::string_view line, size_t capacity, JsonOut& json,
+          std::string* error, std::string* /*fatal*/, std::string* warnings) {
         PcieRequest r;
         if (!ParsePcieLine(parser, line, capacity, &r, error)) {
           return false;
@@ -247,7 +254,7 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
         WritePcieAnswer(json,
                         MakePcieReport(r.segment, r.offset, address, from.text, from.fallback));
         const std::string warning = HighBitsWarning(r.offset);
-        if (!warning.empty()) {
+        if (!warning.empty() && !quiet) {
           warnings->append(warning).push_back('\n');
         }
         return true;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tools/input/option_values.h"
+#include "tools/input/option_values.h"
 
 namespace earlyio {
 
@@ -22,6 +23,9 @@ struct PcieOptions {
   bool json = false;
   bool quiet = false;  // no warning for an offset with bits 31:28 set
 };
+
+// The options a command line gave, read by their kinds.
+PcieOptions PcieOptionsOf(const OptionValues& values);
 
 int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err,
             std::istream& in = std::cin);

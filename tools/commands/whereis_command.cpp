@@ -108,6 +108,15 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
   return found;
 }
 
+WhereisOptions WhereisOptionsOf(const OptionValues& v) {
+  return {.target = ParseWhereisQuery(v.Text(OptionId::kWhereisTarget)),
+          .topology = v.Text(OptionId::kTopology),
+          .socket = v.Number<uint8_t>(OptionId::kSocketFilter),
+          .json = v.Flag(OptionId::kWhereisJson),
+          .boxes = v.Numbers<uint8_t>(OptionId::kBoxFilter),
+          .quiet = v.Flag(OptionId::kQuiet)};
+}
+
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err) {
   const WhereisQuery& query = options.target;
   Topology topology;

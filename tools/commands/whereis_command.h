@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/input/option_values.h"
 #include "tools/commands/map_command.h"
 
 namespace earlyio {
@@ -43,6 +44,9 @@ struct WhereisOptions {
 };
 
 // Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.
+// The options a command line gave, read by their kinds.
+WhereisOptions WhereisOptionsOf(const OptionValues& values);
+
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace earlyio

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/command_tree.h"
 
+#include "tools/cli/application.h"
+
 #include "tools/vocabulary/exit_status.h"
 #include "tools/registers/box_names.h"
 
@@ -46,22 +48,23 @@ std::string ValueName(const CLI::Option& option) {
   return option.get_type_name();
 }
 
-bool TakesFile(const CLI::Option& option) {
-  const std::string value = ValueName(option);
-  return value == "FILE" || value == "IMAGE";
+bool TakesFile(const std::string& path, const CLI::Option& option) {
+  const OptionRow* row = RowOf(path, option);
+  return row != nullptr && (row->kind == ValueKind::kFile || row->kind == ValueKind::kBatch);
 }
 
-std::vector<std::string> ValueWords(const CLI::Option& option) {
-  const std::string value = ValueName(option);
+std::vector<std::string> ValueWords(const std::string& path, const CLI::Option& option) {
+  const OptionRow* row = RowOf(path, option);
+  const ValueKind kind = row != nullptr ? row->kind : ValueKind::kText;
   std::vector<std::string> words;
-  if (value == "BOX") {
+  if (kind == ValueKind::kBox) {
     const std::string list = BoxNameList();
     for (size_t at = 0; at < list.size();) {
       size_t end = list.find(", ", at);
       words.push_back(list.substr(at, end == std::string::npos ? end : end - at));
       at = end == std::string::npos ? list.size() : end + 2;
     }
-  } else if (value == "BITS") {
+  } else if (kind == ValueKind::kBits) {
     words = {"8", "16", "32", "64"};
   }
   return words;

@@ -115,9 +115,10 @@ std::string Synopsis(const Command& command) {
   std::string request;
   const CLI::Option* batch = nullptr;
   for (const CLI::Option* option : command.options) {
-    if (RequiredUnlessBatch(*option)) {
+    if (RequiredUnlessBatch(command.path, *option)) {
       request += (request.empty() ? "" : " ") + SynopsisWords(*option);
-    } else if (option->get_name() == "--batch") {
+    } else if (const OptionRow* row = RowOf(command.path, *option);
+               row != nullptr && row->kind == ValueKind::kBatch) {
       batch = option;
     }
   }
@@ -126,7 +127,7 @@ std::string Synopsis(const Command& command) {
   }
   for (const CLI::Option* option : command.options) {
     if (option->get_name() == "--help" ||
-        (!request.empty() && (option == batch || RequiredUnlessBatch(*option)))) {
+        (!request.empty() && (option == batch || RequiredUnlessBatch(command.path, *option)))) {
       continue;
     }
     const std::string words = SynopsisWords(*option);

@@ -15,7 +15,9 @@ constexpr ValueKind kFlag = ValueKind::kFlag;
 constexpr ValueKind kCount = ValueKind::kCount;
 constexpr ValueKind kHex = ValueKind::kHex;
 constexpr ValueKind kFile = ValueKind::kFile;
+constexpr ValueKind kBatch = ValueKind::kBatch;
 constexpr Times kOnce = Times::kOnce;
+using namespace subcommand;
 
 constexpr const char kTopologyHelp[] =
     "JSON topology file: cpu_type, instance_group_size, socket_present_map, fpga_present_map, "
@@ -50,106 +52,14 @@ constexpr const char kPcieBatchHelp[] =
 constexpr const char kJsonLineHelp[] = "Write the answer as one JSON line, as a batch would";
 constexpr const char kDecodeJsonHelp[] = "Write one JSON object instead of the text";
 
-using Id = OptionId;
-
 }  // namespace
 
 // In the order of OptionId; ValidTable below holds it to that.
 constexpr OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
-    {Id::kBoard, "--board", kFile, kNone,
-     "JSON file with the board's initial state (default: every register 0)", "", kOnce},
-    {Id::kTrace, "--trace", kFlag, kNone,
-     "Show every port access, memory access and interrupt disable/enable, in order", "", kOnce},
-    {Id::kBootJson, "--json", kFlag, kNone, "Write one JSON document instead of the report", "",
-     kOnce},
-    {Id::kTopology, "--topology", kFile, kNone, kTopologyHelp, "", kOnce},
-    {Id::kQuiet, "--quiet", kFlag, kNone, kQuietHelp, "", kOnce},
-    {Id::kBox, "--box", ValueKind::kBox, kByte,
-     "Box type: a number 0 to 255 or its name, any case, BOX_ optional", "box", kOnce},
-    {Id::kInstance, "--instance", kCount, kByte, "Box instance, 0 to 255", "instance", kOnce},
-    {Id::kFb, "--fb", kCount, kByte, "Functional block, 0 to 255", "fb", kOnce},
-    {Id::kSocket, "--socket", kCount, kByte, "Socket, 0 to 255 (also the segment)", "socket",
-     kOnce},
-    {Id::kCsrOffset, "--offset", kHex, regfield::csr::kOffset.Max(),
-     "Register offset, 0 to 0xfff (0x104; a bare 104 is refused)", "offset", kOnce},
-    {Id::kSize, "--size", ValueKind::kBits, 64,
-     "Access width in bits: 8, 16, 32 or 64 (default 32)", "size", kOnce},
-    {Id::kReserved, "--reserved", kHex, 0xFFFF,
-     "The record's Reserved half-word, 0 to 0xffff (default 0); it is part of the cache key",
-     "reserved", kOnce},
-    {Id::kCsrWord, nullptr, kHex, kWord, "The record's CsrOffset word", "csr_offset", kOnce},
-    {Id::kLocationWord, nullptr, kHex, kWord, "The record's location word", "location", kOnce},
-    {Id::kCsrBatch, "--batch", kFile, kNone, kCsrBatchHelp, "", kOnce},
-    {Id::kCsrJson, "--json", kFlag, kNone, kJsonLineHelp, "", kOnce},
-    {Id::kSegment, "--segment", kCount, 0xFFFF,
-     "Segment, 0 to 65535 (or 0xffff); default: the one --offset names as SSSS:, else 0", "segment",
-     kOnce},
-    {Id::kPcieOffset, "--offset", ValueKind::kConfigOffset, kWord,
-     "Configuration offset: a location [SSSS:]BB:DD.F+REG as lspci and setpci write it "
-     "(00:1f.0+80), or the number bus << 20 | device << 15 | function << 12 | register with "
-     "0x, up to 0xffffffff (bits 31:28 are ignored, with a warning)",
-     "offset", kOnce},
-    {Id::kNoHost, "--no-host", kFlag, kNone,
-     "The record names no host block: the base comes from the PCD segment table when its "
-     "Length is not 0, else from the module's built-in table",
-     "", kOnce},
-    {Id::kHost, nullptr, kFlag, kNone, "Whether the record names the host block (default true)",
-     "host", kOnce},
-    {Id::kPcieBatch, "--batch", kFile, kNone, kPcieBatchHelp, "", kOnce},
-    {Id::kPcieJson, "--json", kFlag, kNone, kJsonLineHelp, "", kOnce},
-    {Id::kSocketFilter, "--socket", kCount, kByte, kSocketFilterHelp, "", kOnce},
-    {Id::kBoxFilter, "--box", ValueKind::kBox, kByte, kBoxFilterHelp, "", Times::kRepeat},
-    {Id::kMapJson, "--json", kFlag, kNone,
-     "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, bus, device, "
-     "function, segment, address, address_hex, location, refused, shared_with",
-     "", kOnce},
-    {Id::kWhereisTarget, "target", ValueKind::kTarget, kWord,
-     "A flat address (0x81043104) or a location [SSSS:]BB:DD.F in hex as lspci writes it, "
-     "optionally with +REG (10:08.3+104 is register 0x104)",
-     "", kOnce},
-    {Id::kWhereisJson, "--json", kFlag, kNone,
-     "Write a JSON list, one object per box type, instance, functional block and socket: box "
-     "(the box type's name), box_type (its number), instance, fb, socket, offset, address, "
-     "address_hex",
-     "", kOnce},
-    {Id::kImageIn, "IMAGE", kFile, kNone, "Flash image or FFS file ('-': standard input)", "",
-     kOnce},
-    {Id::kImageInsertIn, "IMAGE", kFile, kNone, "Flash image ('-': standard input)", "", kOnce},
-    {Id::kImageListJson, "--json", kFlag, kNone,
-     "One JSON object: volumes, files, sections, faults", "", kOnce},
-    {Id::kVolume, "--volume", ValueKind::kVolume, kNone,
-     "The volume: its name GUID (braces optional), its offset in the image (a top-level "
-     "volume), or index:N as `image list` shows it",
-     "", kOnce},
-    {Id::kFfsFiles, "--file", kFile, kNone, "FFS files, in order ('-': standard input)", "",
-     Times::kGather},
-    {Id::kApriori, "--apriori", kFlag, kNone,
-     "Also append the files' names to the volume's apriori file (PEIMs to the PEI one, drivers "
-     "to the DXE one)",
-     "", kOnce},
-    {Id::kAnyMachine, "--any-machine", kFlag, kNone,
-     "Insert PE32 and TE images whose machine differs from that of the core that runs them (the "
-     "volume's PEI core, else the image's SEC)",
-     "", kOnce},
-    {Id::kInsertJson, "--json", kFlag, kNone, "Say where the files went as one JSON object", "",
-     kOnce},
-    {Id::kOutputImage, "-o,--output", kFile, kNone,
-     "The new image ('-': standard output, when it is not a terminal)", "", kOnce},
-    {Id::kPe32In, "--pe32", kFile, kNone, "The PE32 image ('-': standard input)", "", kOnce},
-    {Id::kGuid, "--guid", ValueKind::kGuid, kNone, "The file's name GUID (braces optional)", "",
-     kOnce},
-    {Id::kName, "--name", ValueKind::kText, kNone, "The user-interface name", "", kOnce},
-    {Id::kDepex, "--depex", ValueKind::kDepex, kNone,
-     "'true' (default), or the PPI GUIDs the entry needs (all of them)", "", Times::kGather},
-    {Id::kVersionText, "--version", ValueKind::kText, kNone, "A version section's text", "", kOnce},
-    {Id::kOutputFfs, "-o,--output", kFile, kNone,
-     "The FFS file ('-': standard output, when it is not a terminal)", "", kOnce},
-    {Id::kElfIn, "--elf", kFile, kNone, "The ELF executable ('-': standard input)", "", kOnce},
-    {Id::kOutputPe32, "-o,--output", kFile, kNone,
-     "The PE32 image ('-': standard output, when it is not a terminal)", "", kOnce},
-    {Id::kDecodeList, "--list", kFlag, kNone, "Name the registers decode knows, with their fields",
-     "", kOnce},
-    {Id::kDecodeJson, "--json", kFlag, kNone, kDecodeJsonHelp, "", kOnce},
+#define OPTION(id, names, kind, max, help, key, times, subcommands, need, with_batch) \
+  {OptionId::k##id, names, kind, max, help, key, times, subcommands, need, with_batch},
+#include "tools/vocabulary/options.def"
+#undef OPTION
 };
 
 namespace {
@@ -178,6 +88,40 @@ std::string OptionName(const OptionRow& row) {
   return std::string(names);
 }
 
+const char* SubcommandPath(uint16_t bit) {
+  static constexpr struct {
+    uint16_t bit;
+    const char* path;
+  } kPaths[] = {{kBoot, "boot"},
+                {kCsr, "csr"},
+                {kPcie, "pcie"},
+                {kMap, "map"},
+                {kWhereis, "whereis"},
+                {kImageList, "image list"},
+                {kImageInsert, "image insert"},
+                {kImageFfs, "image ffs"},
+                {kImagePe32, "image pe32"},
+                {kDecode, "decode"}};
+  for (const auto& p : kPaths) {
+    if (p.bit == bit) {
+      return p.path;
+    }
+  }
+  return nullptr;
+}
+
+const OptionRow* FindOption(std::string_view subcommand, std::string_view name) {
+  for (const OptionRow& row : kOptionTable) {
+    for (uint16_t bit = 1; bit != 0; bit = static_cast<uint16_t>(bit << 1)) {
+      const char* path = (row.subcommands & bit) != 0 ? SubcommandPath(bit) : nullptr;
+      if (path != nullptr && subcommand == path && OptionName(row) == name) {
+        return &row;
+      }
+    }
+  }
+  return nullptr;
+}
+
 const char* Placeholder(ValueKind kind) {
   switch (kind) {
     case ValueKind::kFlag:
@@ -187,6 +131,7 @@ const char* Placeholder(ValueKind kind) {
     case ValueKind::kBits:
       return "BITS";
     case ValueKind::kFile:
+    case ValueKind::kBatch:
       return "FILE";
     case ValueKind::kGuid:
     case ValueKind::kVolume:
