@@ -4,6 +4,8 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/registers/box_names.h"
+#include "tools/report/csr_report.h"
+#include "tools/report/pcie_report.h"
 #include "tools/vocabulary/exit_status.h"
 #include "tools/vocabulary/input_error.h"
 
@@ -11,9 +13,21 @@ namespace earlyio {
 
 namespace {
 
+// `text` with {CsrAnswer} and {PcieAnswer} written as their answers' keys.
+std::string WithAnswerKeys(std::string text) {
+  for (const auto& [name, keys] : {std::pair{std::string_view("{CsrAnswer}"), &CsrAnswerKeys},
+                                   {std::string_view("{PcieAnswer}"), &PcieAnswerKeys}}) {
+    const size_t at = text.find(name);
+    if (at != std::string::npos) {
+      text.replace(at, name.size(), keys());
+    }
+  }
+  return text;
+}
+
 // The help as the table writes it, with what the kind adds: a box option names every box type.
 std::string HelpOf(const OptionRow& row) {
-  std::string help = WithExitStatuses(row.help);
+  std::string help = WithExitStatuses(WithAnswerKeys(row.help));
   if (row.kind == ValueKind::kBox) {
     help += " (" + BoxNameList() + ")";
   }

@@ -36,19 +36,16 @@ constexpr const char kCsrBatchHelp[] =
     "{\"box\": \"CHA0\", \"instance\": 3, \"fb\": 1, \"socket\": 0, \"offset\": "
     "\"0x104\", \"size\": 32, \"reserved\": 0} (size and reserved optional) or "
     "{\"csr_offset\": \"0x00014104\", \"location\": \"0x00000003\"}; one JSON "
-    "line out per line in, {\"address\", \"address_hex\", \"attribute\", \"cache_hit\", \"bus\", "
-    "\"device\", \"function\", \"segment\" (on a miss), \"fatal\"} or "
-    "{\"error\"}. The lines share one host block, so the cache carries over. "
-    "Exit status {BadInput} if a line was not understood, else {FatalStop} if a request ended in "
-    "fatal stops";
+    "line out per line in, {CsrAnswer} or {\"error\"}. The lines share one host block, so the "
+    "cache carries over. Exit status {BadInput} if a line was not understood, else {FatalStop} "
+    "if a request ended in fatal stops";
 constexpr const char kPcieBatchHelp[] =
     "JSON-lines file ('-' for standard input): one request a line, "
     "{\"segment\": 1, \"offset\": \"0x000f8080\", \"host\": true} (segment "
     "optional, default 0; host optional, default true; the offset also as "
-    "\"00:1f.0+80\"); one line out per line in, {\"address\", \"address_hex\", "
-    "\"segment\", \"base\", \"base_hex\", \"base_from\", \"fallback\"} or "
-    "{\"error\": \"...\"}; blank lines are skipped. The lines share the PCD "
-    "tables. Exit status {BadInput} if a line was not understood";
+    "\"00:1f.0+80\"); one line out per line in, {PcieAnswer} or {\"error\": \"...\"}; blank "
+    "lines are skipped. The lines share the PCD tables. Exit status {BadInput} if a line was not "
+    "understood";
 constexpr const char kJsonLineHelp[] = "Write the answer as one JSON line, as a batch would";
 constexpr const char kDecodeJsonHelp[] = "Write one JSON object instead of the text";
 
