@@ -84,4 +84,23 @@ TEST(AnswerKeys, HelpAndDocsListTheKeysOfAPcieAnswer) {
   EXPECT_NE(Page().find("- pcie: `" + list + "`"), std::string::npos) << list;
 }
 
+// map's and whereis' --json help name the keys of each entry of their lists.
+TEST(AnswerKeys, JsonHelpOfMapAndWhereisListsTheKeysOfAnEntry) {
+  const struct {
+    std::vector<std::string> words;
+    const char* lead;
+  } cases[] = {
+      {{"map", "--json", "--box", "CHA0", "--socket", "0"}, "one object per entry: "},
+      {{"whereis", "--json", "0x81043104"},
+       "one object per box type, instance, functional block and socket: "},
+  };
+  for (const auto& c : cases) {
+    const test::ProgramRun run = test::RunWords(c.words);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json list = Json::parse(run.out);
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(HelpList(c.words[0], c.lead), ListOf(list.front(), {})) << c.words[0];
+  }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "tools/registers/box_names.h"
 #include "tools/report/csr_report.h"
+#include "tools/report/map_report.h"
 #include "tools/report/pcie_report.h"
 #include "tools/vocabulary/exit_status.h"
 #include "tools/vocabulary/input_error.h"
@@ -13,10 +14,13 @@ namespace earlyio {
 
 namespace {
 
-// `text` with {CsrAnswer} and {PcieAnswer} written as their answers' keys.
+// `text` with {CsrAnswer}, {PcieAnswer}, {MapEntry} and {WhereisEntry} written as the keys of
+// those answers.
 std::string WithAnswerKeys(std::string text) {
   for (const auto& [name, keys] : {std::pair{std::string_view("{CsrAnswer}"), &CsrAnswerKeys},
-                                   {std::string_view("{PcieAnswer}"), &PcieAnswerKeys}}) {
+                                   {std::string_view("{PcieAnswer}"), &PcieAnswerKeys},
+                                   {std::string_view("{MapEntry}"), &MapEntryKeys},
+                                   {std::string_view("{WhereisEntry}"), &WhereisEntryKeys}}) {
     const size_t at = text.find(name);
     if (at != std::string::npos) {
       text.replace(at, name.size(), keys());

@@ -192,10 +192,6 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
   return status;
 }
 
-void WriteAddress(JsonOut& out, uint32_t address) {
-  out.Raw("\"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
-}
-
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                 simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
                 std::string* error) {

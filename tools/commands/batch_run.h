@@ -47,9 +47,6 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
 
-// "address": N, "address_hex": "0x........": how every JSON answer gives an address.
-void WriteAddress(JsonOut& out, uint32_t address);
-
 // The document's object: checks that the line holds one JSON object and nothing after it.
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                 simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
