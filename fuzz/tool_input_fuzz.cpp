@@ -21,7 +21,7 @@
 #include "fuzz_support.h"
 #include "tools/input/board_file.h"
 #include "tools/commands/csr_command.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/input/topology_file.h"
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/cli/failure.h"
+
 namespace test {
 
 // A file in the test's temporary directory, its name made unique to this process.
@@ -77,20 +79,33 @@ inline ProgramRun RunProgram(const std::string& args, const std::string& stdout_
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
 }
 
-// Runs a command's Run function in this process, with `input` as its standard input.
+// Runs a command's Run function in this process, with `input` as its standard input; a failure it
+// throws is turned into its status and message as the program turns it.
+template <typename Options, typename Run>
+int StatusOf(const Options&, std::ostream& err, Run run) {
+  try {
+    return run();
+  } catch (...) {
+    if constexpr (requires { Options::kCommand; }) {
+      return earlyio::StatusOfFailure(err, Options::kCommand);
+    } else {
+      return earlyio::StatusOfFailure(err, "");
+    }
+  }
+}
 template <typename Options>
 ProgramRun RunInProcess(int (*run)(const Options&, std::ostream&, std::ostream&, std::istream&),
                         const Options& options, const std::string& input = "") {
   std::ostringstream out, err;
   std::istringstream in(input);
-  int status = run(options, out, err, in);
+  int status = StatusOf(options, err, [&] { return run(options, out, err, in); });
   return {status, out.str(), err.str()};
 }
 template <typename Options>
 ProgramRun RunInProcess(int (*run)(const Options&, std::ostream&, std::ostream&),
                         const Options& options) {
   std::ostringstream out, err;
-  int status = run(options, out, err);
+  int status = StatusOf(options, err, [&] { return run(options, out, err); });
   return {status, out.str(), err.str()};
 }
 

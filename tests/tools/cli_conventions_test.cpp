@@ -12,7 +12,7 @@
 
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tools/input/board_file.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/topology_file.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The JSON writer's strings, read back by an independent parser: a string must escape the
 // quote, the backslash and every control character U+0000 to U+001F, and keep the rest.
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/report/lpc_decode_text.h"
+#include "tools/registers/lpc_decode_text.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "support/tool_run.h"
 #include "tools/commands/csr_command.h"
 #include "tools/commands/map_command.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/simulation/simulated_platform.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
 // The one number reader of options, file keys and batch fields: what it takes, and the exact
 // message for what it refuses.
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 
 namespace earlyio {
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "support/tool_run.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 
 namespace {
 
@@ -152,19 +152,9 @@ TEST(ReadmeExamples, EveryExampleGivesItsOutputAndStatus) {
   EXPECT_GE(count, 10u) << "the pages' examples were not found";
 }
 
-// The exit-status table of docs/using-earlyio.md against the program's own list: the same
-// statuses in the same order, each row's meaning starting with the program's words (up to the
-// first '(', ':' or ';', where the page goes on to say more).
+// The exit-status table of docs/using-earlyio.md is the program's list, row by row; the codes
+// are the ones scripts test for, written out here.
 TEST(ReadmeExamples, ExitStatusTableIsTheProgramsList) {
-  std::vector<std::pair<int, std::string>> program;
-  for (const std::string& line : Lines(earlyio::kExitStatusTable)) {
-    static const std::regex row(R"(^(\d+) (.*)$)");
-    std::smatch m;
-    if (std::regex_match(line, m, row)) {
-      program.emplace_back(std::stoi(m[1]), m[2].str());
-    }
-  }
-  ASSERT_EQ(program.size(), 5u) << earlyio::kExitStatusTable;
   std::vector<std::pair<int, std::string>> page;
   for (const std::string& line : Lines(ReadPage("docs/using-earlyio.md"))) {
     static const std::regex row(R"(^ *\| (\d+) \| (.*) \|$)");
@@ -173,17 +163,20 @@ TEST(ReadmeExamples, ExitStatusTableIsTheProgramsList) {
       page.emplace_back(std::stoi(m[1]), m[2].str());
     }
   }
-  ASSERT_EQ(page.size(), program.size()) << "docs/using-earlyio.md's exit-status table";
-  for (size_t i = 0; i < program.size(); ++i) {
-    EXPECT_EQ(page[i].first, program[i].first);
-    const std::string words = program[i].second.substr(0, program[i].second.find_first_of("(:;"));
-    const size_t end = words.find_last_not_of(' ');
-    EXPECT_EQ(page[i].second.rfind(words.substr(0, end + 1), 0), 0u)
-        << "status " << program[i].first << ": the page says '" << page[i].second
-        << "', the program '" << program[i].second << "'";
+  ASSERT_EQ(page.size(), earlyio::kExitStatusCount) << "docs/using-earlyio.md's exit-status table";
+  for (size_t i = 0; i < page.size(); ++i) {
+    EXPECT_EQ(page[i].first, earlyio::kExitStatuses[i].code);
+    EXPECT_EQ(page[i].second, earlyio::kExitStatuses[i].meaning);
   }
-  EXPECT_EQ(program[1].first, earlyio::kExitWriteError);
-  EXPECT_EQ(program[4].first, earlyio::kExitNothingThere);
+  EXPECT_EQ(earlyio::kExitOk, 0);
+  EXPECT_EQ(earlyio::kExitWriteError, 1);
+  EXPECT_EQ(earlyio::kExitBadInput, 2);
+  EXPECT_EQ(earlyio::kExitFatalStop, 3);
+  EXPECT_EQ(earlyio::kExitNothingThere, 4);
+  // Every help ends with the table, and names the statuses it speaks of by their codes.
+  EXPECT_EQ(earlyio::WithExitStatuses("exits with {BadInput}, else {FatalStop}; {\"error\"}"),
+            "exits with 2, else 3; {\"error\"}");
+  EXPECT_THROW(earlyio::WithExitStatuses("{BadInptu}"), std::logic_error);
 }
 
 }  // namespace

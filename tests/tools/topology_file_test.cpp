@@ -5,8 +5,8 @@
 
 #include "regaccess/host_block.h"
 #include "support/tool_run.h"
-#include "tools/input/input_error.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/board_file.h"
 #include "tools/input/topology_file.h"
 

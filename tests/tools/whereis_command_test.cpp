@@ -15,7 +15,7 @@
 #include "support/tool_run.h"
 #include "tools/commands/map_command.h"
 #include "tools/commands/whereis_command.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/hex_text.h"
 
 namespace {
 

@@ -14,10 +14,11 @@
 #include <CLI/CLI.hpp>
 
 #include "tools/cli/command_line.h"
+#include "tools/cli/failure.h"
 #include "tools/cli/option_binding.h"
-#include "tools/cli/option_table.h"
-#include "tools/cli/option_values.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/cli/help_format.h"
 #include "tools/commands/boot_command.h"
 #include "tools/commands/csr_command.h"
@@ -26,12 +27,12 @@
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
 #include "tools/input/topology_option.h"
 #include "tools/registers/register_decode.h"
-#include "tools/report/box_names.h"
-#include "tools/report/message.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/message.h"
 
 namespace earlyio {
 
@@ -47,132 +48,152 @@ struct Streams {
 
 using Id = OptionId;
 
-std::shared_ptr<OptionBinder> Binder(CLI::App* command) {
-  return std::make_shared<OptionBinder>(command);
+// A subcommand the option table's rows are bound to: its place, its help, and how it runs on
+// the values its options gave (with `io.run` false, it only reads them).
+struct Subcommand {
+  uint16_t bit;  // of subcommand::
+  const char* name;
+  const char* description;
+  const char* notes;  // the help footer's notes before the number rule and the exit statuses
+  int (*run)(const OptionValues& values, const Streams& io);
+};
+
+template <typename Options>
+int RunWith(const Options& options, const Streams& io,
+            int (*run)(const Options&, std::ostream&, std::ostream&, std::istream&)) {
+  return io.run ? run(options, io.out, io.err, io.in) : kExitOk;
+}
+template <typename Options>
+int RunWith(const Options& options, const Streams& io,
+            int (*run)(const Options&, std::ostream&, std::ostream&)) {
+  return io.run ? run(options, io.out, io.err) : kExitOk;
 }
 
-// What the chosen subcommand does: read its options into their values, then `run` it, unless
-// the line is only checked.
-template <typename Run>
-void OnRun(CLI::App* command, std::shared_ptr<OptionBinder> binder, const Streams& io, int& status,
-           Run run) {
-  command->callback([binder, io, &status, run] {
-    binder->Read();
-    if (io.run) {
-      status = run();
+const Subcommand kSubcommands[] = {
+    {subcommand::kBoot, "boot",
+     "Run EarlyIoInitEntry on the simulated board: LPC bridge decode windows with their "
+     "mirrors, then the Super I/O keyboard-controller script",
+     "",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(BootOptionsOf(v), io, RunBoot);
+     }},
+    {subcommand::kCsr, "csr",
+     "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
+     "into its flat address in PCI Express configuration space, with the module's own "
+     "TranslateCsrAddress on the simulated board",
+     "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
+     "and a closing count line. A batch exits with {BadInput} when a line was not understood, "
+     "else {FatalStop} when a request ended in fatal stops.",
+     [](const OptionValues& v, const Streams& io) { return RunWith(CsrOptionsOf(v), io, RunCsr); }},
+    {subcommand::kPcie, "pcie",
+     "The flat address of a register in PCI Express configuration space (segment and "
+     "bus/device/function/register offset), with the module's own PcieGetAddress on the "
+     "simulated board",
+     "A batch exits with {BadInput} when a line was not understood.",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(PcieOptionsOf(v), io, RunPcie);
+     }},
+    {subcommand::kMap, "map",
+     "List every box type, instance and functional block that translates without a fatal "
+     "stop on a topology, with its bus:device.function and page address, grouped by box "
+     "type",
+     "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
+     "blocks 0 to 7: the function table has eight columns, and the box types that accept "
+     "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
+     "translated by the module with the cache off; one that ends in a fatal stop is left "
+     "out. The readable table puts instances and blocks that land on the same function and "
+     "page on one line. A line marked 'also' shares its function and page with the box "
+     "types named after it; one marked 'refused' was answered without a fatal stop but "
+     "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
+     "real register.",
+     [](const OptionValues& v, const Streams& io) { return RunWith(MapOptionsOf(v), io, RunMap); }},
+    {subcommand::kWhereis, "whereis",
+     "List every box type, instance and functional block that translates to a flat address "
+     "or a bus:device.function, with the register offset: the reverse of csr",
+     "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
+     "7) is translated by the module with the cache off; those that land on the address's "
+     "page, or on the location, are listed as map lists them.",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(WhereisOptionsOf(v), io, RunWhereis);
+     }},
+};
+
+// The image subcommands' options, made here until their file reads them itself.
+const Subcommand kImageSubcommands[] = {
+    {subcommand::kImageList, "list",
+     "The image's firmware volumes (name, offset, size, free space), their files (name, "
+     "offset, type, size, checksums, UI name, apriori order) and the padding between them, "
+     "going into LZMA, uncompressed and FV-image sections; every fault marked where it is. "
+     "A lone FFS file: its header, sections and faults",
+     "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
+     "section left unread exits with {BadInput} after the whole listing; an input that cannot "
+     "be read, or larger than 64 MiB, exits with {BadInput} at once.",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(
+           ImageListOptions{.image = v.Text(Id::kImageIn), .json = v.Flag(Id::kImageListJson)}, io,
+           RunImageList);
+     }},
+    {subcommand::kImageInsert, "insert",
+     "Write a copy of IMAGE with FFS files added at the end of a volume, also one inside an "
+     "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset",
+     "",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(
+           ImageInsertOptions{
+               .image = v.Text(Id::kImageInsertIn),
+               .volume = v.Get<fwimage::VolumeRef>(Id::kVolume).value_or(fwimage::VolumeRef{}),
+               .files = v.Get<std::vector<std::string>>(Id::kFfsFiles)
+                            .value_or(std::vector<std::string>{}),
+               .apriori = v.Flag(Id::kApriori),
+               .output = v.Text(Id::kOutputImage),
+               .json = v.Flag(Id::kInsertJson),
+               .any_machine = v.Flag(Id::kAnyMachine)},
+           io, RunImageInsert);
+     }},
+    {subcommand::kImageFfs, "ffs",
+     "Build a PEIM's FFS file from its PE32 image: PEI dependency section, a RAW section that "
+     "puts the image on its section alignment, PE32, user interface, optional version; "
+     "refused as `insert` would refuse it",
+     "",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(
+           ImageFfsOptions{.pe32 = v.Text(Id::kPe32In),
+                           .guid = v.Get<fwimage::Guid>(Id::kGuid).value_or(fwimage::Guid{}),
+                           .name = v.Text(Id::kName),
+                           .depex = v.Get<std::vector<fwimage::Guid>>(Id::kDepex)
+                                        .value_or(std::vector<fwimage::Guid>{}),
+                           .version = v.Get<std::string>(Id::kVersionText),
+                           .output = v.Text(Id::kOutputFfs)},
+           io, RunImageFfs);
+     }},
+    {subcommand::kImagePe32, "pe32",
+     "Turn an i386 ELF executable linked with --emit-relocs into a PEIM's PE32 image: the "
+     "link's layout kept, its absolute addresses as base relocations, subsystem EFI "
+     "boot-service driver; a relocation or section that cannot be converted is refused",
+     "",
+     [](const OptionValues& v, const Streams& io) {
+       return RunWith(
+           ImagePe32Options{.elf = v.Text(Id::kElfIn), .output = v.Text(Id::kOutputPe32)}, io,
+           RunImagePe32);
+     }},
+};
+
+// The subcommand with every row that names it, in the table's order; when chosen, its options
+// are read into their values and it runs.
+void AddSubcommand(CLI::App& parent, const Subcommand& spec, int& status, const Streams& io) {
+  CLI::App* command = parent.add_subcommand(spec.name, spec.description);
+  auto binder = std::make_shared<OptionBinder>(command);
+  for (const OptionRow& row : kOptionTable) {
+    if ((row.subcommands & spec.bit) != 0 && row.names != nullptr) {
+      binder->Bind(row);
     }
+  }
+  command->footer(FooterWithExitStatus(spec.notes));
+  command->callback([binder, io, &status, run = spec.run] {
+    OptionValues values;
+    binder->Read(values);
+    status = run(values, io);
   });
-}
-
-void AddBootCommand(CLI::App& app, int& status, const Streams& io) {
-  auto options = std::make_shared<BootOptions>();
-  CLI::App* boot = app.add_subcommand(
-      "boot",
-      "Run EarlyIoInitEntry on the simulated board: LPC bridge decode windows with their "
-      "mirrors, then the Super I/O keyboard-controller script");
-  auto b = Binder(boot);
-  b->Word(Id::kBoard, options->board_file);
-  b->Flag(Id::kTrace, options->trace);
-  b->Flag(Id::kBootJson, options->json);
-  boot->footer(FooterWithExitStatus(""));
-  OnRun(boot, b, io, status, [options, io] { return RunBoot(*options, io.out, io.err); });
-}
-
-void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
-  auto options = std::make_shared<CsrOptions>();
-  CLI::App* csr = app.add_subcommand(
-      "csr",
-      "Translate a CPU CSR (box type, instance, functional block, socket, register offset) "
-      "into its flat address in PCI Express configuration space, with the module's own "
-      "TranslateCsrAddress on the simulated board");
-  auto b = Binder(csr);
-  b->Value(Id::kBox, options->box, Need::kUnlessBatch, ReadBoxWord);
-  b->Value(Id::kInstance, options->instance, Need::kUnlessBatch, ReadNumberWord);
-  b->Value(Id::kFb, options->fb, Need::kUnlessBatch, ReadNumberWord);
-  b->Value(Id::kSocket, options->socket, Need::kUnlessBatch, ReadNumberWord);
-  b->Value(Id::kCsrOffset, options->offset, Need::kUnlessBatch, ReadNumberWord);
-  b->Value(Id::kSize, options->size, Need::kOptional, ReadBitsWord);
-  b->Value(Id::kReserved, options->reserved, Need::kOptional, ReadNumberWord);
-  b->Word(Id::kTopology, options->topology);
-  b->Word(Id::kCsrBatch, options->batch);
-  b->Flag(Id::kCsrJson, options->json);
-  b->Flag(Id::kQuiet, options->quiet);
-  csr->footer(FooterWithExitStatus(
-      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
-      "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
-      "a request ended in fatal stops."));
-  OnRun(csr, b, io, status, [options, io] { return RunCsr(*options, io.out, io.err, io.in); });
-}
-
-void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
-  auto options = std::make_shared<PcieOptions>();
-  CLI::App* pcie = app.add_subcommand(
-      "pcie",
-      "The flat address of a register in PCI Express configuration space (segment and "
-      "bus/device/function/register offset), with the module's own PcieGetAddress on the "
-      "simulated board");
-  auto b = Binder(pcie);
-  b->Value(Id::kSegment, options->segment, Need::kOptional, ReadNumberWord);
-  b->Value(Id::kPcieOffset, options->offset, Need::kUnlessBatch,
-           [](const OptionRow& row, const std::string& word, const std::string& name) {
-             return ReadConfigOffsetValue(row, word, name);
-           });
-  b->Flag(Id::kNoHost, options->no_host);
-  b->Word(Id::kTopology, options->topology);
-  b->Word(Id::kPcieBatch, options->batch);
-  b->Flag(Id::kPcieJson, options->json);
-  b->Flag(Id::kQuiet, options->quiet);
-  pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
-  OnRun(pcie, b, io, status, [options, io] { return RunPcie(*options, io.out, io.err, io.in); });
-}
-
-void AddMapCommand(CLI::App& app, int& status, const Streams& io) {
-  auto options = std::make_shared<MapOptions>();
-  CLI::App* map = app.add_subcommand(
-      "map",
-      "List every box type, instance and functional block that translates without a fatal "
-      "stop on a topology, with its bus:device.function and page address, grouped by box "
-      "type");
-  auto b = Binder(map);
-  b->Word(Id::kTopology, options->topology);
-  b->Value(Id::kSocketFilter, options->socket, Need::kOptional, ReadNumberWord);
-  b->Values(Id::kBoxFilter, options->boxes, ReadBoxWord);
-  b->Flag(Id::kQuiet, options->quiet);
-  b->Flag(Id::kMapJson, options->json);
-  map->footer(FooterWithExitStatus(
-      "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
-      "blocks 0 to 7: the function table has eight columns, and the box types that accept "
-      "higher blocks (CHA0-2, TYPE7, FPGA) answer for them as for block 7. Each request is "
-      "translated by the module with the cache off; one that ends in a fatal stop is left "
-      "out. The readable table puts instances and blocks that land on the same function and "
-      "page on one line. A line marked 'also' shares its function and page with the box "
-      "types named after it; one marked 'refused' was answered without a fatal stop but "
-      "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
-      "real register."));
-  OnRun(map, b, io, status, [options, io] { return RunMap(*options, io.out, io.err); });
-}
-
-void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
-  auto options = std::make_shared<WhereisOptions>();
-  CLI::App* whereis = app.add_subcommand(
-      "whereis",
-      "List every box type, instance and functional block that translates to a flat address "
-      "or a bus:device.function, with the register offset: the reverse of csr");
-  auto b = Binder(whereis);
-  b->Value(Id::kWhereisTarget, options->target, Need::kRequired,
-           [](const OptionRow&, const std::string& word, const std::string&) {
-             return ParseWhereisQuery(word);
-           });
-  b->Word(Id::kTopology, options->topology);
-  b->Value(Id::kSocketFilter, options->socket, Need::kOptional, ReadNumberWord);
-  b->Values(Id::kBoxFilter, options->boxes, ReadBoxWord);
-  b->Flag(Id::kQuiet, options->quiet);
-  b->Flag(Id::kWhereisJson, options->json);
-  whereis->footer(FooterWithExitStatus(
-      "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
-      "7) is translated by the module with the cache off; those that land on the address's "
-      "page, or on the location, are listed as map lists them."));
-  OnRun(whereis, b, io, status, [options, io] { return RunWhereis(*options, io.out, io.err); });
 }
 
 void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
@@ -182,77 +203,15 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "volumes, build a PEIM's FFS file");
   image->require_subcommand(1);
   image->footer(FooterWithExitStatus(""));
+  for (const Subcommand& spec : kImageSubcommands) {
+    AddSubcommand(*image, spec, status, io);
+  }
+}
 
-  auto list = std::make_shared<ImageListOptions>();
-  CLI::App* list_cmd = image->add_subcommand(
-      "list",
-      "The image's firmware volumes (name, offset, size, free space), their files (name, "
-      "offset, type, size, checksums, UI name, apriori order) and the padding between them, "
-      "going into LZMA, uncompressed and FV-image sections; every fault marked where it is. "
-      "A lone FFS file: its header, sections and faults");
-  auto lb = Binder(list_cmd);
-  lb->Word(Id::kImageIn, list->image, Need::kRequired);
-  lb->Flag(Id::kImageListJson, list->json);
-  list_cmd->footer(FooterWithExitStatus(
-      "Damage (a bad checksum or header, a size past its end, data that does not decode) or a "
-      "section left unread exits with 2 after the whole listing; an input that cannot be read, "
-      "or larger than 64 MiB, exits with 2 at once."));
-  OnRun(list_cmd, lb, io, status,
-        [list, io] { return RunImageList(*list, io.out, io.err, io.in); });
-
-  auto insert = std::make_shared<ImageInsertOptions>();
-  CLI::App* insert_cmd = image->add_subcommand(
-      "insert",
-      "Write a copy of IMAGE with FFS files added at the end of a volume, also one inside an "
-      "LZMA section (decoded, changed, encoded again); every volume keeps its size and offset");
-  auto ib = Binder(insert_cmd);
-  ib->Word(Id::kImageInsertIn, insert->image, Need::kRequired);
-  ib->Value(Id::kVolume, insert->volume, Need::kRequired,
-            [](const OptionRow&, const std::string& word, const std::string& name) {
-              return ReadVolumeValue(word, name);
-            });
-  ib->Words(Id::kFfsFiles, insert->files, Need::kRequired);
-  ib->Flag(Id::kApriori, insert->apriori);
-  ib->Flag(Id::kAnyMachine, insert->any_machine);
-  ib->Flag(Id::kInsertJson, insert->json);
-  ib->Word(Id::kOutputImage, insert->output, Need::kRequired);
-  insert_cmd->footer(FooterWithExitStatus(""));
-  OnRun(insert_cmd, ib, io, status,
-        [insert, io] { return RunImageInsert(*insert, io.out, io.err, io.in); });
-
-  auto ffs = std::make_shared<ImageFfsOptions>();
-  CLI::App* ffs_cmd = image->add_subcommand(
-      "ffs",
-      "Build a PEIM's FFS file from its PE32 image: PEI dependency section, a RAW section that "
-      "puts the image on its section alignment, PE32, user interface, optional version; "
-      "refused as `insert` would refuse it");
-  auto fb = Binder(ffs_cmd);
-  fb->Word(Id::kPe32In, ffs->pe32, Need::kRequired);
-  fb->Value(Id::kGuid, ffs->guid, Need::kRequired,
-            [](const OptionRow&, const std::string& word, const std::string& name) {
-              return ReadGuidValue(word, name);
-            });
-  fb->Word(Id::kName, ffs->name, Need::kRequired);
-  fb->FromWords(Id::kDepex, ffs->depex, Need::kOptional,
-                [](const OptionRow&, const std::vector<std::string>& words,
-                   const std::string& name) { return ReadDepexValue(words, name); });
-  fb->Word(Id::kVersionText, ffs->version);
-  fb->Word(Id::kOutputFfs, ffs->output, Need::kRequired);
-  ffs_cmd->footer(FooterWithExitStatus(""));
-  OnRun(ffs_cmd, fb, io, status, [ffs, io] { return RunImageFfs(*ffs, io.out, io.err, io.in); });
-
-  auto pe32 = std::make_shared<ImagePe32Options>();
-  CLI::App* pe32_cmd = image->add_subcommand(
-      "pe32",
-      "Turn an i386 ELF executable linked with --emit-relocs into a PEIM's PE32 image: the "
-      "link's layout kept, its absolute addresses as base relocations, subsystem EFI "
-      "boot-service driver; a relocation or section that cannot be converted is refused");
-  auto pb = Binder(pe32_cmd);
-  pb->Word(Id::kElfIn, pe32->elf, Need::kRequired);
-  pb->Word(Id::kOutputPe32, pe32->output, Need::kRequired);
-  pe32_cmd->footer(FooterWithExitStatus(""));
-  OnRun(pe32_cmd, pb, io, status,
-        [pe32, io] { return RunImagePe32(*pe32, io.out, io.err, io.in); });
+// A flag of the table straight into its value, for decode, whose registers share its --json.
+void AddFlag(CLI::App* command, OptionId id, bool& target) {
+  const OptionRow& row = Option(id);
+  command->add_flag(row.names, target, row.help);
 }
 
 // `earlyio decode NAME VALUE...`: one subcommand per register of kDecodableRegisters, so that
@@ -265,16 +224,15 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
       "configuration offset, a flat PCI Express address, a CSR record's words, the LPC "
       "bridge's decode registers");
   decode->require_subcommand(0, 1);
-  auto b = Binder(decode);
-  b->Flag(Id::kDecodeList, options->list);
-  b->Flag(Id::kDecodeJson, options->json);
+  AddFlag(decode, Id::kDecodeList, options->list);
+  AddFlag(decode, Id::kDecodeJson, options->json);
   decode->footer(FooterWithExitStatus(
       "Values follow the number rule for register values: 0x, or a bare 0 to 9. Warnings (set "
       "bits that belong to no field, a window that is not one span) go to stderr."));
   for (size_t i = 0; i < kDecodableRegisterCount; ++i) {
     const DecodableRegister& reg = kDecodableRegisters[i];
     CLI::App* sub = decode->add_subcommand(reg.name, RegisterHelp(reg));
-    Binder(sub)->Flag(Id::kDecodeJson, options->json);
+    AddFlag(sub, Id::kDecodeJson, options->json);
     auto values = std::make_shared<std::array<std::string, 2>>();
     std::array<CLI::Option*, 2> arguments{};
     for (size_t a = 0; a < 2 && reg.arguments[a].name != nullptr; ++a) {
@@ -293,7 +251,12 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
   }
   decode->callback([options, &status, io] {
     if (io.run) {
-      status = RunDecode(*options, io.out, io.err);
+      // Its refusals name the register themselves: they are the decode subcommand's.
+      try {
+        status = RunDecode(*options, io.out, io.err);
+      } catch (...) {
+        status = StatusOfFailure(io.err, DecodeOptions::kCommand);
+      }
     }
   });
 }
@@ -348,8 +311,19 @@ std::variant<std::vector<std::string>, int> HelpCommand(CLI::App& app,
 
 }  // namespace
 
-bool RequiredUnlessBatch(const CLI::Option& option) {
-  return option.get_description().ends_with(kRequiredUnlessBatch);
+const OptionRow* RowOf(std::string_view path, const CLI::Option& option) {
+  constexpr std::string_view kProgram = "earlyio ";
+  if (path.starts_with(kProgram)) {
+    path.remove_prefix(kProgram.size());
+  }
+  const std::string name =
+      option.get_lnames().empty() ? option.get_name() : "--" + option.get_lnames().front();
+  return FindOption(path, name);
+}
+
+bool RequiredUnlessBatch(std::string_view path, const CLI::Option& option) {
+  const OptionRow* row = RowOf(path, option);
+  return row != nullptr && row->need == Need::kUnlessBatch;
 }
 
 void BuildApplication(CLI::App& app, int& status, const std::string& version, std::ostream& out,
@@ -366,11 +340,9 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version, st
       "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
       "options."));
   const Streams io{out, err, in, run};
-  AddBootCommand(app, status, io);
-  AddCsrCommand(app, status, io);
-  AddPcieCommand(app, status, io);
-  AddMapCommand(app, status, io);
-  AddWhereisCommand(app, status, io);
+  for (const Subcommand& spec : kSubcommands) {
+    AddSubcommand(app, spec, status, io);
+  }
   AddImageCommand(app, status, io);
   AddDecodeCommand(app, status, io);
   AddHelpCommand(app);
@@ -443,10 +415,10 @@ int RunCommandLine(std::vector<std::string> args, const std::string& version, st
     }
     err << ParseErrorMessage(app, args, e) << "\n";
     return kExitBadInput;
-  } catch (const InputError& e) {
-    // A value the option's kind refuses, read once the line was parsed.
-    err << CommandPath(app) << ": " << e.what() << "\n";
-    return kExitBadInput;
+  } catch (...) {
+    // A value the option's kind refuses, read once the line was parsed, or a subcommand's
+    // failure.
+    return StatusOfFailure(err, command);
   }
   return status;
 }

@@ -7,7 +7,10 @@
 
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "tools/vocabulary/option_table.h"
 
 namespace CLI {
 class App;
@@ -22,8 +25,12 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version,
                       std::ostream& out = std::cout, std::ostream& err = std::cerr,
                       std::istream& in = std::cin, bool run = true);
 
-// Whether the option is one of those: the help and the man page's synopsis say so.
-bool RequiredUnlessBatch(const CLI::Option& option);
+// The option table's row of an option of the subcommand `path` ("csr", "earlyio image list");
+// nullptr for --help, --version and decode's register values.
+const OptionRow* RowOf(std::string_view path, const CLI::Option& option);
+
+// Whether the option is required unless --batch is given: the man page's synopsis says so.
+bool RequiredUnlessBatch(std::string_view path, const CLI::Option& option);
 
 // The message `args` (the words after the program's name) would be refused with, or "": the
 // line is parsed and its values read, and nothing runs.

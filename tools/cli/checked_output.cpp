@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 
 namespace earlyio {
 

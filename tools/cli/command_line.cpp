@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 
 namespace earlyio {
 

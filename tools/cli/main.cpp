@@ -7,8 +7,9 @@
 
 #include "tools/cli/application.h"
 #include "tools/cli/checked_output.h"
-#include "tools/cli/exit_status.h"
-#include "tools/report/message.h"
+#include "tools/cli/failure.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/message.h"
 
 int main(int argc, char** argv) {
   // Every write to standard output is checked; the first failure decides the exit status.
@@ -25,9 +26,8 @@ int main(int argc, char** argv) {
   int status;
   try {
     status = earlyio::RunCommandLine({argv + 1, argv + argc}, EARLYIO_VERSION);
-  } catch (const std::bad_alloc&) {
-    earlyio::Say(std::cerr, "", "out of memory");
-    status = earlyio::kExitBadInput;
+  } catch (...) {
+    status = earlyio::StatusOfFailure(std::cerr, "");
   }
   errors.Flush();
   int error = output.Finish();

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-// The options of the table on one subcommand: each added to the parser with its names, help
-// and placeholder, and, once the command line is parsed, its words read by its kind into the
-// command's own typed value.
+// The rows of the option table on one subcommand: each added to the parser with its names, help,
+// placeholder and need, and, once the command line is parsed, its words read by its kind into
+// the subcommand's values.
 #pragma once
 
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/cli/option_table.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/option_table.h"
 
 namespace CLI {
 class App;
@@ -19,12 +18,6 @@ class Option;
 
 namespace earlyio {
 
-enum class Need : uint8_t {
-  kOptional,
-  kRequired,
-  kUnlessBatch,  // required, unless the subcommand's --batch is given
-};
-
 // The end of the help of an option that one request needs and a batch does without.
 constexpr const char kRequiredUnlessBatch[] = "; required, unless --batch";
 
@@ -32,69 +25,23 @@ class OptionBinder {
  public:
   explicit OptionBinder(CLI::App* command) : command_(command) {}
 
-  CLI::Option* Flag(OptionId id, bool& target);
-  // Words kept as written: files, GUIDs, text.
-  CLI::Option* Word(OptionId id, std::string& target, Need need = Need::kOptional);
-  CLI::Option* Word(OptionId id, std::optional<std::string>& target);
-  CLI::Option* Words(OptionId id, std::vector<std::string>& target, Need need = Need::kOptional);
+  // Adds the row's option to the subcommand.
+  CLI::Option* Bind(const OptionRow& row);
 
-  // A value read by `read(row, word, name)`, which throws InputError for a value it refuses.
-  template <typename T, typename Read>
-  CLI::Option* Value(OptionId id, std::optional<T>& target, Need need, Read read) {
-    return Add(id, need,
-               [&target, read](const OptionRow& row, const std::vector<std::string>& w,
-                               const std::string& name) {
-                 target = static_cast<T>(read(row, w.front(), name));
-               });
-  }
-  template <typename T, typename Read>
-  CLI::Option* Value(OptionId id, T& target, Need need, Read read) {
-    return Add(id, need,
-               [&target, read](const OptionRow& row, const std::vector<std::string>& w,
-                               const std::string& name) { target = read(row, w.front(), name); });
-  }
-  // A value read from all the words given, by `read(row, words, name)`.
-  template <typename T, typename Read>
-  CLI::Option* FromWords(OptionId id, T& target, Need need, Read read) {
-    return Add(id, need,
-               [&target, read](const OptionRow& row, const std::vector<std::string>& words,
-                               const std::string& name) { target = read(row, words, name); });
-  }
-  template <typename T, typename Read>
-  CLI::Option* Values(OptionId id, std::vector<T>& target, Read read) {
-    return Add(id, Need::kOptional,
-               [&target, read](const OptionRow& row, const std::vector<std::string>& words,
-                               const std::string& name) {
-                 target.clear();
-                 for (const std::string& word : words) {
-                   target.push_back(static_cast<T>(read(row, word, name)));
-                 }
-               });
-  }
-
-  // Reads every option given into its value, in the order they were added; then names every
-  // option needed unless --batch that is missing when --batch is not given. Throws InputError.
-  void Read() const;
+  // Reads every option given into `values`, in the order they were added. Then refuses, with
+  // --batch, the options that may not go with it, and without it, names every option needed
+  // unless --batch that is missing. Throws InputError.
+  void Read(OptionValues& values) const;
 
  private:
-  using Store = std::function<void(const OptionRow&, const std::vector<std::string>&,
-                                   const std::string& name)>;
-  CLI::Option* Add(OptionId id, Need need, Store store);
-
   struct Bound {
     const OptionRow* row;
-    CLI::Option* option;
-    Need need;
     std::shared_ptr<std::vector<std::string>> words;
-    Store store;
+    std::shared_ptr<bool> flag;  // a flag's
+    bool Given() const { return flag ? *flag : !words->empty(); }
   };
   CLI::App* command_;
   std::vector<Bound> bound_;
 };
-
-// Readers for Value(), by the option's kind.
-uint64_t ReadNumberWord(const OptionRow& row, const std::string& word, const std::string& name);
-uint8_t ReadBoxWord(const OptionRow& row, const std::string& word, const std::string& name);
-uint8_t ReadBitsWord(const OptionRow& row, const std::string& word, const std::string& name);
 
 }  // namespace earlyio

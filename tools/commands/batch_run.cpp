@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "common/register_layouts.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/commands/batch_run.h"
 
 #include <unistd.h>
@@ -11,11 +11,11 @@
 #include <nlohmann/json.hpp>
 
 #include "tools/input/batch_lines.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/input_file.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/message.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/message.h"
 #include "earlyio/register_access.h"
 
 namespace earlyio {
@@ -77,8 +77,7 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
              std::string_view command, const BatchLineHandler& handler) {
   simdjson::ondemand::parser parser;
   if (parser.allocate(kParserCapacity) != simdjson::SUCCESS) {
-    Say(err, command, "out of memory");
-    return kExitBadInput;
+    throw std::bad_alloc();
   }
   JsonOut json(out);
   BatchLines lines(source, kMaxBatchLine, [&json, &out, &err] {
@@ -184,23 +183,13 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
     BatchSource source(stdin_stream);
     return RunBatch(source, path, out, err, command, handler);
   }
-  int fd;
-  try {
-    fd = OpenInput(path);
-  } catch (const InputError& e) {
-    Say(err, command, e.what());
-    return kExitBadInput;
-  }
+  const int fd = OpenInput(path);
   BatchSource source(fd);
   int status = RunBatch(source, path, out, err, command, handler);
   if (fd != STDIN_FILENO) {
     close(fd);
   }
   return status;
-}
-
-void WriteAddress(JsonOut& out, uint32_t address) {
-  out.Raw("\"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
 }
 
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,

@@ -16,8 +16,8 @@
 
 #include "sim/board.h"
 #include "tools/input/batch_lines.h"
-#include "tools/report/json_out.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/json_out.h"
+#include "tools/simulation/simulated_platform.h"
 
 namespace earlyio {
 
@@ -46,9 +46,6 @@ int RunBatch(BatchSource& source, const std::string& path, std::ostream& out, st
 // std::cin) and runs it.
 int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostream& out,
                  std::ostream& err, std::string_view command, const BatchLineHandler& handler);
-
-// "address": N, "address_hex": "0x........": how every JSON answer gives an address.
-void WriteAddress(JsonOut& out, uint32_t address);
 
 // The document's object: checks that the line holds one JSON object and nothing after it.
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/commands/boot_command.h"
 
 #include <cstdio>
@@ -11,11 +11,11 @@
 #include "startup/entry.h"
 #include "startup/lpc_registers.h"
 #include "tools/input/board_file.h"
-#include "tools/report/hex_text.h"
-#include "tools/input/input_error.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/message.h"
 #include "tools/report/boot_report.h"
-#include "tools/report/lpc_decode_text.h"
+#include "tools/registers/lpc_decode_text.h"
 #include "tools/report/printer.h"
 #include "tools/report/superio_report.h"
 #include "tools/report/trace_meaning.h"
@@ -235,15 +235,16 @@ BootReport MakeReport(sim::Board& board, const BridgeState& before,
 
 }  // namespace
 
-int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& err) {
+BootOptions BootOptionsOf(const OptionValues& v) {
+  return {.board_file = v.Text(OptionId::kBoard),
+          .trace = v.Flag(OptionId::kTrace),
+          .json = v.Flag(OptionId::kBootJson)};
+}
+
+int RunBoot(const BootOptions& options, std::ostream& out, std::ostream& /*err*/) {
   BoardSetup setup;
-  try {
-    if (!options.board_file.empty()) {
-      setup = LoadBoardFile(options.board_file);
-    }
-  } catch (const InputError& e) {
-    Say(err, "boot", e.what());
-    return kExitBadInput;
+  if (!options.board_file.empty()) {
+    setup = LoadBoardFile(options.board_file);
   }
   sim::Board board;
   ApplyBoard(setup, board);

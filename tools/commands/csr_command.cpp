@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/cli/option_table.h"
-#include "tools/cli/option_values.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/input/option_values.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/commands/csr_command.h"
 
 #include <array>
@@ -14,105 +14,46 @@
 
 #include "common/register_layouts.h"
 #include "earlyio/register_access.h"
-#include "tools/input/batch_fields.h"
+#include "tools/input/batch_request.h"
 #include "tools/commands/batch_run.h"
-#include "tools/report/box_names.h"
-#include "tools/input/input_error.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/report/csr_report.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {
 
 namespace {
 
-// The keys of a batch line: the request's fields, read as their options read them, or the
-// record's two words.
-enum CsrKey : uint32_t {
-  KEY_BOX,
-  KEY_INSTANCE,
-  KEY_FB,
-  KEY_SOCKET,
-  KEY_OFFSET,
-  KEY_SIZE,
-  KEY_RESERVED,
-  KEY_CSR_OFFSET,
-  KEY_LOCATION,
-  KEY_COUNT,
-};
-
-constexpr OptionId kKeys[KEY_COUNT] = {
-    OptionId::kBox,      OptionId::kInstance,  OptionId::kFb,
-    OptionId::kSocket,   OptionId::kCsrOffset, OptionId::kSize,
-    OptionId::kReserved, OptionId::kCsrWord,   OptionId::kLocationWord,
-};
-
-constexpr uint32_t Bit(CsrKey key) {
-  return 1u << key;
-}
-constexpr uint32_t kFieldKeys = Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) |
-                                Bit(KEY_OFFSET) | Bit(KEY_SIZE) | Bit(KEY_RESERVED);
-constexpr uint32_t kFieldRequired =
-    Bit(KEY_BOX) | Bit(KEY_INSTANCE) | Bit(KEY_FB) | Bit(KEY_SOCKET) | Bit(KEY_OFFSET);
-constexpr uint32_t kRawKeys = Bit(KEY_CSR_OFFSET) | Bit(KEY_LOCATION);
 constexpr uint32_t kDefaultSizeCode = 2;  // 32-bit
 constexpr uint64_t kDefaultSizeBits = 32;
 
-const OptionRow& KeyRow(uint32_t k) {
-  return Option(kKeys[k]);
+using Id = OptionId;
+constexpr uint64_t Bit(OptionId id) {
+  return BatchRequest::Bit(id);
 }
+// A line gives the request's fields or the record's two words.
+constexpr uint64_t kFieldKeys = Bit(Id::kBox) | Bit(Id::kInstance) | Bit(Id::kFb) |
+                                Bit(Id::kSocket) | Bit(Id::kCsrOffset) | Bit(Id::kSize) |
+                                Bit(Id::kReserved);
+constexpr uint64_t kFieldRequired =
+    Bit(Id::kBox) | Bit(Id::kInstance) | Bit(Id::kFb) | Bit(Id::kSocket) | Bit(Id::kCsrOffset);
+constexpr uint64_t kRawKeys = Bit(Id::kCsrWord) | Bit(Id::kLocationWord);
 
-int FindKey(std::string_view key) {
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    if (KeyRow(k).key == key) {
-      return static_cast<int>(k);
-    }
-  }
-  return -1;
-}
-
-std::vector<std::string_view> KeyNames() {
-  std::vector<std::string_view> names;
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    names.push_back(KeyRow(k).key);
-  }
-  return names;
-}
-
-std::string MissingKeys(uint32_t missing) {
+std::string MissingKeys(uint64_t missing) {
   std::string text = "missing";
-  for (uint32_t k = 0; k < KEY_COUNT; ++k) {
-    if (missing & (1u << k)) {
+  for (const OptionRow& row : kOptionTable) {
+    if ((missing & Bit(row.id)) != 0) {
       text += ' ';
-      text += KeyRow(k).key;
+      text += row.key;
     }
   }
   return text;
-}
-
-// The box field: a name string, a number string or a JSON number.
-bool ReadBoxField(simdjson::ondemand::value value, uint64_t* box, std::string* error) {
-  std::string_view text;
-  simdjson::ondemand::json_type type;
-  if (value.type().get(type) != simdjson::SUCCESS) {
-    *error = "box: malformed value";
-    return false;
-  }
-  if (type == simdjson::ondemand::json_type::string &&
-      value.get_string().get(text) == simdjson::SUCCESS) {
-    try {
-      *box = ReadBoxValue(text, "box", '"');
-      return true;
-    } catch (const InputError& e) {
-      *error = e.what();
-      return false;
-    }
-  }
-  return ReadNumberField(value, "box", Option(OptionId::kBox).max, box, error);
 }
 
 // A batch line into the record's two words.
@@ -120,78 +61,42 @@ bool ParseCsrLine(simdjson::ondemand::parser& parser, std::string_view line, siz
                   uint32_t* csr_offset, uint32_t* location, std::string* error) {
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
-  if (!LineObject(parser, line, capacity, &doc, &object, error)) {
+  BatchRequest r;
+  if (!LineObject(parser, line, capacity, &doc, &object, error) ||
+      !ReadBatchRequest(object, subcommand::kCsr, &r, error) || !LineEnds(doc, error)) {
     return false;
   }
-  uint64_t values[KEY_COUNT] = {};
-  values[KEY_SIZE] = kDefaultSizeBits;
-  uint32_t seen = 0;
-  for (auto field : object) {
-    std::string_view key;
-    if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
-      *error = "not a JSON object";
-      return false;
-    }
-    int k = FindKey(key);
-    if (k < 0) {
-      *error = Excerpt(key) + ": unknown key" + DidYouMean(key, KeyNames());
-      return false;
-    }
-    if (seen & (1u << k)) {
-      *error = Excerpt(key) + ": given twice";
-      return false;
-    }
-    seen |= 1u << k;
-    const OptionRow& row = KeyRow(static_cast<uint32_t>(k));
-    bool ok = row.kind == ValueKind::kBox
-                  ? ReadBoxField(field.value(), &values[k], error)
-                  : ReadNumberField(
-                        field.value(), row.key, row.kind == ValueKind::kBits ? UINT64_MAX : row.max,
-                        &values[k], error,
-                        row.kind == ValueKind::kHex ? NumberKind::kHexValue : NumberKind::kCount);
-    if (!ok) {
-      // A size that is no whole number is no width either: say which widths there are.
-      constexpr std::string_view kNotWhole = " must be a whole number";
-      if (row.kind == ValueKind::kBits && error->ends_with(kNotWhole)) {
-        error->replace(error->size() - kNotWhole.size(), kNotWhole.size(),
-                       std::string(" is not ") + kSizeWanted);
-      }
-      return false;
-    }
-  }
-  if (!LineEnds(doc, error)) {
-    return false;
-  }
-  if ((seen & kFieldKeys) != 0 && (seen & kRawKeys) != 0) {
+  if ((r.given & kFieldKeys) != 0 && (r.given & kRawKeys) != 0) {
     *error =
         "a line gives either box, instance, fb, socket and offset, or csr_offset and "
         "location, not both";
     return false;
   }
-  if ((seen & kRawKeys) != 0) {
-    if ((seen & kRawKeys) != kRawKeys) {
-      *error = MissingKeys(kRawKeys & ~seen);
+  if ((r.given & kRawKeys) != 0) {
+    if ((r.given & kRawKeys) != kRawKeys) {
+      *error = MissingKeys(kRawKeys & ~r.given);
       return false;
     }
-    *csr_offset = static_cast<uint32_t>(values[KEY_CSR_OFFSET]);
-    *location = static_cast<uint32_t>(values[KEY_LOCATION]);
+    *csr_offset = static_cast<uint32_t>(r.Number(Id::kCsrWord));
+    *location = static_cast<uint32_t>(r.Number(Id::kLocationWord));
     return true;
   }
-  if ((seen & kFieldRequired) != kFieldRequired) {
-    *error = MissingKeys(kFieldRequired & ~seen);
+  if ((r.given & kFieldRequired) != kFieldRequired) {
+    *error = MissingKeys(kFieldRequired & ~r.given);
     return false;
   }
-  const std::optional<uint32_t> size_code = SizeCodeOfBits(values[KEY_SIZE]);
+  const uint64_t bits = r.Has(Id::kSize) ? r.Number(Id::kSize) : kDefaultSizeBits;
+  const std::optional<uint32_t> size_code = SizeCodeOfBits(bits);
   if (!size_code) {
-    *error = SizeRefusal("size", values[KEY_SIZE]);
+    *error = SizeRefusal("size", bits);
     return false;
   }
-  *csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(values[KEY_BOX]),
-                                     static_cast<uint8_t>(values[KEY_FB]), *size_code,
-                                     static_cast<uint32_t>(values[KEY_OFFSET]));
-  *location = EarlyIoMakeCsrLocation(static_cast<uint8_t>(values[KEY_INSTANCE]),
-                                     static_cast<uint8_t>(values[KEY_SOCKET]),
-                                     static_cast<uint16_t>(values[KEY_RESERVED]));
+  *csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(r.Number(Id::kBox)),
+                                     static_cast<uint8_t>(r.Number(Id::kFb)), *size_code,
+                                     static_cast<uint32_t>(r.Number(Id::kCsrOffset)));
+  *location = EarlyIoMakeCsrLocation(static_cast<uint8_t>(r.Number(Id::kInstance)),
+                                     static_cast<uint8_t>(r.Number(Id::kSocket)),
+                                     static_cast<uint16_t>(r.Number(Id::kReserved)));
   return true;
 }
 
@@ -243,15 +148,8 @@ void OddAccessWarnings(uint32_t csr_offset, std::string* lines) {
 }
 
 int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
-  CsrRequest r;
-  Topology topology;
-  try {
-    r = RequestFromOptions(options);
-    topology = TopologyFor(options.topology, err, "csr", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "csr", e.what());
-    return kExitBadInput;
-  }
+  const CsrRequest r = RequestFromOptions(options);
+  const Topology topology = TopologyFor(options.topology, err, "csr", options.quiet);
   uint32_t csr_offset = EarlyIoMakeCsrOffset(static_cast<uint8_t>(r.box),
                                              static_cast<uint8_t>(r.fb), r.size_code, r.offset);
   uint32_t location =
@@ -282,13 +180,7 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 }
 
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
-  Topology topology;
-  try {
-    topology = TopologyFor(options.topology, err, "csr", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "csr", e.what());
-    return kExitBadInput;
-  }
+  const Topology topology = TopologyFor(options.topology, err, "csr", options.quiet);
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "csr",
@@ -312,20 +204,28 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
 
 }  // namespace
 
+CsrOptions CsrOptionsOf(const OptionValues& v) {
+  CsrOptions o;
+  o.box = v.Number<uint8_t>(OptionId::kBox);
+  o.instance = v.Number<uint8_t>(OptionId::kInstance);
+  o.fb = v.Number<uint8_t>(OptionId::kFb);
+  o.socket = v.Number<uint8_t>(OptionId::kSocket);
+  o.offset = v.Number<uint16_t>(OptionId::kCsrOffset);
+  o.size = v.Number<uint8_t>(OptionId::kSize);
+  o.reserved = v.Number<uint16_t>(OptionId::kReserved);
+  o.topology = v.Text(OptionId::kTopology);
+  o.batch = v.Text(OptionId::kCsrBatch);
+  o.json = v.Flag(OptionId::kCsrJson);
+  o.quiet = v.Flag(OptionId::kQuiet);
+  return o;
+}
+
 int RunCsr(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    Say(err, "csr", "--topology and --batch cannot both read standard input");
-    return kExitBadInput;
-  }
-  if (options.box || options.instance || options.fb || options.socket || options.offset ||
-      options.size || options.reserved || options.json) {
-    Say(err, "csr",
-        "--batch takes its requests from the file; give no request options "
-        "and no --json with it");
-    return kExitBadInput;
+    throw InputError("--topology and --batch cannot both read standard input");
   }
   return RunCsrBatch(options, out, err, in);
 }

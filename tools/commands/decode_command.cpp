@@ -3,12 +3,12 @@
 
 #include <algorithm>
 
-#include "tools/cli/exit_status.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
 #include "tools/registers/register_decode.h"
 #include "tools/report/decode_report.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 #include "tools/report/printer.h"
 
 namespace earlyio {
@@ -37,8 +37,7 @@ std::string RegisterNames() {
 int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err) {
   if (options.list) {
     if (!options.name.empty()) {
-      Say(err, "decode", "--list names every register; give it without one");
-      return kExitBadInput;
+      throw InputError("--list names every register; give it without one");
     }
     Print(RegisterList{kDecodableRegisters, kDecodableRegisterCount}, FormOf(options.json), out);
     return kExitOk;
@@ -50,22 +49,20 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
       text.assign(1, '\'').append(Excerpt(options.name)).append("' is not a register");
     }
     text.append("; the registers are ").append(RegisterNames()).append(" (earlyio decode --list)");
-    Say(err, "decode", text);
-    return kExitBadInput;
+    throw InputError(text);
   }
   const size_t most = reg->arguments[1].name != nullptr ? 2 : 1;
   if (options.values.empty() || options.values.size() > most) {
-    Say(err, "decode",
-        std::string(reg->name) + " takes " + (most == 1 ? "one value" : "one or two values") +
-            ": earlyio decode " + Usage(*reg));
-    return kExitBadInput;
+    throw InputError(std::string(reg->name) + " takes " +
+                     (most == 1 ? "one value" : "one or two values") + ": earlyio decode " +
+                     Usage(*reg));
   }
   Decoded decoded;
   try {
     decoded = reg->decode(options.values);
   } catch (const InputError& e) {
-    Say(err, "decode", reg->name + std::string(": ") + e.what());
-    return kExitBadInput;
+    // The refusal names the register.
+    throw InputError(reg->name + std::string(": ") + e.what());
   }
   Print(decoded, FormOf(options.json), out);
   for (const std::string& warning : decoded.warnings) {

@@ -12,6 +12,7 @@
 namespace earlyio {
 
 struct DecodeOptions {
+  static constexpr const char* kCommand = "decode";  // as messages name the subcommand
   std::string name{};              // a register of kDecodableRegisters; empty with --list
   std::vector<uint32_t> values{};  // one a register argument given, in order
   bool list = false;

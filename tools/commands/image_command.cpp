@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/commands/image_command.h"
 
 #include <unistd.h>
@@ -18,11 +18,11 @@
 #include "fwimage/peim_file.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/report/image_report.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 #include "tools/report/printer.h"
 
 namespace earlyio {

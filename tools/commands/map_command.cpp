@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/number.h"
 #include "tools/commands/map_command.h"
 
 #include <algorithm>
@@ -12,14 +12,14 @@
 
 #include "regaccess/box_lookup.h"
 #include "regaccess/host_block.h"
-#include "tools/report/box_names.h"
+#include "tools/registers/box_names.h"
 #include "tools/commands/csr_command.h"
-#include "tools/report/hex_text.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/report/map_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {
@@ -159,16 +159,19 @@ std::string AbsentSocket(const Topology& topology, uint8_t socket) {
          Hex(topology.fpga_present_map, 8) + ")";
 }
 
+MapOptions MapOptionsOf(const OptionValues& v) {
+  return {.topology = v.Text(OptionId::kTopology),
+          .socket = v.Number<uint8_t>(OptionId::kSocketFilter),
+          .json = v.Flag(OptionId::kMapJson),
+          .boxes = v.Numbers<uint8_t>(OptionId::kBoxFilter),
+          .quiet = v.Flag(OptionId::kQuiet)};
+}
+
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
   Topology topology;
   const std::optional<uint8_t> socket = options.socket;
   const std::vector<bool> shown = SelectedBoxes(options.boxes);
-  try {
-    topology = TopologyFor(options.topology, err, "map", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "map", e.what());
-    return kExitBadInput;
-  }
+  topology = TopologyFor(options.topology, err, "map", options.quiet);
   std::vector<MapEntry> all = MapTopology(topology, socket);
   std::vector<MapEntry> entries;
   for (const MapEntry& e : all) {

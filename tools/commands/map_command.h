@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/input/option_values.h"
 #include "tools/input/topology_file.h"
 #include "tools/report/map_report.h"
 
@@ -28,11 +29,12 @@ std::vector<MapEntry> MapTopology(const Topology& topology, std::optional<uint8_
 MapReport MakeMapReport(const std::vector<MapEntry>& shown, const std::vector<MapEntry>& all);
 
 struct MapOptions {
-  std::string topology{};  // empty: the built-in default topology
+  static constexpr const char* kCommand = "map";  // as messages name the subcommand
+  std::string topology{};                         // empty: the built-in default topology
   std::optional<uint8_t> socket{};
   bool json = false;
   std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
-  bool quiet = false;                // no warnings about the topology or the socket
+  bool quiet = false;            // no warnings about the topology or the socket
 };
 
 // --box's values as a mark for each box type 0 to 255 (every one when none is given); throws
@@ -41,6 +43,9 @@ std::vector<bool> SelectedBoxes(const std::vector<uint8_t>& boxes);
 
 // "socket N is in neither present map (...)", or "" for a socket that a map marks present.
 std::string AbsentSocket(const Topology& topology, uint8_t socket);
+
+// The options a command line gave, read by their kinds.
+MapOptions MapOptionsOf(const OptionValues& values);
 
 int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err);
 

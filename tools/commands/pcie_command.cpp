@@ -2,25 +2,25 @@
 #include "common/register_layouts.h"
 #include "regaccess/host_block.h"
 #include "regaccess/segment_table.h"
-#include "tools/cli/exit_status.h"
-#include "tools/cli/option_table.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/option_table.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/commands/pcie_command.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "tools/input/batch_fields.h"
+#include "tools/input/batch_request.h"
 #include "tools/commands/batch_run.h"
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/json_input.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 #include "tools/report/pcie_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/vocabulary/message.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_option.h"
 
 namespace earlyio {
@@ -30,10 +30,7 @@ namespace {
 // Bits 31:28 of Offset are not part of it.
 constexpr uint32_t kOffsetMask = regfield::kConfigOffset.FieldMask();
 
-// The keys of a batch line, read as the options read them.
-const OptionRow& kSegmentRow = Option(OptionId::kSegment);
 const OptionRow& kOffsetRow = Option(OptionId::kPcieOffset);
-const OptionRow& kHostRow = Option(OptionId::kHost);
 
 struct PcieRequest {
   uint32_t offset = 0;
@@ -46,92 +43,27 @@ std::string SegmentsDiffer(uint32_t location, uint32_t given, const char* name) 
          " " + std::to_string(given);
 }
 
-// A batch line's offset: a JSON number, or text as on the command line.
-bool ReadOffsetField(simdjson::ondemand::value value, uint64_t* offset,
-                     std::optional<uint32_t>* segment, std::string* error) {
-  simdjson::ondemand::json_type type;
-  std::string_view text;
-  if (value.type().get(type) != simdjson::SUCCESS ||
-      type != simdjson::ondemand::json_type::string) {
-    return ReadNumberField(value, kOffsetRow.key, kOffsetRow.max, offset, error,
-                           NumberKind::kHexValue);
-  }
-  if (value.get_string().get(text) != simdjson::SUCCESS) {
-    *error = "offset: malformed string";
-    return false;
-  }
-  if (!IsLocationText(text)) {
-    return ReadNumberText(text, kOffsetRow.key, kOffsetRow.max, offset, error,
-                          NumberKind::kHexValue);
-  }
-  try {
-    const ConfigOffsetValue read = ReadConfigOffsetValue(kOffsetRow, text, kOffsetRow.key);
-    *offset = read.offset;
-    *segment = read.segment;
-    return true;
-  } catch (const InputError& e) {
-    *error = e.what();
-    return false;
-  }
-}
-
 bool ParsePcieLine(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                    PcieRequest* request, std::string* error) {
   simdjson::ondemand::document doc;
   simdjson::ondemand::object object;
-  if (!LineObject(parser, line, capacity, &doc, &object, error)) {
+  BatchRequest r;
+  if (!LineObject(parser, line, capacity, &doc, &object, error) ||
+      !ReadBatchRequest(object, subcommand::kPcie, &r, error) || !LineEnds(doc, error)) {
     return false;
   }
   // The segment is 0 unless the line or its location names one, as lspci's default domain.
-  request->segment = 0;
-  bool have_segment = false, have_offset = false, have_host = false;
-  std::optional<uint32_t> location_segment;
-  for (auto field : object) {
-    std::string_view key;
-    if (field.unescaped_key().get(key) != simdjson::SUCCESS) {
-      *error = "not a JSON object";
+  request->segment = static_cast<uint16_t>(r.Number(OptionId::kSegment));
+  request->offset = static_cast<uint32_t>(r.Number(OptionId::kPcieOffset));
+  request->host = r.Has(OptionId::kHost) ? r.Number(OptionId::kHost) != 0 : true;
+  if (r.location_segment) {
+    if (r.Has(OptionId::kSegment) && request->segment != *r.location_segment) {
+      *error = SegmentsDiffer(*r.location_segment, request->segment, "segment");
       return false;
     }
-    uint64_t n = 0;
-    bool* seen;
-    bool ok;
-    if (key == kSegmentRow.key) {
-      seen = &have_segment;
-      ok = ReadNumberField(field.value(), key, kSegmentRow.max, &n, error);
-      request->segment = static_cast<uint16_t>(n);
-    } else if (key == kOffsetRow.key) {
-      seen = &have_offset;
-      ok = ReadOffsetField(field.value(), &n, &location_segment, error);
-      request->offset = static_cast<uint32_t>(n);
-    } else if (key == kHostRow.key) {
-      seen = &have_host;
-      ok = ReadBoolField(field.value(), key, &request->host, error);
-    } else {
-      *error = Excerpt(key) + ": unknown key" +
-               DidYouMean(key, {kSegmentRow.key, kOffsetRow.key, kHostRow.key});
-      return false;
-    }
-    if (*seen) {
-      *error = Excerpt(key) + ": given twice";
-      return false;
-    }
-    *seen = true;
-    if (!ok) {
-      return false;
-    }
+    request->segment = static_cast<uint16_t>(*r.location_segment);
   }
-  if (!LineEnds(doc, error)) {
-    return false;
-  }
-  if (location_segment) {
-    if (have_segment && request->segment != *location_segment) {
-      *error = SegmentsDiffer(*location_segment, request->segment, "segment");
-      return false;
-    }
-    request->segment = static_cast<uint16_t>(*location_segment);
-    have_segment = true;
-  }
-  if (!have_offset) {
+  if (!r.Has(OptionId::kPcieOffset)) {
     *error = "missing offset";
     return false;
   }
@@ -189,27 +121,21 @@ std::string HighBitsWarning(uint32_t offset) {
 
 int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) {
   PcieRequest r;
-  Topology topology;
-  try {
-    if (!options.offset) {
-      throw InputError(RequiredUnlessBatchMessage({OptionName(kOffsetRow)}));
-    }
-    const std::optional<uint32_t> location_segment = options.offset->segment;
-    r.offset = options.offset->offset;
-    if (options.segment) {
-      r.segment = *options.segment;
-      if (location_segment && *location_segment != r.segment) {
-        throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
-      }
-    } else if (location_segment) {
-      r.segment = static_cast<uint16_t>(*location_segment);
-    }
-    r.host = !options.no_host;
-    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "pcie", e.what());
-    return kExitBadInput;
+  if (!options.offset) {
+    throw InputError(RequiredUnlessBatchMessage({OptionName(kOffsetRow)}));
   }
+  const std::optional<uint32_t> location_segment = options.offset->segment;
+  r.offset = options.offset->offset;
+  if (options.segment) {
+    r.segment = *options.segment;
+    if (location_segment && *location_segment != r.segment) {
+      throw InputError(SegmentsDiffer(*location_segment, r.segment, "--segment"));
+    }
+  } else if (location_segment) {
+    r.segment = static_cast<uint16_t>(*location_segment);
+  }
+  r.host = !options.no_host;
+  const Topology topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   const std::string warning = HighBitsWarning(r.offset);
   if (!warning.empty() && !options.quiet) {
     Say(err, "pcie", "warning: " + std::string(warning));
@@ -224,33 +150,32 @@ int RunSingle(const PcieOptions& options, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
+PcieOptions PcieOptionsOf(const OptionValues& v) {
+  PcieOptions o;
+  o.segment = v.Number<uint16_t>(OptionId::kSegment);
+  o.offset = v.Get<ConfigOffsetValue>(OptionId::kPcieOffset);
+  o.no_host = v.Flag(OptionId::kNoHost);
+  o.topology = v.Text(OptionId::kTopology);
+  o.batch = v.Text(OptionId::kPcieBatch);
+  o.json = v.Flag(OptionId::kPcieJson);
+  o.quiet = v.Flag(OptionId::kQuiet);
+  return o;
+}
+
 int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   if (options.batch.empty()) {
     return RunSingle(options, out, err);
   }
   if (options.batch == "-" && options.topology == "-") {
-    Say(err, "pcie", "--topology and --batch cannot both read standard input");
-    return kExitBadInput;
+    throw InputError("--topology and --batch cannot both read standard input");
   }
-  if (options.segment || options.offset || options.no_host || options.json || options.quiet) {
-    Say(err, "pcie",
-        "--batch takes its requests from the file; give no --segment, "
-        "--offset, --no-host, --json or --quiet with it");
-    return kExitBadInput;
-  }
-  Topology topology;
-  try {
-    topology = TopologyFor(options.topology, err, "pcie", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "pcie", e.what());
-    return kExitBadInput;
-  }
+  const Topology topology = TopologyFor(options.topology, err, "pcie", options.quiet);
   SimulatedPlatform platform(topology);
   return RunBatchFile(
       options.batch, in, out, err, "pcie",
-      [&platform, &topology](simdjson::ondemand::parser& parser, std::string_view line,
-                             size_t capacity, JsonOut& json, std::string* error,
-                             std::string* /*fatal*/, std::string* warnings) {
+      [&platform, &topology, quiet = options.quiet](
+          simdjson::ondemand::parser& parser, std::string_view line, size_t capacity, JsonOut& json,
+          std::string* error, std::string* /*fatal*/, std::string* warnings) {
         PcieRequest r;
         if (!ParsePcieLine(parser, line, capacity, &r, error)) {
           return false;
@@ -261,7 +186,7 @@ int RunPcie(const PcieOptions& options, std::ostream& out, std::ostream& err, st
         WritePcieAnswer(json,
                         MakePcieReport(r.segment, r.offset, address, from.text, from.fallback));
         const std::string warning = HighBitsWarning(r.offset);
-        if (!warning.empty()) {
+        if (!warning.empty() && !quiet) {
           warnings->append(warning).push_back('\n');
         }
         return true;

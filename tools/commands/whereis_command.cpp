@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/exit_status.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/exit_status.h"
+#include "tools/vocabulary/number.h"
 #include "tools/commands/whereis_command.h"
 
 #include <iostream>
@@ -9,16 +9,16 @@
 #include <cstdio>
 
 #include "common/register_layouts.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/report/map_report.h"
 #include "tools/report/printer.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 #include "tools/commands/batch_run.h"
 #include "tools/commands/map_command.h"
-#include "tools/commands/simulated_platform.h"
+#include "tools/simulation/simulated_platform.h"
 #include "tools/input/topology_file.h"
 #include "tools/input/topology_option.h"
 
@@ -108,29 +108,33 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
   return found;
 }
 
+WhereisOptions WhereisOptionsOf(const OptionValues& v) {
+  return {.target = ParseWhereisQuery(v.Text(OptionId::kWhereisTarget)),
+          .topology = v.Text(OptionId::kTopology),
+          .socket = v.Number<uint8_t>(OptionId::kSocketFilter),
+          .json = v.Flag(OptionId::kWhereisJson),
+          .boxes = v.Numbers<uint8_t>(OptionId::kBoxFilter),
+          .quiet = v.Flag(OptionId::kQuiet)};
+}
+
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err) {
   const WhereisQuery& query = options.target;
   Topology topology;
   std::optional<uint8_t> socket = options.socket;
   const std::vector<bool> boxes = SelectedBoxes(options.boxes);
-  try {
-    // A location's segment is its socket's: the module gives socket N segment N.
-    if (query.segment && socket && *socket != *query.segment) {
-      throw InputError("the location's segment " + std::to_string(*query.segment) +
-                       " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
-    }
-    if (query.segment && *query.segment <= 0xFF) {
-      socket = static_cast<uint8_t>(*query.segment);
-    }
-    // A location without a segment is in segment 0, as lspci and `pcie` read it.
-    if (!query.flat && !query.segment && !socket) {
-      socket = 0;
-    }
-    topology = TopologyFor(options.topology, err, "whereis", options.quiet);
-  } catch (const InputError& e) {
-    Say(err, "whereis", e.what());
-    return kExitBadInput;
+  // A location's segment is its socket's: the module gives socket N segment N.
+  if (query.segment && socket && *socket != *query.segment) {
+    throw InputError("the location's segment " + std::to_string(*query.segment) +
+                     " is not --socket " + std::to_string(*socket) + " (socket N has segment N)");
   }
+  if (query.segment && *query.segment <= 0xFF) {
+    socket = static_cast<uint8_t>(*query.segment);
+  }
+  // A location without a segment is in segment 0, as lspci and `pcie` read it.
+  if (!query.flat && !query.segment && !socket) {
+    socket = 0;
+  }
+  topology = TopologyFor(options.topology, err, "whereis", options.quiet);
   if (socket && !options.quiet) {
     const std::string absent = AbsentSocket(topology, *socket);
     if (!absent.empty()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/input/option_values.h"
 #include "tools/commands/map_command.h"
 
 namespace earlyio {
@@ -33,15 +34,19 @@ std::vector<MapEntry> WhereisEntries(const std::vector<MapEntry>& map, const Whe
 uint32_t WhereisOffset(const WhereisQuery& query);
 
 struct WhereisOptions {
+  static constexpr const char* kCommand = "whereis";  // as messages name the subcommand
   WhereisQuery target{};
   std::string topology{};  // empty: the built-in default topology
   std::optional<uint8_t> socket{};
   bool json = false;
   std::vector<uint8_t> boxes{};  // --box: only these box types (empty: all)
-  bool quiet = false;                // no warnings about the topology or the socket
+  bool quiet = false;            // no warnings about the topology or the socket
 };
 
 // Exit status 0 with the list, kExitNothingThere when nothing translates there, 2 on bad input.
+// The options a command line gave, read by their kinds.
+WhereisOptions WhereisOptionsOf(const OptionValues& values);
+
 int RunWhereis(const WhereisOptions& options, std::ostream& out, std::ostream& err);
 
 }  // namespace earlyio

@@ -63,8 +63,8 @@ std::string BashCompletion() {
       for (const std::string& name : OptionNames(*option)) {
         options.push_back(name);
         if (option->get_expected_max() > 0) {
-          (TakesFile(*option) ? files : values).push_back(name);
-          const std::vector<std::string> words = ValueWords(*option);
+          (TakesFile(command.path, *option) ? files : values).push_back(name);
+          const std::vector<std::string> words = ValueWords(command.path, *option);
           if (!words.empty()) {
             word_values += "    \"" + command.path + " " + name +
                            "\")\n      COMPREPLY=($(compgen -W \"" + Join(words) +
@@ -81,7 +81,7 @@ std::string BashCompletion() {
     }
     bool file_arguments = false;
     for (const CLI::Option* positional : command.positionals) {
-      file_arguments = file_arguments || TakesFile(*positional);
+      file_arguments = file_arguments || TakesFile(command.path, *positional);
     }
     offers += "    \"" + command.path + "\")\n";
     offers += "      subcommands=\"" + Join(subcommands) + "\"\n";

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/docs/command_tree.h"
 
-#include "tools/cli/exit_status.h"
-#include "tools/report/box_names.h"
+#include "tools/cli/application.h"
+
+#include "tools/vocabulary/exit_status.h"
+#include "tools/registers/box_names.h"
 
 namespace earlyio::docs {
 
@@ -46,22 +48,23 @@ std::string ValueName(const CLI::Option& option) {
   return option.get_type_name();
 }
 
-bool TakesFile(const CLI::Option& option) {
-  const std::string value = ValueName(option);
-  return value == "FILE" || value == "IMAGE";
+bool TakesFile(const std::string& path, const CLI::Option& option) {
+  const OptionRow* row = RowOf(path, option);
+  return row != nullptr && (row->kind == ValueKind::kFile || row->kind == ValueKind::kBatch);
 }
 
-std::vector<std::string> ValueWords(const CLI::Option& option) {
-  const std::string value = ValueName(option);
+std::vector<std::string> ValueWords(const std::string& path, const CLI::Option& option) {
+  const OptionRow* row = RowOf(path, option);
+  const ValueKind kind = row != nullptr ? row->kind : ValueKind::kText;
   std::vector<std::string> words;
-  if (value == "BOX") {
+  if (kind == ValueKind::kBox) {
     const std::string list = BoxNameList();
     for (size_t at = 0; at < list.size();) {
       size_t end = list.find(", ", at);
       words.push_back(list.substr(at, end == std::string::npos ? end : end - at));
       at = end == std::string::npos ? list.size() : end + 2;
     }
-  } else if (value == "BITS") {
+  } else if (kind == ValueKind::kBits) {
     words = {"8", "16", "32", "64"};
   }
   return words;
@@ -79,7 +82,7 @@ std::vector<std::string> OptionNames(const CLI::Option& option) {
 }
 
 std::string FooterNotes(const std::string& footer) {
-  const std::string table = kExitStatusTable;
+  const std::string table = ExitStatusTable();
   const std::string heading = table.substr(0, table.find('\n') + 1);
   size_t at = footer.find(heading);
   std::string notes = at == std::string::npos ? footer : footer.substr(0, at);

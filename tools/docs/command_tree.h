@@ -24,12 +24,12 @@ std::vector<Command> CommandTree(const CLI::App& app);
 // What an option's value is called in the help (FILE, N), or "" for a flag.
 std::string ValueName(const CLI::Option& option);
 
-// Whether the option or positional names a file to read or write.
-bool TakesFile(const CLI::Option& option);
+// Whether the option or positional of the command `path` names a file to read or write.
+bool TakesFile(const std::string& path, const CLI::Option& option);
 
 // The words an option's value is one of, for completion ("--box": the box type names,
 // "--size": 8 16 32 64); empty when its values are not a short list.
-std::vector<std::string> ValueWords(const CLI::Option& option);
+std::vector<std::string> ValueWords(const std::string& path, const CLI::Option& option);
 
 // Every name of the option, long names first ("--output", "-o").
 std::vector<std::string> OptionNames(const CLI::Option& option);

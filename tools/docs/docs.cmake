@@ -4,7 +4,7 @@
 # page's date is SOURCE_DATE_EPOCH's (Debian's build sets it from debian/changelog), else the
 # last commit's, else 1970-01-01: never the time of the build.
 add_executable(earlyio_docs ${CMAKE_CURRENT_SOURCE_DIR}/docs/docs_main.cpp)
-target_link_libraries(earlyio_docs PRIVATE earlyio_cli)
+target_link_libraries(earlyio_docs PRIVATE earlyio_tool_docs)
 target_compile_options(earlyio_docs PRIVATE -Wall -Wextra)
 
 set(EARLYIO_DOCS_EPOCH 0)

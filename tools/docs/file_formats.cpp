@@ -8,8 +8,8 @@
 
 #include "tools/input/board_file.h"
 #include "tools/input/topology_file.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio::docs {
 

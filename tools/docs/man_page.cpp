@@ -8,10 +8,10 @@
 
 #include "tools/cli/application.h"
 #include "tools/cli/command_line.h"
-#include "tools/cli/exit_status.h"
+#include "tools/vocabulary/exit_status.h"
 #include "tools/docs/command_tree.h"
 #include "tools/docs/file_formats.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio::docs {
 
@@ -115,9 +115,10 @@ std::string Synopsis(const Command& command) {
   std::string request;
   const CLI::Option* batch = nullptr;
   for (const CLI::Option* option : command.options) {
-    if (RequiredUnlessBatch(*option)) {
+    if (RequiredUnlessBatch(command.path, *option)) {
       request += (request.empty() ? "" : " ") + SynopsisWords(*option);
-    } else if (option->get_name() == "--batch") {
+    } else if (const OptionRow* row = RowOf(command.path, *option);
+               row != nullptr && row->kind == ValueKind::kBatch) {
       batch = option;
     }
   }
@@ -126,7 +127,7 @@ std::string Synopsis(const Command& command) {
   }
   for (const CLI::Option* option : command.options) {
     if (option->get_name() == "--help" ||
-        (!request.empty() && (option == batch || RequiredUnlessBatch(*option)))) {
+        (!request.empty() && (option == batch || RequiredUnlessBatch(command.path, *option)))) {
       continue;
     }
     const std::string words = SynopsisWords(*option);
@@ -160,16 +161,10 @@ std::string CommandSection(const Command& command) {
 // The exit status table: "N meaning" lines after its heading.
 std::string ExitStatusSection() {
   std::string out = ".SH \"EXIT STATUS\"\n";
-  std::istringstream lines(kExitStatusTable);
-  std::string line;
-  std::getline(lines, line);  // the heading
-  while (std::getline(lines, line)) {
-    size_t space = line.find(' ');
-    if (space == std::string::npos) {
-      out += Paragraphs(line);
-      continue;
-    }
-    out += ".TP\n" + Bold(line.substr(0, space)) + "\n" + TextLine(line.substr(space + 1)) + "\n";
+  for (size_t i = 0; i < kExitStatusCount; ++i) {
+    const ExitStatusRow& row = kExitStatuses[i];
+    out +=
+        ".TP\n" + Bold(std::to_string(row.code)) + "\n" + TextLine(std::string(row.meaning)) + "\n";
   }
   return out;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/input/batch_fields.h"
 
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio {
 

@@ -10,7 +10,7 @@
 
 #include <simdjson.h>
 
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio {
 

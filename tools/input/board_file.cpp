@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 #include "tools/input/board_file.h"
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "tools/report/hex_text.h"
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/input_file.h"
 #include "tools/input/json_input.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
+#include "tools/vocabulary/hex_text.h"
 
 namespace earlyio {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 
 namespace earlyio {
 

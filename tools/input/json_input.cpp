@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 #include "tools/input/json_input.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 
 #include <simdjson.h>
 
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 #include "tools/input/input_file.h"
 
 namespace earlyio {

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio {
 

@@ -8,7 +8,7 @@
 
 #include "tools/input/input_file.h"
 #include "tools/input/topology_file.h"
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 
 namespace earlyio {
 
@@ -26,10 +26,5 @@ inline Topology TopologyFor(const std::string& path, std::ostream& err, std::str
   }
   return topology;
 }
-
-constexpr const char* kTopologyHelp =
-    "JSON topology file: cpu_type, instance_group_size, socket_present_map, fpga_present_map, "
-    "stack_bus, segment_base, cache_enable, pcie_base, segment_table (default: two sockets, "
-    "configuration base 0x80000000, cache enabled)";
 
 }  // namespace earlyio

@@ -2,11 +2,11 @@
 #include "tools/registers/register_decode.h"
 
 #include "common/register_layouts.h"
-#include "tools/input/input_error.h"
-#include "tools/input/topology_file.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/lpc_decode_text.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/simulation/topology.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/registers/lpc_decode_text.h"
 
 namespace earlyio {
 

@@ -13,7 +13,7 @@
 #include "sim/board.h"
 #include "sim/trace.h"
 #include "startup/sio_registers.h"
-#include "tools/report/lpc_decode_text.h"
+#include "tools/registers/lpc_decode_text.h"
 #include "tools/report/superio_report.h"
 
 namespace earlyio {

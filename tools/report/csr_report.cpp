@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "common/register_layouts.h"
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/json_fields.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/report/fields.h"
 
 namespace earlyio {
 
@@ -35,56 +35,20 @@ CsrReport MakeCsrReport(uint32_t csr_offset, uint32_t location, const CsrAnswer&
 }
 
 void WriteCsrAnswer(JsonOut& out, const CsrReport& report, std::string* messages) {
-  const CsrAnswer& answer = report.answer;
-  const std::vector<sim::FatalRecord>& fatal_stops = *report.stops;
-  out.Raw("{\"box\": ").String(BoxName(report.box)).Raw(", \"box_type\": ").Uint(report.box);
-  out.Raw(", \"instance\": ").Uint(report.instance);
-  out.Raw(", \"fb\": ").Uint(report.fb);
-  out.Raw(", \"socket\": ").Uint(report.socket);
-  out.Raw(", \"offset\": ").Uint(report.offset);
-  out.Raw(", \"size\": ").Uint(8u << report.size_code);
-  out.Raw(", \"reserved\": ").Uint(report.reserved);
-  out.Raw(", \"csr_offset\": ").Uint(report.csr_offset);
-  out.Raw(", \"location\": ").Uint(report.location).Raw(", ");
-  if (fatal_stops.empty()) {
-    out.Raw("\"address\": ").Uint(answer.address);
-    out.Raw(", \"address_hex\": ").String(Hex(answer.address, 8));
-  } else {
-    // The module's answer after a fatal stop is no register's address.
-    out.Raw("\"address\": null, \"address_hex\": null");
-  }
-  out.Raw(", \"attribute\": ").Uint(answer.attribute);
-  out.Raw(", \"width\": ").Uint(8u << report.width_code);
-  out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
-  out.Raw(", \"cache_enabled\": ").Bool(report.cache_enabled);
-  if (!answer.cache_hit) {
-    WriteBusDeviceFunction(out, answer.bus, answer.device, answer.function);
-    out.Raw(", \"segment\": ").Uint(answer.segment);
-    out.Raw(", \"base\": ").Uint(answer.segment_base);
-    out.Raw(", \"base_hex\": ").String(Hex(answer.segment_base, 8));
-    out.Raw(", \"fallback\": ").Bool(answer.base_fallback);
-  }
-  out.Raw(", \"fatal\": [");
-  // Each message is made once, on the end of *messages (or of a scratch string), and the JSON
-  // takes it from there.
-  std::string scratch;
-  std::string& text = messages != nullptr ? *messages : scratch;
-  for (size_t i = 0; i < fatal_stops.size(); ++i) {
-    const sim::FatalRecord& stop = fatal_stops[i];
-    out.Raw(i == 0 ? "{\"format\": " : ", {\"format\": ").String(stop.format);
-    out.Raw(", \"args\": [");
-    for (size_t a = 0; a < stop.args.size(); ++a) {
-      if (a > 0) {
-        out.Raw(", ");
-      }
-      out.Uint(stop.args[a]);
+  WriteFields(out, report);
+  if (messages != nullptr) {
+    for (const sim::FatalRecord& stop : *report.stops) {
+      stop.AppendMessage(messages);
+      messages->push_back('\n');
     }
-    const size_t start = text.size();
-    stop.AppendMessage(&text);
-    out.Raw("], \"message\": ").String(std::string_view(text).substr(start)).Char('}');
-    text.push_back('\n');
   }
-  out.Raw("]}");
+}
+
+std::string CsrAnswerKeys() {
+  static const std::vector<sim::FatalRecord> kNoStops;
+  CsrReport sample{};
+  sample.stops = &kNoStops;
+  return KeyListText(KeysOf(sample), "on a miss");
 }
 
 void PrintJson(const CsrReport& report, std::ostream& out) {

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "tools/report/hex_text.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

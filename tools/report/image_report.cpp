@@ -6,8 +6,8 @@
 #include "fwimage/image_checks.h"
 #include "fwimage/pi_layout.h"
 #include "fwimage/section.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 

@@ -3,10 +3,10 @@
 
 #include <cstdio>
 
-#include "tools/report/box_names.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/json_fields.h"
-#include "tools/report/json_out.h"
+#include "tools/registers/box_names.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/report/fields.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 
@@ -79,16 +79,66 @@ void PrintBox(const MapLine* begin, const MapLine* end, std::ostream& out) {
   }
 }
 
-void SharedWithJson(JsonOut& json, const std::vector<SharerRange>& shared_with) {
-  json.Raw(", \"shared_with\": [");
-  bool first = true;
-  for (const SharerRange& other : shared_with) {
-    json.Raw(first ? "" : ", ").Raw("{\"box\": ").String(BoxName(other.box));
-    json.Raw(", \"instances\": ").String(other.instances).Char('}');
-    first = false;
-  }
-  json.Char(']');
+}  // namespace
+
+// The box types that share an entry's page, as both lists give them.
+template <typename To>
+void SharedWith(const std::vector<SharerRange>& shared_with, To& to) {
+  to.Objects("shared_with", shared_with, [](const SharerRange& other, auto& each) {
+    each.Text("box", BoxName(other.box));
+    each.Text("instances", other.instances);
+  });
 }
+
+// A map entry's fields.
+template <typename To>
+void Fields(const MapLine& line, To& to) {
+  const MapEntry& e = line.entry;
+  to.Number("socket", e.socket);
+  to.Text("box", BoxName(e.box));
+  to.Number("box_type", e.box);
+  to.Number("instance", e.instance);
+  to.Number("fb", e.fb);
+  to.Number("bus", e.bus);
+  to.Number("device", e.device);
+  to.Number("function", e.function);
+  to.Number("segment", e.socket);
+  to.Number("address", e.page);
+  to.Hex("address_hex", e.page, 8);
+  to.Text("location", Location(e.bus, e.device, e.function));
+  to.Flag("refused", e.refused);
+  SharedWith(line.shared_with, to);
+}
+
+// A whereis entry: the map entry with the register's offset in its page.
+struct WhereisLine {
+  const MapLine* line;
+  uint32_t offset;
+};
+
+template <typename To>
+void Fields(const WhereisLine& w, To& to) {
+  const MapEntry& e = w.line->entry;
+  const uint32_t address = e.page + w.offset;
+  to.Text("box", BoxName(e.box));
+  to.Number("box_type", e.box);
+  to.Number("instance", e.instance);
+  to.Number("fb", e.fb);
+  to.Number("socket", e.socket);
+  to.Number("offset", w.offset);
+  to.Number("address", address);
+  to.Hex("address_hex", address, 8);
+  to.Number("bus", e.bus);
+  to.Number("device", e.device);
+  to.Number("function", e.function);
+  to.Number("segment", e.socket);
+  to.Number("page", e.page);
+  to.Hex("page_hex", e.page, 8);
+  to.Flag("refused", e.refused);
+  SharedWith(w.line->shared_with, to);
+}
+
+namespace {
 
 // A list of objects, one a line, each written by `entry`.
 template <typename Entry>
@@ -126,22 +176,16 @@ void PrintText(const MapReport& report, std::ostream& out) {
 }
 
 void PrintJson(const MapReport& report, std::ostream& out) {
-  JsonList(report.lines, out, [](JsonOut& json, const MapLine& line) {
-    const MapEntry& e = line.entry;
-    json.Raw("{\"socket\": ").Uint(e.socket);
-    json.Raw(", \"box\": ").String(BoxName(e.box));
-    json.Raw(", \"box_type\": ").Uint(e.box);
-    json.Raw(", \"instance\": ").Uint(e.instance);
-    json.Raw(", \"fb\": ").Uint(e.fb);
-    WriteBusDeviceFunction(json, e.bus, e.device, e.function);
-    json.Raw(", \"segment\": ").Uint(e.socket);
-    json.Raw(", \"address\": ").Uint(e.page);
-    json.Raw(", \"address_hex\": ").String(Hex(e.page, 8));
-    json.Raw(", \"location\": ").String(Location(e.bus, e.device, e.function));
-    json.Raw(", \"refused\": ").Bool(e.refused);
-    SharedWithJson(json, line.shared_with);
-    json.Char('}');
-  });
+  JsonList(report.lines, out, [](JsonOut& json, const MapLine& line) { WriteFields(json, line); });
+}
+
+std::string MapEntryKeys() {
+  return KeyListText(KeysOf(MapLine{}), "");
+}
+
+std::string WhereisEntryKeys() {
+  const MapLine line{};
+  return KeyListText(KeysOf(WhereisLine{&line, 0}), "");
 }
 
 void PrintText(const WhereisReport& report, std::ostream& out) {
@@ -154,21 +198,7 @@ void PrintText(const WhereisReport& report, std::ostream& out) {
 
 void PrintJson(const WhereisReport& report, std::ostream& out) {
   JsonList(report.found.lines, out, [&report](JsonOut& json, const MapLine& line) {
-    const MapEntry& e = line.entry;
-    json.Raw("{\"box\": ").String(BoxName(e.box));
-    json.Raw(", \"box_type\": ").Uint(e.box);
-    json.Raw(", \"instance\": ").Uint(e.instance);
-    json.Raw(", \"fb\": ").Uint(e.fb);
-    json.Raw(", \"socket\": ").Uint(e.socket);
-    json.Raw(", \"offset\": ").Uint(report.offset);
-    const uint32_t address = e.page + report.offset;
-    json.Raw(", \"address\": ").Uint(address).Raw(", \"address_hex\": ").String(Hex(address, 8));
-    WriteBusDeviceFunction(json, e.bus, e.device, e.function);
-    json.Raw(", \"segment\": ").Uint(e.socket);
-    json.Raw(", \"page\": ").Uint(e.page).Raw(", \"page_hex\": ").String(Hex(e.page, 8));
-    json.Raw(", \"refused\": ").Bool(e.refused);
-    SharedWithJson(json, line.shared_with);
-    json.Char('}');
+    WriteFields(json, WhereisLine{&line, report.offset});
   });
 }
 

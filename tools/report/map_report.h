@@ -58,4 +58,8 @@ struct WhereisReport {
 void PrintText(const WhereisReport& report, std::ostream& out);
 void PrintJson(const WhereisReport& report, std::ostream& out);
 
+// The keys of a map entry and of a whereis entry, as the help lists them.
+std::string MapEntryKeys();
+std::string WhereisEntryKeys();
+
 }  // namespace earlyio

@@ -2,8 +2,8 @@
 #include "tools/report/pcie_report.h"
 
 #include "common/register_layouts.h"
-#include "tools/report/hex_text.h"
-#include "tools/report/json_fields.h"
+#include "tools/vocabulary/hex_text.h"
+#include "tools/report/fields.h"
 
 namespace earlyio {
 
@@ -24,15 +24,14 @@ PcieReport MakePcieReport(uint32_t segment, uint32_t offset, uint32_t address,
 }
 
 void WritePcieAnswer(JsonOut& json, const PcieReport& r) {
-  json.Raw("{\"address\": ").Uint(r.address).Raw(", \"address_hex\": ").String(Hex(r.address, 8));
-  json.Raw(", \"segment\": ").Uint(r.segment);
-  json.Raw(", \"offset\": ").Uint(r.offset);
-  WriteBusDeviceFunction(json, r.bus, r.device, r.function);
-  json.Raw(", \"register\": ").Uint(r.reg);
-  json.Raw(", \"base\": ").Uint(r.base).Raw(", \"base_hex\": ").String(Hex(r.base, 8));
-  json.Raw(", \"base_from\": ").String(*r.base_from);
-  json.Raw(", \"fallback\": ").Bool(r.fallback);
-  json.Char('}');
+  WriteFields(json, r);
+}
+
+std::string PcieAnswerKeys() {
+  static const std::string kNoSource;
+  PcieReport sample{};
+  sample.base_from = &kNoSource;
+  return KeyListText(KeysOf(sample), "");
 }
 
 void PrintJson(const PcieReport& report, std::ostream& out) {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 namespace earlyio {
 
@@ -26,8 +26,28 @@ struct PcieReport {
 PcieReport MakePcieReport(uint32_t segment, uint32_t offset, uint32_t address,
                           const std::string& base_from, bool fallback);
 
-// {"address", "address_hex", "segment", "offset", "bus", "device", "function", "register",
-// "base", "base_hex", "base_from", "fallback"}, without the line's end.
+// The answer's fields: the address, the request, where its low 28 bits land, the base and where
+// it came from.
+template <typename To>
+void Fields(const PcieReport& r, To& to) {
+  to.Number("address", r.address);
+  to.Hex("address_hex", r.address, 8);
+  to.Number("segment", r.segment);
+  to.Number("offset", r.offset);
+  to.Number("bus", r.bus);
+  to.Number("device", r.device);
+  to.Number("function", r.function);
+  to.Number("register", r.reg);
+  to.Number("base", r.base);
+  to.Hex("base_hex", r.base, 8);
+  to.Text("base_from", *r.base_from);
+  to.Flag("fallback", r.fallback);
+}
+
+// The keys of the answer, as the help lists them: {"address", ..., "fallback"}.
+std::string PcieAnswerKeys();
+
+// The answer's JSON object, without the line's end.
 void WritePcieAnswer(JsonOut& out, const PcieReport& report);
 
 void PrintText(const PcieReport& report, std::ostream& out);

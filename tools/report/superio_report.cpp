@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "startup/sio_registers.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/hex_text.h"
 #include "tools/report/trace_meaning.h"
 
 namespace earlyio {

@@ -7,7 +7,7 @@
 #include "startup/board_tables.h"
 #include "startup/lpc_registers.h"
 #include "startup/sio_registers.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/hex_text.h"
 
 namespace earlyio {
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/report/json_out.h"
+#include "tools/vocabulary/json_out.h"
 
 #include <array>
 #include <cstring>

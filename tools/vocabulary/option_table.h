@@ -26,55 +26,37 @@ enum class ValueKind : uint8_t {
   kVolume,        // a volume: a name GUID, an offset in the image, or index:N
   kDepex,         // 'true', or PPI GUIDs
   kText,          // free text
+  kBatch,         // a JSON-lines file of requests; '-' for standard input
+};
+
+// The subcommands, one bit each, as a row names those that take it.
+namespace subcommand {
+constexpr uint16_t kBoot = 1u << 0;
+constexpr uint16_t kCsr = 1u << 1;
+constexpr uint16_t kPcie = 1u << 2;
+constexpr uint16_t kMap = 1u << 3;
+constexpr uint16_t kWhereis = 1u << 4;
+constexpr uint16_t kImageList = 1u << 5;
+constexpr uint16_t kImageInsert = 1u << 6;
+constexpr uint16_t kImageFfs = 1u << 7;
+constexpr uint16_t kImagePe32 = 1u << 8;
+constexpr uint16_t kDecode = 1u << 9;
+}  // namespace subcommand
+
+// The subcommand of a bit as the command line names it ("image list"), or nullptr.
+const char* SubcommandPath(uint16_t bit);
+
+// Whether a subcommand must be given an option.
+enum class Need : uint8_t {
+  kOptional,
+  kRequired,
+  kUnlessBatch,  // required, unless the subcommand's --batch is given
 };
 
 enum class OptionId : uint8_t {
-  kBoard,
-  kTrace,
-  kBootJson,
-  kTopology,
-  kQuiet,
-  kBox,
-  kInstance,
-  kFb,
-  kSocket,
-  kCsrOffset,
-  kSize,
-  kReserved,
-  kCsrWord,       // a batch line's raw CsrOffset word
-  kLocationWord,  // a batch line's raw location word
-  kCsrBatch,
-  kCsrJson,
-  kSegment,
-  kPcieOffset,
-  kNoHost,
-  kHost,  // a batch line's host (the opposite of --no-host)
-  kPcieBatch,
-  kPcieJson,
-  kSocketFilter,
-  kBoxFilter,
-  kMapJson,
-  kWhereisTarget,
-  kWhereisJson,
-  kImageIn,
-  kImageInsertIn,
-  kImageListJson,
-  kVolume,
-  kFfsFiles,
-  kApriori,
-  kAnyMachine,
-  kInsertJson,
-  kOutputImage,
-  kPe32In,
-  kGuid,
-  kName,
-  kDepex,
-  kVersionText,
-  kOutputFfs,
-  kElfIn,
-  kOutputPe32,
-  kDecodeList,
-  kDecodeJson,
+#define OPTION(id, ...) k##id,
+#include "tools/vocabulary/options.def"
+#undef OPTION
   kCount,
 };
 
@@ -97,6 +79,9 @@ struct OptionRow {
   // a line's keys with it without measuring it each time.
   std::string_view key;
   Times times;
+  uint16_t subcommands;  // bits of subcommand::
+  Need need;
+  bool with_batch;  // may be given beside --batch
 };
 
 extern const OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)];
@@ -104,6 +89,10 @@ extern const OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)];
 inline const OptionRow& Option(OptionId id) {
   return kOptionTable[static_cast<size_t>(id)];
 }
+
+// The row of `subcommand` (a path, "csr", "image list") whose name (as OptionName gives it) is
+// `name`; nullptr when it has none.
+const OptionRow* FindOption(std::string_view subcommand, std::string_view name);
 
 // The option's name as messages give it: its long name ("--output" for "-o,--output"), a
 // positional's own name ("IMAGE"), or a batch-only key ("csr_offset").

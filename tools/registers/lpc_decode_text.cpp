@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/report/lpc_decode_text.h"
+#include "tools/registers/lpc_decode_text.h"
 
 #include "common/register_layouts.h"
 #include "startup/lpc_registers.h"
 #include "tools/registers/register_decode.h"
-#include "tools/report/hex_text.h"
+#include "tools/vocabulary/hex_text.h"
 
 namespace earlyio {
 

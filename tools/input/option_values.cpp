@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/cli/option_values.h"
+#include "tools/input/option_values.h"
 
 #include "tools/input/config_location.h"
-#include "tools/input/input_error.h"
-#include "tools/input/number.h"
-#include "tools/report/box_names.h"
+#include "tools/vocabulary/input_error.h"
+#include "tools/vocabulary/number.h"
+#include "tools/registers/box_names.h"
 
 namespace earlyio {
 
@@ -138,6 +138,46 @@ std::vector<fwimage::Guid> ReadDepexValue(const std::vector<std::string>& words,
     guids.push_back(ReadGuidValue(word, name));
   }
   return guids;
+}
+
+OptionValue ReadOptionWords(const OptionRow& row, const std::vector<std::string>& words,
+                            const std::string& name) {
+  const std::string& word = words.front();
+  switch (row.kind) {
+    case ValueKind::kFlag:
+      return true;
+    case ValueKind::kCount:
+    case ValueKind::kHex:
+      return ReadNumberValue(row, word, name);
+    case ValueKind::kBox:
+      if (row.times == Times::kRepeat) {
+        std::vector<uint64_t> boxes;
+        for (const std::string& each : words) {
+          boxes.push_back(ReadBoxValue(each, name));
+        }
+        return boxes;
+      }
+      return uint64_t{ReadBoxValue(word, name)};
+    case ValueKind::kBits:
+      return uint64_t{ReadBitsValue(word, name)};
+    case ValueKind::kConfigOffset:
+      return ReadConfigOffsetValue(row, word, name);
+    case ValueKind::kGuid:
+      return ReadGuidValue(word, name);
+    case ValueKind::kVolume:
+      return ReadVolumeValue(word, name);
+    case ValueKind::kDepex:
+      return ReadDepexValue(words, name);
+    case ValueKind::kFile:
+    case ValueKind::kBatch:
+    case ValueKind::kTarget:
+    case ValueKind::kText:
+      break;
+  }
+  if (row.times == Times::kGather) {
+    return words;
+  }
+  return word;
 }
 
 }  // namespace earlyio

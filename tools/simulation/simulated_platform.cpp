@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/commands/simulated_platform.h"
+#include "tools/simulation/simulated_platform.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/input/input_error.h"
+#include "tools/vocabulary/input_error.h"
 
 namespace earlyio {
 

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "sim/board.h"
-#include "tools/input/topology_file.h"
+#include "tools/simulation/topology.h"
 
 namespace earlyio {
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "tools/cli/exit_status.h"
-
 namespace earlyio {
 
 class InputError : public std::runtime_error {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/report/message.h"
+#include "tools/vocabulary/message.h"
 
 namespace earlyio {
 

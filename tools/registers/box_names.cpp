@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/report/box_names.h"
+#include "tools/registers/box_names.h"
 
 #include <cctype>
 #include <iterator>
 
 #include "earlyio/register_access.h"
-#include "tools/input/number.h"
+#include "tools/vocabulary/number.h"
 
 namespace earlyio {
 

@@ -7,14 +7,16 @@
 
 #include <stdint.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "fwimage/guid.h"
 #include "fwimage/insert.h"
-#include "tools/cli/option_table.h"
+#include "tools/vocabulary/option_table.h"
 
 namespace earlyio {
 
@@ -59,5 +61,50 @@ fwimage::VolumeRef ReadVolumeValue(std::string_view text, std::string_view name)
 // A dependency expression: "true" alone, or the PPI GUIDs that must all be there (none: true).
 std::vector<fwimage::Guid> ReadDepexValue(const std::vector<std::string>& words,
                                           std::string_view name);
+
+// One option's value, as its kind reads it: a flag, a number (a box type, a width), a word
+// (a file, a text, a target), words, numbers (a repeated box filter), a configuration offset, a
+// GUID, a volume, GUIDs.
+using OptionValue =
+    std::variant<bool, uint64_t, std::string, std::vector<std::string>, std::vector<uint64_t>,
+                 ConfigOffsetValue, fwimage::Guid, fwimage::VolumeRef, std::vector<fwimage::Guid>>;
+
+// The words given for `row` on the command line, read by its kind; throws InputError.
+OptionValue ReadOptionWords(const OptionRow& row, const std::vector<std::string>& words,
+                            const std::string& name);
+
+// The values of the options one command line gave, by option: what a subcommand's options are
+// made of.
+class OptionValues {
+ public:
+  void Set(OptionId id, OptionValue value) { values_[Index(id)] = std::move(value); }
+  bool Has(OptionId id) const { return values_[Index(id)].has_value(); }
+  // The value as the kind reads it, or nothing when the option was not given.
+  template <typename T>
+  std::optional<T> Get(OptionId id) const {
+    const std::optional<OptionValue>& value = values_[Index(id)];
+    return value ? std::optional<T>(std::get<T>(*value)) : std::nullopt;
+  }
+  // A number, in the width the subcommand keeps it in (the row's limit fits it).
+  template <typename T>
+  std::optional<T> Number(OptionId id) const {
+    const std::optional<uint64_t> n = Get<uint64_t>(id);
+    return n ? std::optional<T>(static_cast<T>(*n)) : std::nullopt;
+  }
+  template <typename T>
+  std::vector<T> Numbers(OptionId id) const {
+    std::vector<T> numbers;
+    for (uint64_t n : Get<std::vector<uint64_t>>(id).value_or(std::vector<uint64_t>{})) {
+      numbers.push_back(static_cast<T>(n));
+    }
+    return numbers;
+  }
+  bool Flag(OptionId id) const { return Get<bool>(id).value_or(false); }
+  std::string Text(OptionId id) const { return Get<std::string>(id).value_or(""); }
+
+ private:
+  static size_t Index(OptionId id) { return static_cast<size_t>(id); }
+  std::array<std::optional<OptionValue>, static_cast<size_t>(OptionId::kCount)> values_;
+};
 
 }  // namespace earlyio
