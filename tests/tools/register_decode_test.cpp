@@ -6,6 +6,8 @@
 // registers as the module's documentation gives them.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "common/register_layouts.h"
 #include "support/command_line_run.h"
 #include "support/tool_run.h"
@@ -132,7 +134,7 @@ TEST(DecodeCommand, CsrRecordWordsAsJson) {
       "{\"register\": \"csr\", \"words\": [{\"name\": \"csr_offset\", \"value\": 83955972, "
       "\"value_hex\": \"0x05011104\", \"fields\": [{\"name\": \"box\", \"bits\": \"31:24\", "
       "\"value\": 5, \"value_hex\": \"0x05\", \"meaning\": \"VCU\"}, {\"name\": \"fb\", "
-      "\"bits\": \"23:16\", \"value\": 1, \"value_hex\": \"0x01\"}, {\"name\": \"size\", "
+      "\"bits\": \"23:16\", \"value\": 1, \"value_hex\": \"0x01\"}, {\"name\": \"size_code\", "
       "\"bits\": \"14:13\", \"value\": 0, \"value_hex\": \"0x0\", \"meaning\": \"8-bit\"}, "
       "{\"name\": \"offset\", \"bits\": \"11:0\", \"value\": 260, \"value_hex\": \"0x104\"}]}, "
       "{\"name\": \"location\", \"value\": 3, \"value_hex\": \"0x00000003\", \"fields\": "
@@ -159,7 +161,7 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
       {{"0x900f8080"},
        0,
        "segment 1, base 0x90000000 (the built-in topology's host block)",
-       "location 00:1f.0+80"},
+       "location 0001:00:1f.0+80"},
       {{"0x81043104"},
        0,
        "segment 0, base 0x80000000 (the built-in topology's host block)",
@@ -176,9 +178,12 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
        "earlyio decode: pcie: address 0x900f8080 is 0x100f8080 past the segment base "
        "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
+      // base + offset wraps past 4 GiB: 0xfff00000 + 0x01043104 is 0x00f43104.
+      {{"0x00f43104", "0xfff00000"}, 0, "base 0xfff00000 (given)", "location 10:08.3+104"},
       {{"0x70000000", "0x80000000"},
        2,
-       "earlyio decode: pcie: address 0x70000000 is below the segment base 0x80000000\n",
+       "earlyio decode: pcie: address 0x70000000 is 0xf0000000 past the segment base "
+       "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
   };
   for (const Case& c : cases) {
@@ -194,6 +199,80 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
     EXPECT_EQ(lines[lines.size() - 2], c.first_note);
     EXPECT_EQ(lines.back(), c.location);
   }
+}
+
+// What decode prints is taken back by the commands that read it: a location with its segment
+// by whereis and pcie, a location by decode offset and cf8, a CSR record's fields as a batch
+// line's keys of the same names (size in bits there, so decode names the code size_code).
+TEST(DecodeCommand, WhatItPrintsIsReadBack) {
+  std::vector<std::string> pcie = test::Lines(Decode("pcie", {"0x99043104"}).out);
+  ASSERT_FALSE(pcie.empty());
+  EXPECT_EQ(pcie.back(), "location 0001:90:08.3+104");
+  const std::string location = pcie.back().substr(9);
+  test::ProgramRun again = test::RunWords({"pcie", "--offset", location});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("\naddress    0x99043104\n"), std::string::npos) << again.out;
+  test::ProgramRun where = test::RunWords({"whereis", location});
+  EXPECT_EQ(where.status, 0) << where.err;
+  EXPECT_NE(where.out.find("Socket 1 (segment 1)\n  CHA0 (box type 0)\n"), std::string::npos)
+      << where.out;
+  // csr's own location line and map's JSON carry the segment too.
+  test::ProgramRun csr = test::RunWords(
+      {"csr", "--box", "CHA0", "--instance", "3", "--fb", "1", "--socket", "1", "--offset", "0"});
+  EXPECT_NE(csr.out.find("\nlocation   0001:90:08.3 (bus 0x90,"), std::string::npos) << csr.out;
+  test::ProgramRun map = test::RunWords({"map", "--socket", "1", "--box", "CHA0", "--json"});
+  EXPECT_NE(map.out.find("\"location\": \"0001:90:08.0\""), std::string::npos) << map.out;
+
+  // decode offset and cf8 read the location that they print.
+  struct Case {
+    std::string name, location, same_as;
+  };
+  for (const Case& c :
+       {Case{"offset", "00:1f.0+80", "0x000f8080"},
+        Case{"offset", "0000:ff:1f.7+fff", "0x0fffffff"}, Case{"cf8", "00:1f.0+80", "0x8000f880"},
+        Case{"cf8", "0000:ff:1f.7+0xfc", "0x80fffffc"}}) {
+    test::ProgramRun read = Decode(c.name, {c.location});
+    EXPECT_EQ(read.status, 0) << c.location << ": " << read.err;
+    EXPECT_EQ(read.out, Decode(c.name, {c.same_as}).out) << c.location;
+  }
+  // Refused: a location that the register cannot hold, named with the value.
+  struct Refusal {
+    std::string name, location, err;
+  };
+  for (const Refusal& r :
+       {Refusal{"cf8", "0001:00:1f.0+80",
+                "earlyio decode cf8: WORD: '0001:00:1f.0+80': port 0xcf8 reaches segment 0 only\n"},
+        Refusal{"cf8", "00:1f.0+82",
+                "earlyio decode cf8: WORD: '00:1f.0+82': port 0xcf8 selects registers 0x00 to "
+                "0xfc in steps of 4, not 0x82\n"},
+        Refusal{"cf8", "00:1f.0+100",
+                "earlyio decode cf8: WORD: '00:1f.0+100': port 0xcf8 selects registers 0x00 to "
+                "0xfc in steps of 4, not 0x100\n"},
+        Refusal{"offset", "0001:00:1f.0",
+                "earlyio decode offset: OFFSET: '0001:00:1f.0': a configuration offset holds no "
+                "segment (decode pcie places one)\n"}}) {
+    test::ProgramRun run = Decode(r.name, {r.location});
+    EXPECT_EQ(run.status, 2) << r.location;
+    EXPECT_EQ(run.err, r.err);
+  }
+
+  // decode csr --json's fields named as batch keys make the same record as a batch line.
+  nlohmann::json decoded =
+      nlohmann::json::parse(Decode("csr", {"0x00014104", "0x00000103"}, true).out);
+  nlohmann::json line = nlohmann::json::object();
+  for (const auto& word : decoded["words"]) {
+    for (const auto& field : word["fields"]) {
+      line[field["name"].get<std::string>()] = field["value"];
+    }
+  }
+  EXPECT_EQ(line["size_code"], 2);
+  line.erase("size_code");
+  test::ProgramRun batch = test::RunWords({"csr", "--batch", "-"}, line.dump() + "\n");
+  EXPECT_EQ(batch.status, 0) << batch.out << batch.err;
+  nlohmann::json answer = nlohmann::json::parse(batch.out);
+  EXPECT_EQ(answer["csr_offset"], 0x00014104);
+  EXPECT_EQ(answer["location"], 0x103);
+  EXPECT_EQ(answer["size"], 32);
 }
 
 // The LPC bridge registers, with the windows their codes and bits open.
@@ -270,12 +349,13 @@ TEST(DecodeCommand, ListAsJson) {
                           0),
             0u)
       << run.out;
-  EXPECT_NE(run.out.find(", {\"name\": \"csr\", \"arguments\": [\"CSR_OFFSET\", \"LOCATION\"], "
-                         "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
-                         "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, size "
-                         "14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "
-                         "31:16\"}"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(", {\"name\": \"csr\", \"arguments\": [\"CSR_OFFSET\", \"LOCATION\"], "
+                   "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
+                   "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, "
+                   "size_code 14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "
+                   "31:16\"}"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - 4), "\"}]\n");
 }

@@ -26,6 +26,7 @@
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
+#include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/input/number.h"
 #include "tools/input/topology_option.h"
@@ -286,8 +287,15 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
       options->name = reg.name;
       for (size_t a = 0; a < 2 && arguments[a] != nullptr && arguments[a]->count() > 0; ++a) {
         const DecodeArgument& argument = reg.arguments[a];
+        const std::string& text = (*values)[a];
+        if (argument.from_location != nullptr && IsLocationText(text)) {
+          options->values.push_back(
+              argument.from_location(ParseConfigLocation(text, argument.name),
+                                     std::string(argument.name) + ": '" + Excerpt(text) + "'"));
+          continue;
+        }
         options->values.push_back(static_cast<uint32_t>(
-            ParseNumber((*values)[a], argument.max, argument.name, NumberKind::kHexValue)));
+            ParseNumber(text, argument.max, argument.name, NumberKind::kHexValue)));
       }
     });
   }

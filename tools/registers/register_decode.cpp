@@ -2,6 +2,7 @@
 #include "tools/registers/register_decode.h"
 
 #include "common/register_layouts.h"
+#include "tools/input/config_location.h"
 #include "tools/input/input_error.h"
 #include "tools/input/topology_file.h"
 #include "tools/report/box_names.h"
@@ -46,10 +47,10 @@ void WarnUnnamed(const Layout& layout, const DecodedWord& word, const char* why,
 }
 
 // "00:1f.0+80": bus, device, function and register of a configuration offset, as setpci
-// writes them.
-std::string OffsetPlace(uint32_t offset) {
+// writes them; outside segment 0 with the segment first ("0001:00:1f.0+80").
+std::string OffsetPlace(uint32_t offset, uint32_t segment = 0) {
   using namespace regfield::cfg;
-  return Location(kBus.Get(offset), kDevice.Get(offset), kFunction.Get(offset)) + "+" +
+  return Location(segment, kBus.Get(offset), kDevice.Get(offset), kFunction.Get(offset)) + "+" +
          Hex(kRegister.Get(offset)).substr(2);
 }
 
@@ -58,6 +59,25 @@ const char* WidthName(uint32_t code) {
       "8-bit",       "16-bit",      "32-bit",     "64-bit",      "FIFO 8-bit",  "FIFO 16-bit",
       "FIFO 32-bit", "FIFO 64-bit", "fill 8-bit", "fill 16-bit", "fill 32-bit", "fill 64-bit"};
   return code < std::size(kNames) ? kNames[code] : "no width (12 and up are refused)";
+}
+
+uint32_t OffsetOfLocation(const ConfigLocation& location, const std::string& at) {
+  if (location.segment.value_or(0) != 0) {
+    throw InputError(at + ": a configuration offset holds no segment (decode pcie places one)");
+  }
+  return location.Offset();
+}
+
+uint32_t Cf8OfLocation(const ConfigLocation& location, const std::string& at) {
+  if (location.segment.value_or(0) != 0) {
+    throw InputError(at + ": port 0xcf8 reaches segment 0 only");
+  }
+  const uint32_t reg = location.reg.value_or(0);
+  if (!regfield::cf8::kRegister.Fits(reg)) {
+    throw InputError(at + ": port 0xcf8 selects registers 0x00 to " +
+                     Hex(regfield::cf8::kRegister.Max(), 2) + " in steps of 4, not " + Hex(reg, 2));
+  }
+  return regfield::cf8::Word(location.Offset());
 }
 
 Decoded DecodeOffset(const std::vector<uint32_t>& values) {
@@ -86,6 +106,7 @@ Decoded DecodeCf8(const std::vector<uint32_t>& values) {
 Decoded DecodePcie(const std::vector<uint32_t>& values) {
   const uint32_t address = values[0];
   uint32_t base = 0;
+  uint32_t segment = 0;  // known only when the built-in topology gave the base
   std::string source;
   if (values.size() > 1) {
     base = values[1];
@@ -98,8 +119,9 @@ Decoded DecodePcie(const std::vector<uint32_t>& values) {
       const uint32_t low = topology.segment_base[s].low;
       bases.append(bases.empty() ? "" : ", ").append("segment ");
       bases += std::to_string(s) + " at " + Hex(low, 8);
-      if (address >= low && address - low <= regfield::kConfigOffset.FieldMask()) {
+      if (address - low <= regfield::kConfigOffset.FieldMask()) {
         base = low;
+        segment = s;
         found = true;
         source = "segment " + std::to_string(s) + ", base " + Hex(base, 8) +
                  " (the built-in topology's host block)";
@@ -111,9 +133,7 @@ Decoded DecodePcie(const std::vector<uint32_t>& values) {
                        "); give its segment base as the second value");
     }
   }
-  if (address < base) {
-    throw InputError("address " + Hex(address, 8) + " is below the segment base " + Hex(base, 8));
-  }
+  // base + offset wraps modulo 2^32, as the module adds them.
   const uint32_t offset = address - base;
   if (offset > regfield::kConfigOffset.FieldMask()) {
     throw InputError("address " + Hex(address, 8) + " is " + Hex(offset, 8) +
@@ -123,7 +143,7 @@ Decoded DecodePcie(const std::vector<uint32_t>& values) {
   Decoded out{
       "pcie", {{"address", address, 8, {}}, DecodeWord(regfield::kConfigOffset, offset)}, {}, {}};
   out.notes.push_back(source);
-  out.notes.push_back("location " + OffsetPlace(offset));
+  out.notes.push_back("location " + OffsetPlace(offset, segment));
   return out;
 }
 
@@ -131,7 +151,7 @@ Decoded DecodeCsr(const std::vector<uint32_t>& values) {
   Decoded out{"csr", {DecodeWord(regfield::kCsrOffset, values[0])}, {}, {}};
   DecodedWord& offset = out.words[0];
   FieldNamed(offset, "box")->meaning = BoxName(regfield::csr::kBox.Get(values[0]));
-  FieldNamed(offset, "size")->meaning = WidthName(regfield::csr::kSize.Get(values[0]));
+  FieldNamed(offset, "size_code")->meaning = WidthName(regfield::csr::kSize.Get(values[0]));
   WarnUnnamed(regfield::kCsrOffset, offset, " (bits 15 and 12 are 0)", &out.warnings);
   if (values.size() > 1) {
     out.words.push_back(DecodeWord(regfield::kCsrLocation, values[1]));
@@ -141,7 +161,7 @@ Decoded DecodeCsr(const std::vector<uint32_t>& values) {
 
 Decoded DecodeAttribute(const std::vector<uint32_t>& values) {
   Decoded out{"attribute", {DecodeWord(regfield::kAttribute, values[0])}, {}, {}};
-  FieldNamed(out.words[0], "width")->meaning = WidthName(regfield::csr::kWidth.Get(values[0]));
+  FieldNamed(out.words[0], "width_code")->meaning = WidthName(regfield::csr::kWidth.Get(values[0]));
   return out;
 }
 
@@ -199,12 +219,16 @@ const DecodableRegister kDecodableRegisters[] = {
     {"cf8",
      "The configuration address word of port 0xcf8",
      {&regfield::kCf8Word},
-     {{"WORD", "The address word, 0x0 to 0xffffffff", kWordMax}, {}},
+     {{"WORD", "The address word, 0x0 to 0xffffffff, or the location BB:DD.F+REG it selects",
+       kWordMax, Cf8OfLocation},
+      {}},
      DecodeCf8},
     {"offset",
      "A configuration offset, bus << 20 | device << 15 | function << 12 | register",
      {&regfield::kConfigOffset},
-     {{"OFFSET", "The offset, 0x0 to 0xffffffff", kWordMax}, {}},
+     {{"OFFSET", "The offset, 0x0 to 0xffffffff, or its location BB:DD.F+REG", kWordMax,
+       OffsetOfLocation},
+      {}},
      DecodeOffset},
     {"pcie",
      "A flat PCI Express configuration address: its segment base, then the configuration "

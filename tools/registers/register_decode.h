@@ -37,10 +37,15 @@ struct Decoded {
   std::vector<std::string> warnings;
 };
 
+struct ConfigLocation;
+
 struct DecodeArgument {
   const char* name;  // as the help shows it: WORD, CSR_OFFSET
   const char* help;
   uint64_t max;
+  // The value a location [SSSS:]BB:DD.F[+REG] stands for, for an argument that takes one too;
+  // throws InputError beginning with `at` ("WORD: '...'") for one it cannot hold.
+  uint32_t (*from_location)(const ConfigLocation& location, const std::string& at) = nullptr;
 };
 
 struct DecodableRegister {

@@ -108,8 +108,9 @@ void PrintText(const CsrReport& r, std::ostream& out) {
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
-    out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
-        << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
+    out << "location   " << Location(a.segment, a.bus, a.device, a.function) << " (bus "
+        << Hex(a.bus, 2) << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1)
+        << ")\n";
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8)
         << (a.base_fallback ? " (a fallback: the PCI Express base, PCD token 9; the host "
                               "block's base for this segment is 0 or missing)"
