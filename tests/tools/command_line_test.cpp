@@ -214,6 +214,35 @@ TEST(CheckedOutput, ClosedPipeEndsQuietly) {
   }
 }
 
+// A reader that takes part of a batch's answers and closes the pipe: the stops of every answer
+// it took are on stderr, and SIGPIPE ends the program as it would any other writer.
+TEST(CheckedOutput, ClosedPipeKeepsTheStopsOfTheAnswersTaken) {
+  std::string requests;
+  for (int i = 0; i < 20000; ++i) {
+    requests += R"({"box": "CHA0", "instance": )" + std::string(i % 10 == 0 ? "28" : "3") +
+                R"(, "fb": 1, "socket": 0, "offset": 0})"
+                "\n";
+  }
+  std::string batch = test::WriteTempFile("closed_pipe_stops.jsonl", requests);
+  std::string stem = ::testing::TempDir() + "closed_pipe_stops_" + std::to_string(getpid());
+  std::string line = "trap - PIPE; (" + std::string(EARLYIO_BINARY) + " csr --batch " + batch +
+                     " 2>" + stem + ".err; echo $? >" + stem + ".rc) | head -c 300000 >" + stem +
+                     ".out";
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  EXPECT_EQ(test::ReadFile(stem + ".rc"), "141\n") << "ended by SIGPIPE";
+  std::vector<std::string> taken = test::Lines(test::ReadFile(stem + ".out"));
+  taken.pop_back();  // the last may be cut short
+  ASSERT_GT(taken.size(), 100u);
+  const std::string err = test::ReadFile(stem + ".err");
+  for (size_t i = 0; i < taken.size(); i += 10) {
+    ASSERT_NE(taken[i].find("Instance Number 28."), std::string::npos) << taken[i];
+    EXPECT_NE(err.find("earlyio csr: line " + std::to_string(i + 1) +
+                       ": fatal stop: Invalid CHA Box Instance Number 28.\n"),
+              std::string::npos)
+        << "line " << i + 1;
+  }
+}
+
 TEST(InputFiles, DashIsStandardInputForEveryFileOption) {
   std::string board = test::WriteTempFile("stdin_board.json", R"({"cpu": {"cf8": "0x80000000"}})");
   EXPECT_EQ(RunProgram("boot --board - <" + board).out, RunProgram("boot --board " + board).out);

@@ -2,6 +2,8 @@
 // earlyio: runs the early I/O module on the simulated board and shows what it does.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <new>
 
@@ -11,6 +13,10 @@
 #include "tools/report/message.h"
 
 int main(int argc, char** argv) {
+  // A closed pipe is an error of the write, not a signal: the messages already written for the
+  // answers the reader took still reach standard error, and then SIGPIPE ends the program, as
+  // it would have (unless it came ignored).
+  const auto sigpipe = std::signal(SIGPIPE, SIG_IGN);
   // Every write to standard output is checked; the first failure decides the exit status.
   earlyio::CheckedOutput output(STDOUT_FILENO);
   std::cout.rdbuf(&output);
@@ -34,6 +40,10 @@ int main(int argc, char** argv) {
   std::cout.rdbuf(nullptr);
   std::cerr.rdbuf(stderr_buffer);
   std::cerr.setf(std::ios::unitbuf);
+  if ((error == EPIPE || errors.error() == EPIPE) && sigpipe == SIG_DFL) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
   if (error != 0) {
     std::string line = earlyio::OutputFailure(error);
     if (!line.empty()) {
