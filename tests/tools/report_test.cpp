@@ -79,21 +79,30 @@ TEST(Reports, PcieSaysWhichSourceGaveTheBase) {
   }
 }
 
+// An absent socket is a warning on stderr, in text and JSON alike, as whereis gives it; --quiet
+// drops it for the plain "no box" line, and standard output holds nothing but the JSON's
+// empty list.
 TEST(Reports, MapOfAnAbsentSocketSaysSo) {
-  earlyio::MapOptions o;
-  o.socket = 5;
-  ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
-  EXPECT_EQ(r.status, 4) << "nothing there";
-  EXPECT_EQ(r.out,
-            "Socket 5 is in neither present map (socket_present_map 0x00000003, fpga_present_map "
-            "0x00000000).\n")
-      << "the absent socket said once, and no box said once, on stderr";
-  EXPECT_EQ(r.err, "earlyio map: no box translates without a fatal stop in this selection\n");
-  o.json = true;
-  r = test::RunInProcess(earlyio::RunMap, o);
-  EXPECT_EQ(r.err,
-            "earlyio map: warning: socket 5 is in neither present map (socket_present_map "
-            "0x00000003, fpga_present_map 0x00000000)\n");
+  const std::string warning =
+      "earlyio map: warning: socket 5 is in neither present map (socket_present_map 0x00000003, "
+      "fpga_present_map 0x00000000)\n";
+  const std::string none =
+      "earlyio map: no box translates without a fatal stop in this selection\n";
+  struct Case {
+    bool json, quiet;
+    std::string out, err;
+  };
+  for (const Case& c : {Case{false, false, "", warning}, Case{false, true, "", none},
+                        Case{true, false, "[]\n", warning}, Case{true, true, "[]\n", none}}) {
+    earlyio::MapOptions o;
+    o.socket = 5;
+    o.json = c.json;
+    o.quiet = c.quiet;
+    ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
+    EXPECT_EQ(r.status, 4) << "nothing there";
+    EXPECT_EQ(r.out, c.out) << c.json << c.quiet;
+    EXPECT_EQ(r.err, c.err) << c.json << c.quiet;
+  }
 }
 
 TEST(Reports, OddTopologyValuesWarnOnceEachAndKeepTheStatus) {

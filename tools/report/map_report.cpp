@@ -106,9 +106,6 @@ void JsonList(const std::vector<MapLine>& lines, std::ostream& out, Entry entry)
 }  // namespace
 
 void PrintText(const MapReport& report, std::ostream& out) {
-  if (!report.absent_socket.empty()) {
-    out << "S" << report.absent_socket.substr(1) << ".\n";
-  }
   const std::vector<MapLine>& lines = report.lines;
   for (size_t i = 0; i < lines.size();) {
     uint8_t socket = lines[i].entry.socket;
