@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "earlyio/register_access.h"
 #include "support/command_line_run.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
@@ -108,10 +109,13 @@ TEST(CommandLine, RepeatableOptionsAreNotGivenTwice) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
+  // The program's version is the public header's (main includes the header: a second,
+  // different EARLYIO_VERSION for the program would not compile).
   test::ProgramRun version = RunProgram("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("earlyio ", 0), 0u) << version.out;
-  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  EXPECT_EQ(version.out, "earlyio " + std::to_string(EARLYIO_VERSION >> 16) + "." +
+                             std::to_string(EARLYIO_VERSION >> 8 & 0xff) + "." +
+                             std::to_string(EARLYIO_VERSION & 0xff) + "\n");
 
   test::ProgramRun help = RunProgram("help");
   EXPECT_EQ(help.status, 0);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <new>
 
+#include "earlyio/register_access.h"
 #include "tools/cli/application.h"
 #include "tools/cli/checked_output.h"
 #include "tools/cli/exit_status.h"
@@ -30,7 +31,11 @@ int main(int argc, char** argv) {
   std::cerr.tie(nullptr);
   int status;
   try {
-    status = earlyio::RunCommandLine({argv + 1, argv + argc}, EARLYIO_VERSION);
+    // The version the public header gives the module (its test holds it to the project's).
+    status = earlyio::RunCommandLine({argv + 1, argv + argc},
+                                     std::to_string(EARLYIO_VERSION_MAJOR) + "." +
+                                         std::to_string(EARLYIO_VERSION_MINOR) + "." +
+                                         std::to_string(EARLYIO_VERSION_PATCH));
   } catch (const std::bad_alloc&) {
     earlyio::Say(std::cerr, "", "out of memory");
     status = earlyio::kExitBadInput;
