@@ -142,10 +142,10 @@ TEST(DecodeCommand, CsrRecordWordsAsJson) {
       "{\"name\": \"socket\", \"bits\": \"15:8\", \"value\": 0, \"value_hex\": \"0x00\"}, "
       "{\"name\": \"reserved\", \"bits\": \"31:16\", \"value\": 0, \"value_hex\": "
       "\"0x0000\"}]}], \"notes\": [], \"warnings\": [\"csr_offset bits 0x00001000 belong to no "
-      "field (bits 15 and 12 are 0)\"]}\n");
+      "field (bits 15 and 12 should be 0)\"]}\n");
   EXPECT_EQ(run.err,
             "earlyio decode: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
-            "12 are 0)\n");
+            "12 should be 0)\n");
 }
 
 // The flat address's segment: the built-in topology's host block (segment 0 at 0x80000000,
@@ -275,6 +275,72 @@ TEST(DecodeCommand, WhatItPrintsIsReadBack) {
   EXPECT_EQ(answer["size"], 32);
 }
 
+// Each Attribute width code, as the operations read it: codes 0 to 3 are the element's size
+// for every operation; a single read or write moves 8 bytes for every code from 3 up; a block
+// transfer reads 4 to 7 as FIFO and 8 to 11 as fill, and refuses 12 to 15.
+TEST(DecodeCommand, EachWidthCodeSaysWhichOperationItIsFor) {
+  const char* const kMeanings[16] = {
+      "8-bit",
+      "16-bit",
+      "32-bit",
+      "64-bit",
+      "single read or write: 64-bit; block: FIFO 8-bit",
+      "single read or write: 64-bit; block: FIFO 16-bit",
+      "single read or write: 64-bit; block: FIFO 32-bit",
+      "single read or write: 64-bit; block: FIFO 64-bit",
+      "single read or write: 64-bit; block: fill 8-bit",
+      "single read or write: 64-bit; block: fill 16-bit",
+      "single read or write: 64-bit; block: fill 32-bit",
+      "single read or write: 64-bit; block: fill 64-bit",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+  };
+  for (uint32_t code = 0; code < 16; ++code) {
+    char value[16];
+    std::snprintf(value, sizeof value, "0x%x00", code);
+    std::vector<std::string> lines = test::Lines(Decode("attribute", {value}).out);
+    ASSERT_EQ(lines.size(), 2u) << value;
+    char line[120];
+    std::snprintf(line, sizeof line, "  width_code 11:8  0x%x    %s", code, kMeanings[code]);
+    EXPECT_EQ(lines[1], line);
+  }
+}
+
+// Set bits that no field holds, in one wording for every register, the bits that should be 0
+// named from each published layout.
+TEST(DecodeCommand, UnnamedBitsInOneWording) {
+  struct Case {
+    std::string name, value, warning;
+  };
+  const Case cases[] = {
+      {"cf8", "0xffffffff",
+       "cf8 bits 0x7f000003 belong to no field (bits 30:24 and 1:0 should be 0)"},
+      {"cf8", "0x00000001",
+       "cf8 bits 0x00000001 belong to no field (bits 30:24 and 1:0 should be 0)"},
+      {"csr", "0xffffffff",
+       "csr_offset bits 0x00009000 belong to no field (bits 15 and 12 should be 0)"},
+      {"gen_range", "0xff030003",
+       "gen_range bits 0xff030002 belong to no field (bits 31:24, 17:16 and 1 should be 0)"},
+      {"io_enable", "0xffff", "io_enable bits 0xc0f0 belong to no field"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.name, {c.value}).err, "earlyio decode: warning: " + c.warning + "\n");
+  }
+  // boot says it as decode does.
+  std::string board = test::WriteTempFile(
+      "unnamed_bits.json",
+      R"({"lpc": {"io_enable": "0x0010", "gen_range": ["0x01000b01", 0, 0, 0]}})");
+  test::ProgramRun boot = test::RunProgram("boot --board " + board);
+  EXPECT_NE(boot.out.find("\n      io_enable bits 0x0010 belong to no field\n"), std::string::npos)
+      << boot.out;
+  EXPECT_NE(boot.out.find("\n      warning: gen_range bits 0x01000000 belong to no field (bits "
+                          "31:24, 17:16 and 1 should be 0)\n"),
+            std::string::npos)
+      << boot.out;
+}
+
 // The LPC bridge registers, with the windows their codes and bits open.
 TEST(DecodeCommand, LpcBridgeRegisters) {
   test::ProgramRun decode = Decode("io_decode", {"0x1210"});
@@ -304,7 +370,9 @@ TEST(DecodeCommand, LpcBridgeRegisters) {
             "  mask       23:18 0xfc   address bits that do not matter\n"
             "ports 0x0a00-0x0aff\n");
   test::ProgramRun reserved = Decode("gen_range", {"0x01000a01"});
-  EXPECT_EQ(reserved.err, "earlyio decode: warning: reserved bits 0x01000000 set\n");
+  EXPECT_EQ(reserved.err,
+            "earlyio decode: warning: gen_range bits 0x01000000 belong to no field (bits 31:24, "
+            "17:16 and 1 should be 0)\n");
 }
 
 TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {

@@ -185,7 +185,7 @@ TEST(ReportFacts, TextAndJsonCarryTheSameFacts) {
        {{"not opened: ports (0x[0-9a-f]+)", "/not_opened/0/ports/0/0"},
         {"not opened: ports 0x[0-9a-f]+-(0x[0-9a-f]+)", "/not_opened/0/ports/0/1"},
         {"not opened: ports [^:]+: ([^\n]+)", "/not_opened/0/reason", Kind::kText},
-        {"other bits (0x[0-9a-f]+) set", "/lpc_fields/io_enable_other_bits"},
+        {"io_enable bits (0x[0-9a-f]+) belong to no field", "/lpc_fields/io_enable_other_bits"},
         {"interrupt flag as before: \\w+ \\((\\w+)\\)", "/cpu/interrupts_enabled", Kind::kFlag,
          "enabled"},
         {"port 0xcf8 as before: +\\w+ \\((0x[0-9a-f]+)\\)", "/cpu_before/cf8"},

@@ -36,13 +36,14 @@ DecodedField* FieldNamed(DecodedWord& word, std::string_view name) {
   return nullptr;
 }
 
-// A warning for set bits that no field of the word names.
+// A warning for set bits that no field of the word names; `why` replaces "should be 0".
 void WarnUnnamed(const Layout& layout, const DecodedWord& word, const char* why,
                  std::vector<std::string>* warnings) {
-  uint32_t unnamed = word.value & layout.Unnamed();
-  if (unnamed != 0) {
-    warnings->push_back(word.name + " bits " + Hex(unnamed, (layout.Width + 3) / 4) +
-                        " belong to no field" + why);
+  const bool reserved = why == nullptr;
+  std::string text = UnnamedBitsText(word.name.c_str(), word.value, layout.Unnamed(),
+                                     (layout.Width + 3) / 4, reserved);
+  if (!text.empty()) {
+    warnings->push_back(reserved ? text : text + why);
   }
 }
 
@@ -54,11 +55,19 @@ std::string OffsetPlace(uint32_t offset, uint32_t segment = 0) {
          Hex(kRegister.Get(offset)).substr(2);
 }
 
-const char* WidthName(uint32_t code) {
-  static constexpr const char* kNames[] = {
-      "8-bit",       "16-bit",      "32-bit",     "64-bit",      "FIFO 8-bit",  "FIFO 16-bit",
-      "FIFO 32-bit", "FIFO 64-bit", "fill 8-bit", "fill 16-bit", "fill 32-bit", "fill 64-bit"};
-  return code < std::size(kNames) ? kNames[code] : "no width (12 and up are refused)";
+// A width code's meaning. Codes 0 to 3 are the element's size for every operation; from 4 up
+// a single read or write moves 8 bytes, and only a block transfer reads the code's kind
+// (FIFO, fill) and refuses 12 and up.
+std::string WidthName(uint32_t code) {
+  static constexpr const char* kSizes[] = {"8-bit", "16-bit", "32-bit", "64-bit"};
+  if (code < std::size(kSizes)) {
+    return kSizes[code];
+  }
+  static constexpr const char* kKinds[] = {"FIFO", "fill"};
+  std::string block = code < 12
+                          ? std::string("block: ") + kKinds[code / 4 - 1] + " " + kSizes[code % 4]
+                          : "block: refused (12 and up)";
+  return "single read or write: 64-bit; " + block;
 }
 
 uint32_t OffsetOfLocation(const ConfigLocation& location, const std::string& at) {
@@ -99,7 +108,7 @@ Decoded DecodeCf8(const std::vector<uint32_t>& values) {
   out.notes.push_back(std::string(enabled ? "selects " : "would select ") + OffsetPlace(offset) +
                       ", configuration offset " + Hex(offset, 8) +
                       "; data port 0xcfc + n reaches register + n");
-  WarnUnnamed(regfield::kCf8Word, out.words[0], " (bits 30:24 and 1:0 are 0)", &out.warnings);
+  WarnUnnamed(regfield::kCf8Word, out.words[0], nullptr, &out.warnings);
   return out;
 }
 
@@ -152,7 +161,7 @@ Decoded DecodeCsr(const std::vector<uint32_t>& values) {
   DecodedWord& offset = out.words[0];
   FieldNamed(offset, "box")->meaning = BoxName(regfield::csr::kBox.Get(values[0]));
   FieldNamed(offset, "size_code")->meaning = WidthName(regfield::csr::kSize.Get(values[0]));
-  WarnUnnamed(regfield::kCsrOffset, offset, " (bits 15 and 12 are 0)", &out.warnings);
+  WarnUnnamed(regfield::kCsrOffset, offset, nullptr, &out.warnings);
   if (values.size() > 1) {
     out.words.push_back(DecodeWord(regfield::kCsrLocation, values[1]));
   }
