@@ -57,7 +57,9 @@ void WriteCsrAnswer(JsonOut& out, const CsrReport& report, std::string* messages
   out.Raw(", \"width\": ").Uint(8u << report.width_code);
   out.Raw(", \"cache_hit\": ").Bool(answer.cache_hit);
   out.Raw(", \"cache_enabled\": ").Bool(report.cache_enabled);
-  if (!answer.cache_hit) {
+  if (answer.cache_hit) {
+    out.Raw(", \"cache_from_stop\": ").Bool(report.cache_from_stop);
+  } else {
     WriteBusDeviceFunction(out, answer.bus, answer.device, answer.function);
     out.Raw(", \"segment\": ").Uint(answer.segment);
     out.Raw(", \"base\": ").Uint(answer.segment_base);
@@ -125,7 +127,8 @@ void PrintText(const CsrReport& r, std::ostream& out) {
   out << "width      " << (r.width_code < 4 ? kWidths[r.width_code] : "?") << " (Attribute "
       << Hex(a.attribute, 8) << ")\n";
   out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
-      << (r.cache_enabled ? "enabled" : "disabled") << ")\n";
+      << (r.cache_enabled ? "enabled" : "disabled") << ")"
+      << (r.cache_from_stop ? ": filled by a translation that ended in a fatal stop" : "") << "\n";
   // Several stops are numbered, so that two with one text read as two.
   for (size_t i = 0; i < stops.size(); ++i) {
     char label[16];
