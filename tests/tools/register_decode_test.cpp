@@ -341,6 +341,47 @@ TEST(DecodeCommand, UnnamedBitsInOneWording) {
       << boot.out;
 }
 
+// --json gives each field's value as the number its bits hold; a field whose low bit is not
+// the value's bit 0 gives the placed value too (configuration mechanism #1's register number
+// in bits 7:2, a generic range's base in 15:2 and mask in 23:18); a flat address gives its
+// base and segment as keys.
+TEST(DecodeCommand, JsonValuesAreWhatTheBitsHold) {
+  struct Case {
+    std::string name, value;
+    size_t word, field;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"cf8", "0xffffffff", 0, 4,
+       R"({"name": "register", "bits": "7:2", "value": 63, "value_hex": "0x3f", "placed": 252,
+           "placed_hex": "0xfc"})"},
+      {"cf8", "0xffffffff", 0, 1,
+       R"({"name": "bus", "bits": "23:16", "value": 255, "value_hex": "0xff"})"},
+      {"gen_range", "0x00fc0a01", 0, 1,
+       R"({"name": "base", "bits": "15:2", "value": 640, "value_hex": "0x0280", "placed": 2560,
+           "placed_hex": "0x0a00"})"},
+      {"gen_range", "0xffffffff", 0, 2,
+       R"({"name": "mask", "bits": "23:18", "value": 63, "value_hex": "0x3f", "placed": 252,
+           "placed_hex": "0xfc", "meaning": "address bits that do not matter"})"},
+      {"offset", "0x0ffff0fc", 0, 3,
+       R"({"name": "register", "bits": "11:0", "value": 252, "value_hex": "0x0fc"})"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json doc = nlohmann::json::parse(Decode(c.name, {c.value}, true).out);
+    EXPECT_EQ(doc["words"][c.word]["fields"][c.field], nlohmann::json::parse(c.json))
+        << c.name << " " << c.value;
+  }
+  nlohmann::json found = nlohmann::json::parse(Decode("pcie", {"0x99043104"}, true).out);
+  EXPECT_EQ(found["base"], 0x90000000u);
+  EXPECT_EQ(found["base_hex"], "0x90000000");
+  EXPECT_EQ(found["segment"], 1);
+  nlohmann::json given =
+      nlohmann::json::parse(Decode("pcie", {"0x99043104", "0x90000000"}, true).out);
+  EXPECT_EQ(given["base"], 0x90000000u);
+  EXPECT_EQ(given["segment"], nullptr) << "a base given names no segment";
+  EXPECT_FALSE(nlohmann::json::parse(Decode("cf8", {"0x0"}, true).out).contains("base"));
+}
+
 // The LPC bridge registers, with the windows their codes and bits open.
 TEST(DecodeCommand, LpcBridgeRegisters) {
   test::ProgramRun decode = Decode("io_decode", {"0x1210"});
@@ -404,21 +445,24 @@ TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
   }
 }
 
-// --list --json: one list, each register with its arguments and its help with the fields.
+// --list --json: one list, each register with its arguments (the second optional, as the text
+// writes [LOCATION]) and its help with the fields.
 TEST(DecodeCommand, ListAsJson) {
   DecodeOptions options;
   options.list = true;
   options.json = true;
   test::ProgramRun run = test::RunInProcess(earlyio::RunDecode, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("[{\"name\": \"cf8\", \"arguments\": [\"WORD\"], \"help\": \"The "
+  EXPECT_EQ(run.out.rfind("[{\"name\": \"cf8\", \"arguments\": [{\"name\": \"WORD\", \"optional\": "
+                          "false}], \"help\": \"The "
                           "configuration address word of port 0xcf8: enable 31, bus 23:16, "
                           "device 15:11, function 10:8, register 7:2\"}, {\"name\": \"offset\", ",
                           0),
             0u)
       << run.out;
   EXPECT_NE(
-      run.out.find(", {\"name\": \"csr\", \"arguments\": [\"CSR_OFFSET\", \"LOCATION\"], "
+      run.out.find(", {\"name\": \"csr\", \"arguments\": [{\"name\": \"CSR_OFFSET\", "
+                   "\"optional\": false}, {\"name\": \"LOCATION\", \"optional\": true}], "
                    "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
                    "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, "
                    "size_code 14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "

@@ -252,7 +252,7 @@ TEST(ReportFacts, TextAndJsonCarryTheSameFacts) {
         {"\n  (\\w+) \\(box type", "/*/box", Kind::kText},
         {"\\(box type (\\d+)\\)", "/*/box_type"},
         {"\n    \\S+ +\\S+ +([0-9a-f]{2}):07\\.7 [^\n]*  refused", "/*/bus", Kind::kHex},
-        {"\n    \\S+ +\\S+ +\\S+ +(0x[0-9a-f]{8})  refused", "/*/address_hex"},
+        {"\n    \\S+ +\\S+ +\\S+ +(0x[0-9a-f]{8})  refused", "/*/page_hex"},
         {"  (refused): bus lookup", "/*/refused", Kind::kFlag, "refused"}}},
       {"whereis, a page shared",
        "whereis 0x82054040",

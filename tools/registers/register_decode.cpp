@@ -90,7 +90,7 @@ uint32_t Cf8OfLocation(const ConfigLocation& location, const std::string& at) {
 }
 
 Decoded DecodeOffset(const std::vector<uint32_t>& values) {
-  Decoded out{"offset", {DecodeWord(regfield::kConfigOffset, values[0])}, {}, {}};
+  Decoded out{"offset", {DecodeWord(regfield::kConfigOffset, values[0])}, {}, {}, {}, {}};
   out.notes.push_back("location " + OffsetPlace(values[0]));
   WarnUnnamed(regfield::kConfigOffset, out.words[0],
               ": bits 31:28 are not part of a configuration offset, and pcie ignores them",
@@ -100,7 +100,7 @@ Decoded DecodeOffset(const std::vector<uint32_t>& values) {
 
 Decoded DecodeCf8(const std::vector<uint32_t>& values) {
   const uint32_t word = values[0];
-  Decoded out{"cf8", {DecodeWord(regfield::kCf8Word, word)}, {}, {}};
+  Decoded out{"cf8", {DecodeWord(regfield::kCf8Word, word)}, {}, {}, {}, {}};
   bool enabled = regfield::cf8::kEnable.Get(word) != 0;
   FieldNamed(out.words[0], "enable")->meaning =
       enabled ? "configuration cycles on" : "no configuration cycle";
@@ -149,15 +149,20 @@ Decoded DecodePcie(const std::vector<uint32_t>& values) {
                      " past the segment base " + Hex(base, 8) +
                      ": a segment's window holds 256 buses, 0x10000000 bytes");
   }
-  Decoded out{
-      "pcie", {{"address", address, 8, {}}, DecodeWord(regfield::kConfigOffset, offset)}, {}, {}};
+  Decoded out{"pcie", {{"address", address, 8, {}}, DecodeWord(regfield::kConfigOffset, offset)},
+              {},     {},
+              {},     {}};
   out.notes.push_back(source);
   out.notes.push_back("location " + OffsetPlace(offset, segment));
+  out.base = base;
+  if (values.size() == 1) {
+    out.segment = segment;
+  }
   return out;
 }
 
 Decoded DecodeCsr(const std::vector<uint32_t>& values) {
-  Decoded out{"csr", {DecodeWord(regfield::kCsrOffset, values[0])}, {}, {}};
+  Decoded out{"csr", {DecodeWord(regfield::kCsrOffset, values[0])}, {}, {}, {}, {}};
   DecodedWord& offset = out.words[0];
   FieldNamed(offset, "box")->meaning = BoxName(regfield::csr::kBox.Get(values[0]));
   FieldNamed(offset, "size_code")->meaning = WidthName(regfield::csr::kSize.Get(values[0]));
@@ -169,13 +174,13 @@ Decoded DecodeCsr(const std::vector<uint32_t>& values) {
 }
 
 Decoded DecodeAttribute(const std::vector<uint32_t>& values) {
-  Decoded out{"attribute", {DecodeWord(regfield::kAttribute, values[0])}, {}, {}};
+  Decoded out{"attribute", {DecodeWord(regfield::kAttribute, values[0])}, {}, {}, {}, {}};
   FieldNamed(out.words[0], "width_code")->meaning = WidthName(regfield::csr::kWidth.Get(values[0]));
   return out;
 }
 
 Decoded DecodeIoDecodeRegister(const std::vector<uint32_t>& values) {
-  Decoded out{"io_decode", {DecodeWord(regfield::kIoDecode, values[0])}, {}, {}};
+  Decoded out{"io_decode", {DecodeWord(regfield::kIoDecode, values[0])}, {}, {}, {}, {}};
   const std::vector<DecodeFieldText> windows = DecodeIoDecode(static_cast<uint16_t>(values[0]));
   for (size_t i = 0; i < windows.size(); ++i) {
     out.words[0].fields[i].meaning =
@@ -187,7 +192,7 @@ Decoded DecodeIoDecodeRegister(const std::vector<uint32_t>& values) {
 
 Decoded DecodeIoEnableRegister(const std::vector<uint32_t>& values) {
   const uint16_t io_decode = values.size() > 1 ? static_cast<uint16_t>(values[1]) : 0;
-  Decoded out{"io_enable", {DecodeWord(regfield::kIoEnable, values[0])}, {}, {}};
+  Decoded out{"io_enable", {DecodeWord(regfield::kIoEnable, values[0])}, {}, {}, {}, {}};
   for (const EnableBitText& bit : DecodeIoEnable(static_cast<uint16_t>(values[0]), io_decode)) {
     FieldNamed(out.words[0], bit.name)->meaning = "ports " + PortSpansText(bit.ports);
   }
@@ -198,7 +203,7 @@ Decoded DecodeIoEnableRegister(const std::vector<uint32_t>& values) {
 }
 
 Decoded DecodeGenRangeRegister(const std::vector<uint32_t>& values) {
-  Decoded out{"gen_range", {DecodeWord(regfield::kGenRange, values[0])}, {}, {}};
+  Decoded out{"gen_range", {DecodeWord(regfield::kGenRange, values[0])}, {}, {}, {}, {}};
   const GenRangeText range = DecodeGenRange(values[0]);
   FieldNamed(out.words[0], "enable")->meaning = range.enabled ? "decodes" : "off";
   FieldNamed(out.words[0], "mask")->meaning = "address bits that do not matter";
@@ -218,8 +223,8 @@ std::string BitRangeText(const BitField& field) {
 DecodedWord DecodeWord(const Layout& layout, uint32_t value) {
   DecodedWord word{layout.Name, value, (layout.Width + 3) / 4, {}};
   for (const BitField& field : layout) {
-    word.fields.push_back(
-        {field.Name, BitRangeText(field), field.Get(value), HexDigits(field.Max()), ""});
+    word.fields.push_back({field.Name, BitRangeText(field), field.Get(value),
+                           HexDigits(field.Max()), "", field.ValueLow, field.Bits()});
   }
   return word;
 }

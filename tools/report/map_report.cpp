@@ -132,8 +132,8 @@ void PrintJson(const MapReport& report, std::ostream& out) {
     json.Raw(", \"fb\": ").Uint(e.fb);
     WriteBusDeviceFunction(json, e.bus, e.device, e.function);
     json.Raw(", \"segment\": ").Uint(e.socket);
-    json.Raw(", \"address\": ").Uint(e.page);
-    json.Raw(", \"address_hex\": ").String(Hex(e.page, 8));
+    json.Raw(", \"page\": ").Uint(e.page);
+    json.Raw(", \"page_hex\": ").String(Hex(e.page, 8));
     json.Raw(", \"location\": ").String(Location(e.socket, e.bus, e.device, e.function));
     json.Raw(", \"refused\": ").Bool(e.refused);
     SharedWithJson(json, line.shared_with);
