@@ -218,6 +218,38 @@ TEST(CheckedOutput, ClosedPipeEndsQuietly) {
   }
 }
 
+// Each message blames what is wrong, in the one form "earlyio SUBCOMMAND: ...": a value
+// missing before the next option (not that option's value, left over), a flag given a value,
+// decode's refusals and warnings under the register's full subcommand, and a file name with
+// control characters escaped as values are.
+TEST(CommandLine, MessagesBlameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"map", "--socket", "--box", "CHA0"}, "earlyio map: --socket needs a value\n"},
+      {{"csr", "--instance", "1", "--socket", "--box", "CHA0", "--fb", "1", "--offset", "0"},
+       "earlyio csr: --socket needs a value\n"},
+      {{"map", "--json=maybe"},
+       "earlyio map: --json: 'maybe' is not a value it takes (give it alone)\n"},
+      {{"decode", "pcie", "0x7fffffff"},
+       "earlyio decode pcie: address 0x7fffffff is in no segment of the built-in topology "
+       "(segment 0 at 0x80000000, segment 1 at 0x90000000); give its segment base as the second "
+       "value\n"},
+      {{"decode", "cf8", "0x1"},
+       "earlyio decode cf8: warning: cf8 bits 0x00000001 belong to no field (bits 30:24 and 1:0 "
+       "should be 0)\n"},
+      {{"map", "--topology", "no\nsuch\x1b[31m.json"},
+       "earlyio map: no\\u000asuch\\u001b[31m.json: cannot be read: No such file or "
+       "directory\n"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun run = test::RunWords(c.words);
+    EXPECT_EQ(run.err, c.err) << c.words[0] << " " << c.words[1];
+  }
+}
+
 // A reader that takes part of a batch's answers and closes the pipe: the stops of every answer
 // it took are on stderr, and SIGPIPE ends the program as it would any other writer.
 TEST(CheckedOutput, ClosedPipeKeepsTheStopsOfTheAnswersTaken) {

@@ -143,9 +143,10 @@ TEST(DecodeCommand, CsrRecordWordsAsJson) {
       "{\"name\": \"reserved\", \"bits\": \"31:16\", \"value\": 0, \"value_hex\": "
       "\"0x0000\"}]}], \"notes\": [], \"warnings\": [\"csr_offset bits 0x00001000 belong to no "
       "field (bits 15 and 12 should be 0)\"]}\n");
-  EXPECT_EQ(run.err,
-            "earlyio decode: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
-            "12 should be 0)\n");
+  EXPECT_EQ(
+      run.err,
+      "earlyio decode csr: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
+      "12 should be 0)\n");
 }
 
 // The flat address's segment: the built-in topology's host block (segment 0 at 0x80000000,
@@ -169,20 +170,20 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
       {{"0xe00f8080", "0xe0000000"}, 0, "base 0xe0000000 (given)", "location 00:1f.0+80"},
       {{"0x7fffffff"},
        2,
-       "earlyio decode: pcie: address 0x7fffffff is in no segment of the built-in topology "
+       "earlyio decode pcie: address 0x7fffffff is in no segment of the built-in topology "
        "(segment 0 at 0x80000000, segment 1 at 0x90000000); give its segment base as the "
        "second value\n",
        ""},
       {{"0x900f8080", "0x80000000"},
        2,
-       "earlyio decode: pcie: address 0x900f8080 is 0x100f8080 past the segment base "
+       "earlyio decode pcie: address 0x900f8080 is 0x100f8080 past the segment base "
        "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
       // base + offset wraps past 4 GiB: 0xfff00000 + 0x01043104 is 0x00f43104.
       {{"0x00f43104", "0xfff00000"}, 0, "base 0xfff00000 (given)", "location 10:08.3+104"},
       {{"0x70000000", "0x80000000"},
        2,
-       "earlyio decode: pcie: address 0x70000000 is 0xf0000000 past the segment base "
+       "earlyio decode pcie: address 0x70000000 is 0xf0000000 past the segment base "
        "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
   };
@@ -326,7 +327,8 @@ TEST(DecodeCommand, UnnamedBitsInOneWording) {
       {"io_enable", "0xffff", "io_enable bits 0xc0f0 belong to no field"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Decode(c.name, {c.value}).err, "earlyio decode: warning: " + c.warning + "\n");
+    EXPECT_EQ(Decode(c.name, {c.value}).err,
+              "earlyio decode " + c.name + ": warning: " + c.warning + "\n");
   }
   // boot says it as decode does.
   std::string board = test::WriteTempFile(
@@ -412,7 +414,8 @@ TEST(DecodeCommand, LpcBridgeRegisters) {
             "ports 0x0a00-0x0aff\n");
   test::ProgramRun reserved = Decode("gen_range", {"0x01000a01"});
   EXPECT_EQ(reserved.err,
-            "earlyio decode: warning: gen_range bits 0x01000000 belong to no field (bits 31:24, "
+            "earlyio decode gen_range: warning: gen_range bits 0x01000000 belong to no field (bits "
+            "31:24, "
             "17:16 and 1 should be 0)\n");
 }
 

@@ -64,12 +64,13 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
   try {
     decoded = reg->decode(options.values);
   } catch (const InputError& e) {
-    Say(err, "decode", reg->name + std::string(": ") + e.what());
+    Say(err, "decode " + std::string(reg->name), e.what());
     return kExitBadInput;
   }
   Print(decoded, FormOf(options.json), out);
+  // Named as the command line names a refused value: "earlyio decode cf8: ...".
   for (const std::string& warning : decoded.warnings) {
-    Say(err, "decode", "warning: " + warning);
+    Say(err, "decode " + std::string(reg->name), "warning: " + warning);
   }
   return kExitOk;
 }
