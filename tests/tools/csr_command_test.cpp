@@ -850,8 +850,30 @@ TEST(CsrCommand, ABatchMayStartWithAByteOrderMark) {
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(json::parse(lines[0])["address_hex"], "0x81043104");
-  EXPECT_EQ(lines[1].rfind("{\"error\": \"line 2: ", 0), 0u)
-      << "only the first line's mark is skipped: " << lines[1];
+  EXPECT_EQ(lines[1],
+            "{\"error\": \"line 2: a byte-order mark, which is skipped only before the first "
+            "line\"}")
+      << "only the first line's mark is skipped";
+}
+
+// Each subcommand's --quiet names the warnings that subcommand gives, and no other's.
+TEST(CsrCommand, QuietNamesTheSubcommandsOwnWarnings) {
+  struct Case {
+    const char* command;
+    const char* names;
+    const char* not_names;
+  };
+  for (const Case& c :
+       {Case{"csr", "misaligned", "bits 31:28"}, Case{"pcie", "bits 31:28", "present map"},
+        Case{"map", "present map", "4 KB"}, Case{"whereis", "present map", "misaligned"}}) {
+    std::string help = test::Unwrapped(test::RunWords({c.command, "--help"}).out);
+    const size_t quiet = help.find("--quiet");
+    ASSERT_NE(quiet, std::string::npos) << c.command;
+    const std::string line = help.substr(quiet, help.find(" -", quiet + 2) - quiet);
+    EXPECT_NE(line.find(c.names), std::string::npos) << c.command << ": " << line;
+    EXPECT_EQ(line.find(c.not_names), std::string::npos) << c.command << ": " << line;
+    EXPECT_NE(line.find("topology file's values"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

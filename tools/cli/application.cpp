@@ -97,7 +97,10 @@ void AddCsrCommand(CLI::App& app, int& status, const Streams& io) {
   b->Word(Id::kTopology, options->topology);
   b->Word(Id::kCsrBatch, options->batch);
   b->Flag(Id::kCsrJson, options->json);
-  b->Flag(Id::kQuiet, options->quiet);
+  b->Flag(Id::kQuiet, options->quiet)
+      ->description(
+          "No warnings: for an odd access (misaligned, or crossing the 4 KB page), a batch line "
+          "answered from a page a fatal stop left, or the topology file's values");
   csr->footer(FooterWithExitStatus(
       "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
       "and a closing count line. A batch exits with 2 when a line was not understood, else 3 when "
@@ -122,7 +125,9 @@ void AddPcieCommand(CLI::App& app, int& status, const Streams& io) {
   b->Word(Id::kTopology, options->topology);
   b->Word(Id::kPcieBatch, options->batch);
   b->Flag(Id::kPcieJson, options->json);
-  b->Flag(Id::kQuiet, options->quiet);
+  b->Flag(Id::kQuiet, options->quiet)
+      ->description(
+          "No warnings: for an offset with bits 31:28 set, or the topology file's values");
   pcie->footer(FooterWithExitStatus("A batch exits with 2 when a line was not understood."));
   OnRun(pcie, b, io, status, [options, io] { return RunPcie(*options, io.out, io.err, io.in); });
 }
@@ -138,7 +143,9 @@ void AddMapCommand(CLI::App& app, int& status, const Streams& io) {
   b->Word(Id::kTopology, options->topology);
   b->Value(Id::kSocketFilter, options->socket, Need::kOptional, ReadNumberWord);
   b->Values(Id::kBoxFilter, options->boxes, ReadBoxWord);
-  b->Flag(Id::kQuiet, options->quiet);
+  b->Flag(Id::kQuiet, options->quiet)
+      ->description(
+          "No warnings: for a socket in neither present map, or the topology file's values");
   b->Flag(Id::kMapJson, options->json);
   map->footer(FooterWithExitStatus(
       "The enumeration covers box types 0 to 20, every instance 0 to 255 and functional "
@@ -167,7 +174,9 @@ void AddWhereisCommand(CLI::App& app, int& status, const Streams& io) {
   b->Word(Id::kTopology, options->topology);
   b->Value(Id::kSocketFilter, options->socket, Need::kOptional, ReadNumberWord);
   b->Values(Id::kBoxFilter, options->boxes, ReadBoxWord);
-  b->Flag(Id::kQuiet, options->quiet);
+  b->Flag(Id::kQuiet, options->quiet)
+      ->description(
+          "No warnings: for a socket in neither present map, or the topology file's values");
   b->Flag(Id::kWhereisJson, options->json);
   whereis->footer(FooterWithExitStatus(
       "Every request of `map` (box types 0 to 20, instances 0 to 255, functional blocks 0 to "
