@@ -153,6 +153,26 @@ TEST(MapCommand, ReadableTableAndJson) {
                             "location": "10:08.0", "refused": false, "shared_with": []})"));
 }
 
+// --json's help names the keys of each object, in their order.
+TEST(MapCommand, JsonHelpListsTheKeysTheObjectsHave) {
+  std::string help = test::Unwrapped(test::RunProgram("map --help").out);
+  const std::string lead = "one object per entry: ";
+  const size_t from = help.find(lead);
+  ASSERT_NE(from, std::string::npos) << help;
+  std::string listed = help.substr(from + lead.size());
+  listed = listed.substr(0, listed.find(" The "));
+  while (!listed.empty() && listed.back() == ' ') {
+    listed.pop_back();
+  }
+  nlohmann::ordered_json first =
+      nlohmann::ordered_json::parse(test::RunProgram("map --socket 0 --box CHA0 --json").out)[0];
+  std::string keys;
+  for (const auto& [key, value] : first.items()) {
+    keys += (keys.empty() ? "" : ", ") + key;
+  }
+  EXPECT_EQ(listed, keys);
+}
+
 TEST(MapCommand, ProgramStatusesAndHelp) {
   test::ProgramRun bad = test::RunProgram("map --socket 256");
   EXPECT_EQ(bad.status, 2);

@@ -96,7 +96,7 @@ constexpr OptionRow kOptionTable[static_cast<size_t>(OptionId::kCount)] = {
     {Id::kBoxFilter, "--box", ValueKind::kBox, kByte, kBoxFilterHelp, "", Times::kRepeat},
     {Id::kMapJson, "--json", kFlag, kNone,
      "Write a JSON list, one object per entry: socket, box, box_type, instance, fb, bus, device, "
-     "function, segment, address, address_hex, location, refused, shared_with",
+     "function, segment, page, page_hex, location, refused, shared_with",
      "", kOnce},
     {Id::kWhereisTarget, "target", ValueKind::kTarget, kWord,
      "A flat address (0x81043104) or a location [SSSS:]BB:DD.F in hex as lspci writes it, "
