@@ -71,7 +71,7 @@ for line in \
   "earlyio pcie {--offset N | --batch FILE} [--segment N] [--no-host]" \
   "earlyio image insert --volume GUID --file FILE ... [--apriori] [--any-machine] [--json] --output FILE IMAGE" \
   "earlyio image ffs --pe32 FILE --guid GUID --name TEXT [--depex true|GUID ...]" \
-  "earlyio help [SUBCOMMAND]"; do
+  "earlyio help [SUBCOMMAND ...]"; do
   echo "$synopsis" | grep -qF -- "       $line" || fail "the synopsis has no line '$line':
 $synopsis"
 done

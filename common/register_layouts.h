@@ -67,7 +67,7 @@ namespace csr {
 inline constexpr BitField kBox = FieldOfMask("box", UINT8_MAX, EARLYIO_CSR_BOX_TYPE_SHIFT);
 inline constexpr BitField kFb = FieldOfMask("fb", UINT8_MAX, EARLYIO_CSR_FUNCTIONAL_BLOCK_SHIFT);
 inline constexpr BitField kSize =
-    FieldOfMask("size", EARLYIO_CSR_SIZE_MASK, EARLYIO_CSR_SIZE_SHIFT);
+    FieldOfMask("size_code", EARLYIO_CSR_SIZE_MASK, EARLYIO_CSR_SIZE_SHIFT);
 inline constexpr BitField kOffset = FieldOfMask("offset", EARLYIO_CSR_REGISTER_OFFSET_MASK, 0);
 inline constexpr BitField kOffsetFields[] = {kBox, kFb, kSize, kOffset};
 
@@ -81,7 +81,7 @@ inline constexpr BitField kLocationFields[] = {kInstance, kSocket, kReserved};
 
 // Attribute: the access width code.
 inline constexpr BitField kWidth =
-    FieldOfMask("width", EARLYIO_ATTRIBUTE_WIDTH_MASK, EARLYIO_ATTRIBUTE_WIDTH_SHIFT);
+    FieldOfMask("width_code", EARLYIO_ATTRIBUTE_WIDTH_MASK, EARLYIO_ATTRIBUTE_WIDTH_SHIFT);
 inline constexpr BitField kAttributeFields[] = {kWidth};
 }  // namespace csr
 inline constexpr Layout kCsrOffset = MakeLayout("csr_offset", 32, csr::kOffsetFields);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "earlyio/register_access.h"
 #include "support/command_line_run.h"
 #include "support/pi_builder.h"
 #include "support/tool_run.h"
@@ -108,10 +109,13 @@ TEST(CommandLine, RepeatableOptionsAreNotGivenTwice) {
 }
 
 TEST(CommandLine, HelpAndVersion) {
+  // The program's version is the public header's (main includes the header: a second,
+  // different EARLYIO_VERSION for the program would not compile).
   test::ProgramRun version = RunProgram("--version");
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("earlyio ", 0), 0u) << version.out;
-  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+  EXPECT_EQ(version.out, "earlyio " + std::to_string(EARLYIO_VERSION >> 16) + "." +
+                             std::to_string(EARLYIO_VERSION >> 8 & 0xff) + "." +
+                             std::to_string(EARLYIO_VERSION & 0xff) + "\n");
 
   test::ProgramRun help = RunProgram("help");
   EXPECT_EQ(help.status, 0);
@@ -211,6 +215,67 @@ TEST(CheckedOutput, ClosedPipeEndsQuietly) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << line;
     EXPECT_EQ(test::ReadFile(err), "") << command;
     EXPECT_EQ(test::ReadFile(rc), "1\n") << command << ": the output could not all be written";
+  }
+}
+
+// Each message blames what is wrong, in the one form "earlyio SUBCOMMAND: ...": a value
+// missing before the next option (not that option's value, left over), a flag given a value,
+// decode's refusals and warnings under the register's full subcommand, and a file name with
+// control characters escaped as values are.
+TEST(CommandLine, MessagesBlameWhatIsWrong) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"map", "--socket", "--box", "CHA0"}, "earlyio map: --socket needs a value\n"},
+      {{"csr", "--instance", "1", "--socket", "--box", "CHA0", "--fb", "1", "--offset", "0"},
+       "earlyio csr: --socket needs a value\n"},
+      {{"map", "--json=maybe"},
+       "earlyio map: --json: 'maybe' is not a value it takes (give it alone)\n"},
+      {{"decode", "pcie", "0x7fffffff"},
+       "earlyio decode pcie: address 0x7fffffff is in no segment of the built-in topology "
+       "(segment 0 at 0x80000000, segment 1 at 0x90000000); give its segment base as the second "
+       "value\n"},
+      {{"decode", "cf8", "0x1"},
+       "earlyio decode cf8: warning: cf8 bits 0x00000001 belong to no field (bits 30:24 and 1:0 "
+       "should be 0)\n"},
+      {{"map", "--topology", "no\nsuch\x1b[31m.json"},
+       "earlyio map: no\\u000asuch\\u001b[31m.json: cannot be read: No such file or "
+       "directory\n"},
+  };
+  for (const Case& c : cases) {
+    test::ProgramRun run = test::RunWords(c.words);
+    EXPECT_EQ(run.err, c.err) << c.words[0] << " " << c.words[1];
+  }
+}
+
+// A reader that takes part of a batch's answers and closes the pipe: the stops of every answer
+// it took are on stderr, and SIGPIPE ends the program as it would any other writer.
+TEST(CheckedOutput, ClosedPipeKeepsTheStopsOfTheAnswersTaken) {
+  std::string requests;
+  for (int i = 0; i < 20000; ++i) {
+    requests += R"({"box": "CHA0", "instance": )" + std::string(i % 10 == 0 ? "28" : "3") +
+                R"(, "fb": 1, "socket": 0, "offset": 0})"
+                "\n";
+  }
+  std::string batch = test::WriteTempFile("closed_pipe_stops.jsonl", requests);
+  std::string stem = ::testing::TempDir() + "closed_pipe_stops_" + std::to_string(getpid());
+  std::string line = "trap - PIPE; (" + std::string(EARLYIO_BINARY) + " csr --batch " + batch +
+                     " 2>" + stem + ".err; echo $? >" + stem + ".rc) | head -c 300000 >" + stem +
+                     ".out";
+  ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  EXPECT_EQ(test::ReadFile(stem + ".rc"), "141\n") << "ended by SIGPIPE";
+  std::vector<std::string> taken = test::Lines(test::ReadFile(stem + ".out"));
+  taken.pop_back();  // the last may be cut short
+  ASSERT_GT(taken.size(), 100u);
+  const std::string err = test::ReadFile(stem + ".err");
+  for (size_t i = 0; i < taken.size(); i += 10) {
+    ASSERT_NE(taken[i].find("Instance Number 28."), std::string::npos) << taken[i];
+    EXPECT_NE(err.find("earlyio csr: line " + std::to_string(i + 1) +
+                       ": fatal stop: Invalid CHA Box Instance Number 28.\n"),
+              std::string::npos)
+        << "line " << i + 1;
   }
 }
 

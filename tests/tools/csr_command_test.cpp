@@ -423,7 +423,7 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
                 "\"reserved\": 0, "
                 "\"csr_offset\": 82184, \"location\": 3, \"address\": 2164535560, \"address_hex\": "
                 "\"0x81043108\", \"attribute\": 512, \"width\": 32, \"cache_hit\": true, "
-                "\"cache_enabled\": true, \"fatal\": []}\n"
+                "\"cache_enabled\": true, \"cache_from_stop\": false, \"fatal\": []}\n"
                 "{\"box\": \"CHA0\", \"box_type\": 0, " +
                 next +
                 "\"reserved\": 1, "
@@ -440,6 +440,48 @@ TEST(CsrCommand, BatchLinesShareTheCache) {
   ASSERT_EQ(r.status, 0) << r.err;
   for (const std::string& line : Lines(r.out)) {
     EXPECT_EQ(json::parse(line)["cache_hit"], false) << line;
+  }
+}
+
+// A line that ends in a fatal stop still fills the cache (the module fills it on every miss):
+// a later line of that page and second word is answered from it, and marked as such, in its
+// JSON and with a warning; a hit on a page a clean line left is not. CHA instance 28 stops
+// (a CHA has instances 0 to 27).
+TEST(CsrCommand, AHitOnAPageAStopLeftIsMarked) {
+  const std::string lines =
+      R"({"box": "CHA0", "instance": 28, "fb": 2, "socket": 0, "offset": "0x108"})"
+      "\n"
+      R"({"box": "CHA0", "instance": 28, "fb": 2, "socket": 0, "offset": "0x10c"})"
+      "\n"
+      R"({"box": "CHA0", "instance": 3, "fb": 2, "socket": 0, "offset": "0x10c"})"
+      "\n"
+      R"({"box": "CHA0", "instance": 3, "fb": 2, "socket": 0, "offset": "0x100"})"
+      "\n";
+  struct Line {
+    bool hit, from_stop, stopped;
+  };
+  const Line expected[] = {
+      {false, false, true}, {true, true, false}, {false, false, false}, {true, false, false}};
+  for (bool quiet : {false, true}) {
+    CsrArgs args = Batch();
+    args.quiet = quiet;
+    CommandRun r = Csr(args, lines);
+    EXPECT_EQ(r.status, 3);
+    std::vector<std::string> answers = Lines(r.out);
+    ASSERT_EQ(answers.size(), 4u) << r.out;
+    for (size_t i = 0; i < 4; ++i) {
+      json answer = json::parse(answers[i]);
+      EXPECT_EQ(answer["cache_hit"], expected[i].hit) << answers[i];
+      EXPECT_EQ(answer.contains("cache_from_stop"), expected[i].hit) << answers[i];
+      EXPECT_EQ(answer.value("cache_from_stop", false), expected[i].from_stop) << answers[i];
+      EXPECT_EQ(answer["fatal"].empty(), !expected[i].stopped) << answers[i];
+    }
+    EXPECT_EQ(r.err, "earlyio csr: line 1: fatal stop: Invalid CHA Box Instance Number 28.\n" +
+                         std::string(quiet ? ""
+                                           : "earlyio csr: line 2: warning: the cache answered "
+                                             "with the page an earlier line's translation left "
+                                             "after a fatal stop: the address is no register's\n") +
+                         "earlyio csr: 1 of 4 lines ended in fatal stops\n");
   }
 }
 
@@ -808,8 +850,30 @@ TEST(CsrCommand, ABatchMayStartWithAByteOrderMark) {
   std::vector<std::string> lines = Lines(r.out);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(json::parse(lines[0])["address_hex"], "0x81043104");
-  EXPECT_EQ(lines[1].rfind("{\"error\": \"line 2: ", 0), 0u)
-      << "only the first line's mark is skipped: " << lines[1];
+  EXPECT_EQ(lines[1],
+            "{\"error\": \"line 2: a byte-order mark, which is skipped only before the first "
+            "line\"}")
+      << "only the first line's mark is skipped";
+}
+
+// Each subcommand's --quiet names the warnings that subcommand gives, and no other's.
+TEST(CsrCommand, QuietNamesTheSubcommandsOwnWarnings) {
+  struct Case {
+    const char* command;
+    const char* names;
+    const char* not_names;
+  };
+  for (const Case& c :
+       {Case{"csr", "misaligned", "bits 31:28"}, Case{"pcie", "bits 31:28", "present map"},
+        Case{"map", "present map", "4 KB"}, Case{"whereis", "present map", "misaligned"}}) {
+    std::string help = test::Unwrapped(test::RunWords({c.command, "--help"}).out);
+    const size_t quiet = help.find("--quiet");
+    ASSERT_NE(quiet, std::string::npos) << c.command;
+    const std::string line = help.substr(quiet, help.find(" -", quiet + 2) - quiet);
+    EXPECT_NE(line.find(c.names), std::string::npos) << c.command << ": " << line;
+    EXPECT_EQ(line.find(c.not_names), std::string::npos) << c.command << ": " << line;
+    EXPECT_NE(line.find("topology file's values"), std::string::npos) << line;
+  }
 }
 
 }  // namespace

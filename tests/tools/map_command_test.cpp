@@ -149,8 +149,28 @@ TEST(MapCommand, ReadableTableAndJson) {
   EXPECT_EQ(doc[3], nlohmann::json::parse(
                         R"({"socket": 0, "box": "CHA0", "box_type": 0, "instance": 0, "fb": 3,
                             "bus": 16, "device": 8, "function": 0, "segment": 0,
-                            "address": 2164523008, "address_hex": "0x81040000",
+                            "page": 2164523008, "page_hex": "0x81040000",
                             "location": "10:08.0", "refused": false, "shared_with": []})"));
+}
+
+// --json's help names the keys of each object, in their order.
+TEST(MapCommand, JsonHelpListsTheKeysTheObjectsHave) {
+  std::string help = test::Unwrapped(test::RunProgram("map --help").out);
+  const std::string lead = "one object per entry: ";
+  const size_t from = help.find(lead);
+  ASSERT_NE(from, std::string::npos) << help;
+  std::string listed = help.substr(from + lead.size());
+  listed = listed.substr(0, listed.find(" The "));
+  while (!listed.empty() && listed.back() == ' ') {
+    listed.pop_back();
+  }
+  nlohmann::ordered_json first =
+      nlohmann::ordered_json::parse(test::RunProgram("map --socket 0 --box CHA0 --json").out)[0];
+  std::string keys;
+  for (const auto& [key, value] : first.items()) {
+    keys += (keys.empty() ? "" : ", ") + key;
+  }
+  EXPECT_EQ(listed, keys);
 }
 
 TEST(MapCommand, ProgramStatusesAndHelp) {
@@ -185,17 +205,17 @@ TEST(MapCommand, MarksRefusalsAliasesAndGivesHexAddresses) {
   std::map<uint32_t, std::set<std::string>> boxes_at;
   int refused = 0;
   for (const json& e : entries) {
-    boxes_at[e["address"]].insert(e["box"]);
+    boxes_at[e["page"]].insert(e["box"]);
     EXPECT_EQ(e["refused"], stack_buses.count(e["bus"]) == 0) << e.dump();
     refused += e["refused"] ? 1 : 0;
     char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08x", e["address"].get<uint32_t>());
-    EXPECT_EQ(e["address_hex"], hex);
+    std::snprintf(hex, sizeof hex, "0x%08x", e["page"].get<uint32_t>());
+    EXPECT_EQ(e["page_hex"], hex);
   }
   // IIO_DFX instances 6 to 20 with blocks 2 and 4.
   EXPECT_EQ(refused, 30);
   for (const json& e : entries) {
-    std::set<std::string> others = boxes_at[e["address"]];
+    std::set<std::string> others = boxes_at[e["page"]];
     others.erase(e["box"].get<std::string>());
     std::set<std::string> marked;
     for (const json& other : e["shared_with"]) {
@@ -224,7 +244,7 @@ TEST(MapCommand, BoxOptionLimitsTheListingAndTextMarksShow) {
   ASSERT_EQ(type11.status, 0) << type11.err;
   std::set<uint32_t> on_page;
   for (const json& e : json::parse(type11.out)) {
-    if (e["address"] == 0x82004000u) {
+    if (e["page"] == 0x82004000u) {
       on_page.insert(e["instance"].get<uint32_t>());
     }
   }
@@ -262,7 +282,7 @@ TEST(MapCommand, ListsASocketThatCarriesOnlyAnFpga) {
   std::set<int> fpga_blocks;
   for (const json& e : json::parse(r.out)) {
     if (e["socket"] == 1 && e["box"] == "FPGA" && e["instance"] == 0) {
-      EXPECT_EQ(e["address"], 0x94080000u) << e.dump();
+      EXPECT_EQ(e["page"], 0x94080000u) << e.dump();
       fpga_blocks.insert(e["fb"].get<int>());
     }
   }

@@ -6,6 +6,8 @@
 // registers as the module's documentation gives them.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "common/register_layouts.h"
 #include "support/command_line_run.h"
 #include "support/tool_run.h"
@@ -132,7 +134,7 @@ TEST(DecodeCommand, CsrRecordWordsAsJson) {
       "{\"register\": \"csr\", \"words\": [{\"name\": \"csr_offset\", \"value\": 83955972, "
       "\"value_hex\": \"0x05011104\", \"fields\": [{\"name\": \"box\", \"bits\": \"31:24\", "
       "\"value\": 5, \"value_hex\": \"0x05\", \"meaning\": \"VCU\"}, {\"name\": \"fb\", "
-      "\"bits\": \"23:16\", \"value\": 1, \"value_hex\": \"0x01\"}, {\"name\": \"size\", "
+      "\"bits\": \"23:16\", \"value\": 1, \"value_hex\": \"0x01\"}, {\"name\": \"size_code\", "
       "\"bits\": \"14:13\", \"value\": 0, \"value_hex\": \"0x0\", \"meaning\": \"8-bit\"}, "
       "{\"name\": \"offset\", \"bits\": \"11:0\", \"value\": 260, \"value_hex\": \"0x104\"}]}, "
       "{\"name\": \"location\", \"value\": 3, \"value_hex\": \"0x00000003\", \"fields\": "
@@ -140,10 +142,11 @@ TEST(DecodeCommand, CsrRecordWordsAsJson) {
       "{\"name\": \"socket\", \"bits\": \"15:8\", \"value\": 0, \"value_hex\": \"0x00\"}, "
       "{\"name\": \"reserved\", \"bits\": \"31:16\", \"value\": 0, \"value_hex\": "
       "\"0x0000\"}]}], \"notes\": [], \"warnings\": [\"csr_offset bits 0x00001000 belong to no "
-      "field (bits 15 and 12 are 0)\"]}\n");
-  EXPECT_EQ(run.err,
-            "earlyio decode: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
-            "12 are 0)\n");
+      "field (bits 15 and 12 should be 0)\"]}\n");
+  EXPECT_EQ(
+      run.err,
+      "earlyio decode csr: warning: csr_offset bits 0x00001000 belong to no field (bits 15 and "
+      "12 should be 0)\n");
 }
 
 // The flat address's segment: the built-in topology's host block (segment 0 at 0x80000000,
@@ -159,7 +162,7 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
       {{"0x900f8080"},
        0,
        "segment 1, base 0x90000000 (the built-in topology's host block)",
-       "location 00:1f.0+80"},
+       "location 0001:00:1f.0+80"},
       {{"0x81043104"},
        0,
        "segment 0, base 0x80000000 (the built-in topology's host block)",
@@ -167,18 +170,21 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
       {{"0xe00f8080", "0xe0000000"}, 0, "base 0xe0000000 (given)", "location 00:1f.0+80"},
       {{"0x7fffffff"},
        2,
-       "earlyio decode: pcie: address 0x7fffffff is in no segment of the built-in topology "
+       "earlyio decode pcie: address 0x7fffffff is in no segment of the built-in topology "
        "(segment 0 at 0x80000000, segment 1 at 0x90000000); give its segment base as the "
        "second value\n",
        ""},
       {{"0x900f8080", "0x80000000"},
        2,
-       "earlyio decode: pcie: address 0x900f8080 is 0x100f8080 past the segment base "
+       "earlyio decode pcie: address 0x900f8080 is 0x100f8080 past the segment base "
        "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
+      // base + offset wraps past 4 GiB: 0xfff00000 + 0x01043104 is 0x00f43104.
+      {{"0x00f43104", "0xfff00000"}, 0, "base 0xfff00000 (given)", "location 10:08.3+104"},
       {{"0x70000000", "0x80000000"},
        2,
-       "earlyio decode: pcie: address 0x70000000 is below the segment base 0x80000000\n",
+       "earlyio decode pcie: address 0x70000000 is 0xf0000000 past the segment base "
+       "0x80000000: a segment's window holds 256 buses, 0x10000000 bytes\n",
        ""},
   };
   for (const Case& c : cases) {
@@ -194,6 +200,188 @@ TEST(DecodeCommand, PcieAddressWithItsSegmentBase) {
     EXPECT_EQ(lines[lines.size() - 2], c.first_note);
     EXPECT_EQ(lines.back(), c.location);
   }
+}
+
+// What decode prints is taken back by the commands that read it: a location with its segment
+// by whereis and pcie, a location by decode offset and cf8, a CSR record's fields as a batch
+// line's keys of the same names (size in bits there, so decode names the code size_code).
+TEST(DecodeCommand, WhatItPrintsIsReadBack) {
+  std::vector<std::string> pcie = test::Lines(Decode("pcie", {"0x99043104"}).out);
+  ASSERT_FALSE(pcie.empty());
+  EXPECT_EQ(pcie.back(), "location 0001:90:08.3+104");
+  const std::string location = pcie.back().substr(9);
+  test::ProgramRun again = test::RunWords({"pcie", "--offset", location});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("\naddress    0x99043104\n"), std::string::npos) << again.out;
+  test::ProgramRun where = test::RunWords({"whereis", location});
+  EXPECT_EQ(where.status, 0) << where.err;
+  EXPECT_NE(where.out.find("Socket 1 (segment 1)\n  CHA0 (box type 0)\n"), std::string::npos)
+      << where.out;
+  // csr's own location line and map's JSON carry the segment too.
+  test::ProgramRun csr = test::RunWords(
+      {"csr", "--box", "CHA0", "--instance", "3", "--fb", "1", "--socket", "1", "--offset", "0"});
+  EXPECT_NE(csr.out.find("\nlocation   0001:90:08.3 (bus 0x90,"), std::string::npos) << csr.out;
+  test::ProgramRun map = test::RunWords({"map", "--socket", "1", "--box", "CHA0", "--json"});
+  EXPECT_NE(map.out.find("\"location\": \"0001:90:08.0\""), std::string::npos) << map.out;
+
+  // decode offset and cf8 read the location that they print.
+  struct Case {
+    std::string name, location, same_as;
+  };
+  for (const Case& c :
+       {Case{"offset", "00:1f.0+80", "0x000f8080"},
+        Case{"offset", "0000:ff:1f.7+fff", "0x0fffffff"}, Case{"cf8", "00:1f.0+80", "0x8000f880"},
+        Case{"cf8", "0000:ff:1f.7+0xfc", "0x80fffffc"}}) {
+    test::ProgramRun read = Decode(c.name, {c.location});
+    EXPECT_EQ(read.status, 0) << c.location << ": " << read.err;
+    EXPECT_EQ(read.out, Decode(c.name, {c.same_as}).out) << c.location;
+  }
+  // Refused: a location that the register cannot hold, named with the value.
+  struct Refusal {
+    std::string name, location, err;
+  };
+  for (const Refusal& r :
+       {Refusal{"cf8", "0001:00:1f.0+80",
+                "earlyio decode cf8: WORD: '0001:00:1f.0+80': port 0xcf8 reaches segment 0 only\n"},
+        Refusal{"cf8", "00:1f.0+82",
+                "earlyio decode cf8: WORD: '00:1f.0+82': port 0xcf8 selects registers 0x00 to "
+                "0xfc in steps of 4, not 0x82\n"},
+        Refusal{"cf8", "00:1f.0+100",
+                "earlyio decode cf8: WORD: '00:1f.0+100': port 0xcf8 selects registers 0x00 to "
+                "0xfc in steps of 4, not 0x100\n"},
+        Refusal{"offset", "0001:00:1f.0",
+                "earlyio decode offset: OFFSET: '0001:00:1f.0': a configuration offset holds no "
+                "segment (decode pcie places one)\n"}}) {
+    test::ProgramRun run = Decode(r.name, {r.location});
+    EXPECT_EQ(run.status, 2) << r.location;
+    EXPECT_EQ(run.err, r.err);
+  }
+
+  // decode csr --json's fields named as batch keys make the same record as a batch line.
+  nlohmann::json decoded =
+      nlohmann::json::parse(Decode("csr", {"0x00014104", "0x00000103"}, true).out);
+  nlohmann::json line = nlohmann::json::object();
+  for (const auto& word : decoded["words"]) {
+    for (const auto& field : word["fields"]) {
+      line[field["name"].get<std::string>()] = field["value"];
+    }
+  }
+  EXPECT_EQ(line["size_code"], 2);
+  line.erase("size_code");
+  test::ProgramRun batch = test::RunWords({"csr", "--batch", "-"}, line.dump() + "\n");
+  EXPECT_EQ(batch.status, 0) << batch.out << batch.err;
+  nlohmann::json answer = nlohmann::json::parse(batch.out);
+  EXPECT_EQ(answer["csr_offset"], 0x00014104);
+  EXPECT_EQ(answer["location"], 0x103);
+  EXPECT_EQ(answer["size"], 32);
+}
+
+// Each Attribute width code, as the operations read it: codes 0 to 3 are the element's size
+// for every operation; a single read or write moves 8 bytes for every code from 3 up; a block
+// transfer reads 4 to 7 as FIFO and 8 to 11 as fill, and refuses 12 to 15.
+TEST(DecodeCommand, EachWidthCodeSaysWhichOperationItIsFor) {
+  const char* const kMeanings[16] = {
+      "8-bit",
+      "16-bit",
+      "32-bit",
+      "64-bit",
+      "single read or write: 64-bit; block: FIFO 8-bit",
+      "single read or write: 64-bit; block: FIFO 16-bit",
+      "single read or write: 64-bit; block: FIFO 32-bit",
+      "single read or write: 64-bit; block: FIFO 64-bit",
+      "single read or write: 64-bit; block: fill 8-bit",
+      "single read or write: 64-bit; block: fill 16-bit",
+      "single read or write: 64-bit; block: fill 32-bit",
+      "single read or write: 64-bit; block: fill 64-bit",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+      "single read or write: 64-bit; block: refused (12 and up)",
+  };
+  for (uint32_t code = 0; code < 16; ++code) {
+    char value[16];
+    std::snprintf(value, sizeof value, "0x%x00", code);
+    std::vector<std::string> lines = test::Lines(Decode("attribute", {value}).out);
+    ASSERT_EQ(lines.size(), 2u) << value;
+    char line[120];
+    std::snprintf(line, sizeof line, "  width_code 11:8  0x%x    %s", code, kMeanings[code]);
+    EXPECT_EQ(lines[1], line);
+  }
+}
+
+// Set bits that no field holds, in one wording for every register, the bits that should be 0
+// named from each published layout.
+TEST(DecodeCommand, UnnamedBitsInOneWording) {
+  struct Case {
+    std::string name, value, warning;
+  };
+  const Case cases[] = {
+      {"cf8", "0xffffffff",
+       "cf8 bits 0x7f000003 belong to no field (bits 30:24 and 1:0 should be 0)"},
+      {"cf8", "0x00000001",
+       "cf8 bits 0x00000001 belong to no field (bits 30:24 and 1:0 should be 0)"},
+      {"csr", "0xffffffff",
+       "csr_offset bits 0x00009000 belong to no field (bits 15 and 12 should be 0)"},
+      {"gen_range", "0xff030003",
+       "gen_range bits 0xff030002 belong to no field (bits 31:24, 17:16 and 1 should be 0)"},
+      {"io_enable", "0xffff", "io_enable bits 0xc0f0 belong to no field"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Decode(c.name, {c.value}).err,
+              "earlyio decode " + c.name + ": warning: " + c.warning + "\n");
+  }
+  // boot says it as decode does.
+  std::string board = test::WriteTempFile(
+      "unnamed_bits.json",
+      R"({"lpc": {"io_enable": "0x0010", "gen_range": ["0x01000b01", 0, 0, 0]}})");
+  test::ProgramRun boot = test::RunProgram("boot --board " + board);
+  EXPECT_NE(boot.out.find("\n      io_enable bits 0x0010 belong to no field\n"), std::string::npos)
+      << boot.out;
+  EXPECT_NE(boot.out.find("\n      warning: gen_range bits 0x01000000 belong to no field (bits "
+                          "31:24, 17:16 and 1 should be 0)\n"),
+            std::string::npos)
+      << boot.out;
+}
+
+// --json gives each field's value as the number its bits hold; a field whose low bit is not
+// the value's bit 0 gives the placed value too (configuration mechanism #1's register number
+// in bits 7:2, a generic range's base in 15:2 and mask in 23:18); a flat address gives its
+// base and segment as keys.
+TEST(DecodeCommand, JsonValuesAreWhatTheBitsHold) {
+  struct Case {
+    std::string name, value;
+    size_t word, field;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"cf8", "0xffffffff", 0, 4,
+       R"({"name": "register", "bits": "7:2", "value": 63, "value_hex": "0x3f", "placed": 252,
+           "placed_hex": "0xfc"})"},
+      {"cf8", "0xffffffff", 0, 1,
+       R"({"name": "bus", "bits": "23:16", "value": 255, "value_hex": "0xff"})"},
+      {"gen_range", "0x00fc0a01", 0, 1,
+       R"({"name": "base", "bits": "15:2", "value": 640, "value_hex": "0x0280", "placed": 2560,
+           "placed_hex": "0x0a00"})"},
+      {"gen_range", "0xffffffff", 0, 2,
+       R"({"name": "mask", "bits": "23:18", "value": 63, "value_hex": "0x3f", "placed": 252,
+           "placed_hex": "0xfc", "meaning": "address bits that do not matter"})"},
+      {"offset", "0x0ffff0fc", 0, 3,
+       R"({"name": "register", "bits": "11:0", "value": 252, "value_hex": "0x0fc"})"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json doc = nlohmann::json::parse(Decode(c.name, {c.value}, true).out);
+    EXPECT_EQ(doc["words"][c.word]["fields"][c.field], nlohmann::json::parse(c.json))
+        << c.name << " " << c.value;
+  }
+  nlohmann::json found = nlohmann::json::parse(Decode("pcie", {"0x99043104"}, true).out);
+  EXPECT_EQ(found["base"], 0x90000000u);
+  EXPECT_EQ(found["base_hex"], "0x90000000");
+  EXPECT_EQ(found["segment"], 1);
+  nlohmann::json given =
+      nlohmann::json::parse(Decode("pcie", {"0x99043104", "0x90000000"}, true).out);
+  EXPECT_EQ(given["base"], 0x90000000u);
+  EXPECT_EQ(given["segment"], nullptr) << "a base given names no segment";
+  EXPECT_FALSE(nlohmann::json::parse(Decode("cf8", {"0x0"}, true).out).contains("base"));
 }
 
 // The LPC bridge registers, with the windows their codes and bits open.
@@ -225,7 +413,10 @@ TEST(DecodeCommand, LpcBridgeRegisters) {
             "  mask       23:18 0xfc   address bits that do not matter\n"
             "ports 0x0a00-0x0aff\n");
   test::ProgramRun reserved = Decode("gen_range", {"0x01000a01"});
-  EXPECT_EQ(reserved.err, "earlyio decode: warning: reserved bits 0x01000000 set\n");
+  EXPECT_EQ(reserved.err,
+            "earlyio decode gen_range: warning: gen_range bits 0x01000000 belong to no field (bits "
+            "31:24, "
+            "17:16 and 1 should be 0)\n");
 }
 
 TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
@@ -257,25 +448,29 @@ TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
   }
 }
 
-// --list --json: one list, each register with its arguments and its help with the fields.
+// --list --json: one list, each register with its arguments (the second optional, as the text
+// writes [LOCATION]) and its help with the fields.
 TEST(DecodeCommand, ListAsJson) {
   DecodeOptions options;
   options.list = true;
   options.json = true;
   test::ProgramRun run = test::RunInProcess(earlyio::RunDecode, options);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("[{\"name\": \"cf8\", \"arguments\": [\"WORD\"], \"help\": \"The "
+  EXPECT_EQ(run.out.rfind("[{\"name\": \"cf8\", \"arguments\": [{\"name\": \"WORD\", \"optional\": "
+                          "false}], \"help\": \"The "
                           "configuration address word of port 0xcf8: enable 31, bus 23:16, "
                           "device 15:11, function 10:8, register 7:2\"}, {\"name\": \"offset\", ",
                           0),
             0u)
       << run.out;
-  EXPECT_NE(run.out.find(", {\"name\": \"csr\", \"arguments\": [\"CSR_OFFSET\", \"LOCATION\"], "
-                         "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
-                         "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, size "
-                         "14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "
-                         "31:16\"}"),
-            std::string::npos)
+  EXPECT_NE(
+      run.out.find(", {\"name\": \"csr\", \"arguments\": [{\"name\": \"CSR_OFFSET\", "
+                   "\"optional\": false}, {\"name\": \"LOCATION\", \"optional\": true}], "
+                   "\"help\": \"A CSR record's two words: CsrOffset, then BoxInstance | "
+                   "SocketId << 8 | Reserved << 16; csr_offset: box 31:24, fb 23:16, "
+                   "size_code 14:13, offset 11:0; location: instance 7:0, socket 15:8, reserved "
+                   "31:16\"}"),
+      std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.substr(run.out.size() - 4), "\"}]\n");
 }

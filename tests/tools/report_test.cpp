@@ -79,21 +79,30 @@ TEST(Reports, PcieSaysWhichSourceGaveTheBase) {
   }
 }
 
+// An absent socket is a warning on stderr, in text and JSON alike, as whereis gives it; --quiet
+// drops it for the plain "no box" line, and standard output holds nothing but the JSON's
+// empty list.
 TEST(Reports, MapOfAnAbsentSocketSaysSo) {
-  earlyio::MapOptions o;
-  o.socket = 5;
-  ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
-  EXPECT_EQ(r.status, 4) << "nothing there";
-  EXPECT_EQ(r.out,
-            "Socket 5 is in neither present map (socket_present_map 0x00000003, fpga_present_map "
-            "0x00000000).\n")
-      << "the absent socket said once, and no box said once, on stderr";
-  EXPECT_EQ(r.err, "earlyio map: no box translates without a fatal stop in this selection\n");
-  o.json = true;
-  r = test::RunInProcess(earlyio::RunMap, o);
-  EXPECT_EQ(r.err,
-            "earlyio map: warning: socket 5 is in neither present map (socket_present_map "
-            "0x00000003, fpga_present_map 0x00000000)\n");
+  const std::string warning =
+      "earlyio map: warning: socket 5 is in neither present map (socket_present_map 0x00000003, "
+      "fpga_present_map 0x00000000)\n";
+  const std::string none =
+      "earlyio map: no box translates without a fatal stop in this selection\n";
+  struct Case {
+    bool json, quiet;
+    std::string out, err;
+  };
+  for (const Case& c : {Case{false, false, "", warning}, Case{false, true, "", none},
+                        Case{true, false, "[]\n", warning}, Case{true, true, "[]\n", none}}) {
+    earlyio::MapOptions o;
+    o.socket = 5;
+    o.json = c.json;
+    o.quiet = c.quiet;
+    ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
+    EXPECT_EQ(r.status, 4) << "nothing there";
+    EXPECT_EQ(r.out, c.out) << c.json << c.quiet;
+    EXPECT_EQ(r.err, c.err) << c.json << c.quiet;
+  }
 }
 
 TEST(Reports, OddTopologyValuesWarnOnceEachAndKeepTheStatus) {
@@ -124,6 +133,52 @@ TEST(Reports, OddTopologyValuesWarnOnceEachAndKeepTheStatus) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, expected);
   EXPECT_EQ(test::RunInProcess(earlyio::RunMap, earlyio::MapOptions{}).err, "");
+}
+
+// Topologies the module takes but cannot use get a warning each: a present socket past the
+// three stack_bus rows (socket 2 is the last with one), an instance group size of 0 (the
+// divisor of box types 7, 8 and 11), and an empty segment table, which the module reads as a
+// table whose Length is 0.
+TEST(Reports, TopologiesTheModuleCannotUseWarn) {
+  const std::string rows =
+      " present but stack_bus has rows for sockets 0 to 2 only: every request there ends in a "
+      "fatal stop (Invalid Socket Id)\n";
+  struct Case {
+    const char* topology;
+    std::string warnings;
+  };
+  const Case cases[] = {
+      {R"({"socket_present_map": "0x7"})", ""},
+      {R"({"socket_present_map": "0xf"})", "socket_present_map: socket 3 is" + rows},
+      {R"({"socket_present_map": "0xffffffff"})", "socket_present_map: sockets 3 to 31 are" + rows},
+      {R"({"socket_present_map": "0x29", "fpga_present_map": "0x80000000"})",
+       "socket_present_map: sockets 3 and 5 are" + rows + "fpga_present_map: socket 31 is" + rows},
+      {R"({"instance_group_size": 0})",
+       "instance_group_size: 0 stops every TYPE7, TYPE8 and TYPE11 request whose device or "
+       "function divides the instance by it (Invalid Instance Group Size 0.)\n"},
+      {R"({"instance_group_size": 1, "segment_table": null})", ""},
+      {R"({"segment_table": []})",
+       "segment_table: [] is a table whose Length is 0, as null is: the module takes its "
+       "built-in segment table\n"},
+  };
+  for (const Case& c : cases) {
+    earlyio::MapOptions o;
+    o.topology = test::WriteTempFile("unusable_topology.json", c.topology);
+    o.socket = 0;
+    o.boxes = {0};
+    ProgramRun r = test::RunInProcess(earlyio::RunMap, o);
+    std::string expected;
+    for (const std::string& line : test::Lines(c.warnings)) {
+      expected += "earlyio map: warning: " + o.topology + ": " + line + "\n";
+    }
+    EXPECT_EQ(r.err, expected) << c.topology;
+  }
+  // What the first warning says: the module stops every request for socket 3.
+  ProgramRun stop = test::RunProgram(
+      "csr --box CHA0 --instance 0 --fb 0 --socket 3 --offset 0 --quiet --topology " +
+      test::WriteTempFile("four_sockets.json", R"({"socket_present_map": "0xf"})"));
+  EXPECT_EQ(stop.status, 3);
+  EXPECT_EQ(stop.err, "earlyio csr: fatal stop: Invalid Socket Id 3.\n");
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ TEST(WhereisCommand, AgreesWithMapOnEveryAddressAndLocation) {
   for (const json& e : MapJson()) {
     Request request{e["socket"].get<int>(), e["box"].get<std::string>(), e["instance"].get<int>(),
                     e["fb"].get<int>(), e["box_type"].get<int>()};
-    by_address[e["address"].get<uint32_t>()].insert(request);
+    by_address[e["page"].get<uint32_t>()].insert(request);
     by_location[{e["socket"].get<int>(), e["location"].get<std::string>()}].insert(request);
   }
   ASSERT_GT(by_address.size(), 700u);

@@ -27,6 +27,7 @@
 #include "tools/commands/map_command.h"
 #include "tools/commands/pcie_command.h"
 #include "tools/commands/whereis_command.h"
+#include "tools/vocabulary/config_location.h"
 #include "tools/vocabulary/input_error.h"
 #include "tools/vocabulary/number.h"
 #include "tools/input/topology_option.h"
@@ -56,6 +57,7 @@ struct Subcommand {
   const char* description;
   const char* notes;  // the help footer's notes before the number rule and the exit statuses
   int (*run)(const OptionValues& values, const Streams& io);
+  const char* quiet = nullptr;  // --quiet's help: the warnings this subcommand gives
 };
 
 template <typename Options>
@@ -84,7 +86,9 @@ const Subcommand kSubcommands[] = {
      "Fatal stops are written on stderr, one line each; in a batch, with the line's number, "
      "and a closing count line. A batch exits with {BadInput} when a line was not understood, "
      "else {FatalStop} when a request ended in fatal stops.",
-     [](const OptionValues& v, const Streams& io) { return RunWith(CsrOptionsOf(v), io, RunCsr); }},
+     [](const OptionValues& v, const Streams& io) { return RunWith(CsrOptionsOf(v), io, RunCsr); },
+     "No warnings: for an odd access (misaligned, or crossing the 4 KB page), a batch line "
+     "answered from a page a fatal stop left, or the topology file's values"},
     {subcommand::kPcie, "pcie",
      "The flat address of a register in PCI Express configuration space (segment and "
      "bus/device/function/register offset), with the module's own PcieGetAddress on the "
@@ -92,7 +96,8 @@ const Subcommand kSubcommands[] = {
      "A batch exits with {BadInput} when a line was not understood.",
      [](const OptionValues& v, const Streams& io) {
        return RunWith(PcieOptionsOf(v), io, RunPcie);
-     }},
+     },
+     "No warnings: for an offset with bits 31:28 set, or the topology file's values"},
     {subcommand::kMap, "map",
      "List every box type, instance and functional block that translates without a fatal "
      "stop on a topology, with its bus:device.function and page address, grouped by box "
@@ -106,7 +111,8 @@ const Subcommand kSubcommands[] = {
      "types named after it; one marked 'refused' was answered without a fatal stop but "
      "with the bus lookup's refusal value (no StackBus entry was read), so it names no "
      "real register.",
-     [](const OptionValues& v, const Streams& io) { return RunWith(MapOptionsOf(v), io, RunMap); }},
+     [](const OptionValues& v, const Streams& io) { return RunWith(MapOptionsOf(v), io, RunMap); },
+     "No warnings: for a socket in neither present map, or the topology file's values"},
     {subcommand::kWhereis, "whereis",
      "List every box type, instance and functional block that translates to a flat address "
      "or a bus:device.function, with the register offset: the reverse of csr",
@@ -115,7 +121,8 @@ const Subcommand kSubcommands[] = {
      "page, or on the location, are listed as map lists them.",
      [](const OptionValues& v, const Streams& io) {
        return RunWith(WhereisOptionsOf(v), io, RunWhereis);
-     }},
+     },
+     "No warnings: for a socket in neither present map, or the topology file's values"},
 };
 
 // The image subcommands' options, made here until their file reads them itself.
@@ -185,7 +192,10 @@ void AddSubcommand(CLI::App& parent, const Subcommand& spec, int& status, const 
   auto binder = std::make_shared<OptionBinder>(command);
   for (const OptionRow& row : kOptionTable) {
     if ((row.subcommands & spec.bit) != 0 && row.names != nullptr) {
-      binder->Bind(row);
+      CLI::Option* option = binder->Bind(row);
+      if (row.id == Id::kQuiet && spec.quiet != nullptr) {
+        option->description(spec.quiet);
+      }
     }
   }
   command->footer(FooterWithExitStatus(spec.notes));
@@ -244,18 +254,30 @@ void AddDecodeCommand(CLI::App& app, int& status, const Streams& io) {
       options->name = reg.name;
       for (size_t a = 0; a < 2 && arguments[a] != nullptr && arguments[a]->count() > 0; ++a) {
         const DecodeArgument& argument = reg.arguments[a];
+        const std::string& text = (*values)[a];
+        if (argument.from_location != nullptr && IsLocationText(text)) {
+          options->values.push_back(
+              argument.from_location(ParseConfigLocation(text, argument.name),
+                                     std::string(argument.name) + ": '" + Excerpt(text) + "'"));
+          continue;
+        }
         options->values.push_back(static_cast<uint32_t>(
-            ParseNumber((*values)[a], argument.max, argument.name, NumberKind::kHexValue)));
+            ParseNumber(text, argument.max, argument.name, NumberKind::kHexValue)));
       }
     });
   }
   decode->callback([options, &status, io] {
     if (io.run) {
-      // Its refusals name the register themselves: they are the decode subcommand's.
+      // A register's refusals are named as the command line names a refused value: "earlyio
+      // decode cf8: ...".
       try {
         status = RunDecode(*options, io.out, io.err);
       } catch (...) {
-        status = StatusOfFailure(io.err, DecodeOptions::kCommand);
+        std::string command = DecodeOptions::kCommand;
+        if (FindRegister(options->name) != nullptr) {
+          command.append(" ").append(options->name);
+        }
+        status = StatusOfFailure(io.err, command);
       }
     }
   });

@@ -77,6 +77,33 @@ std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& arg
                                                                  return sub->parsed();
                                                                }).empty();
   const bool subcommand_missing = wants_subcommand && at->get_require_subcommand_min() > 0;
+  // An option at the end of the line, or before another option, has no value: the parser names
+  // it before its first ':' (and may leave the next option's value over, which is not the fault).
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    const std::string what = error.what();
+    return prefix + what.substr(0, what.find(':')) + " needs a value";
+  }
+  // The parser gives an option its one value even when the next word is another option
+  // (`--socket --box CHA0`): that option's value is then left over, but the fault is the value
+  // missing before it.
+  for (CLI::App* app_at = at; app_at != nullptr; app_at = app_at->get_parent()) {
+    for (const CLI::Option* option : app_at->get_options()) {
+      for (const std::string& value : option->results()) {
+        if (IsOptionWord(value, args) && app_at->get_option_no_throw(value) != nullptr) {
+          return prefix + option->get_name() + " needs a value";
+        }
+      }
+    }
+  }
+  // A flag given a value it cannot read: "Could not convert: --json = maybe".
+  if (dynamic_cast<const CLI::ConversionError*>(&error) != nullptr) {
+    const std::string what = error.what();
+    const size_t name = what.find(": "), value = what.find(" = ");
+    if (name != std::string::npos && value != std::string::npos && name < value) {
+      return prefix + what.substr(name + 2, value - name - 2) + ": '" +
+             Excerpt(what.substr(value + 3)) + "' is not a value it takes (give it alone)";
+    }
+  }
   std::optional<std::string> word = LeftOver(at);
   // A group of subcommands (`image`) given an option of none of them: the choice is missing.
   if (word && IsOptionWord(*word, args) && subcommand_missing && !top) {
@@ -106,12 +133,6 @@ std::string ParseErrorMessage(CLI::App& app, const std::vector<std::string>& arg
                (option->get_positional() ? " (" + command + " --help)" : "");
       }
     }
-  }
-  // An option at the end of the line, or before another option, has no value: the parser names
-  // it before its first ':'.
-  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-    const std::string what = error.what();
-    return prefix + what.substr(0, what.find(':')) + " needs a value";
   }
   return prefix + error.what();
 }

@@ -2,9 +2,12 @@
 // earlyio: runs the early I/O module on the simulated board and shows what it does.
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <iostream>
 #include <new>
 
+#include "earlyio/register_access.h"
 #include "tools/cli/application.h"
 #include "tools/cli/checked_output.h"
 #include "tools/cli/failure.h"
@@ -12,6 +15,10 @@
 #include "tools/vocabulary/message.h"
 
 int main(int argc, char** argv) {
+  // A closed pipe is an error of the write, not a signal: the messages already written for the
+  // answers the reader took still reach standard error, and then SIGPIPE ends the program, as
+  // it would have (unless it came ignored).
+  const auto sigpipe = std::signal(SIGPIPE, SIG_IGN);
   // Every write to standard output is checked; the first failure decides the exit status.
   earlyio::CheckedOutput output(STDOUT_FILENO);
   std::cout.rdbuf(&output);
@@ -25,7 +32,11 @@ int main(int argc, char** argv) {
   std::cerr.tie(nullptr);
   int status;
   try {
-    status = earlyio::RunCommandLine({argv + 1, argv + argc}, EARLYIO_VERSION);
+    // The version the public header gives the module (its test holds it to the project's).
+    status = earlyio::RunCommandLine({argv + 1, argv + argc},
+                                     std::to_string(EARLYIO_VERSION_MAJOR) + "." +
+                                         std::to_string(EARLYIO_VERSION_MINOR) + "." +
+                                         std::to_string(EARLYIO_VERSION_PATCH));
   } catch (...) {
     status = earlyio::StatusOfFailure(std::cerr, "");
   }
@@ -34,6 +45,10 @@ int main(int argc, char** argv) {
   std::cout.rdbuf(nullptr);
   std::cerr.rdbuf(stderr_buffer);
   std::cerr.setf(std::ios::unitbuf);
+  if ((error == EPIPE || errors.error() == EPIPE) && sigpipe == SIG_DFL) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::raise(SIGPIPE);
+  }
   if (error != 0) {
     std::string line = earlyio::OutputFailure(error);
     if (!line.empty()) {

@@ -195,6 +195,11 @@ int RunBatchFile(const std::string& path, std::istream& stdin_stream, std::ostre
 bool LineObject(simdjson::ondemand::parser& parser, std::string_view line, size_t capacity,
                 simdjson::ondemand::document* doc, simdjson::ondemand::object* object,
                 std::string* error) {
+  // Dropped before the first line alone (BatchLines); elsewhere it is a line's first bytes.
+  if (line.starts_with("\xEF\xBB\xBF")) {
+    *error = "a byte-order mark, which is skipped only before the first line";
+    return false;
+  }
   simdjson::padded_string_view text(line.data(), line.size(), capacity);
   if (parser.iterate(text).get(*doc) != simdjson::SUCCESS ||
       doc->get_object().get(*object) != simdjson::SUCCESS) {

@@ -182,9 +182,12 @@ int RunSingle(const CsrOptions& options, std::ostream& out, std::ostream& err) {
 int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err, std::istream& in) {
   const Topology topology = TopologyFor(options.topology, err, "csr", options.quiet);
   SimulatedPlatform platform(topology);
+  // Every miss fills the cache, one that ended in a fatal stop too: whether the last miss
+  // stopped.
+  bool filled_by_stop = false;
   return RunBatchFile(
       options.batch, in, out, err, "csr",
-      [&platform, quiet = options.quiet, cache = topology.cache_enable](
+      [&platform, &filled_by_stop, quiet = options.quiet, cache = topology.cache_enable](
           simdjson::ondemand::parser& parser, std::string_view line, size_t capacity, JsonOut& json,
           std::string* error, std::string* fatal, std::string* warnings) {
         uint32_t csr_offset, location;
@@ -197,7 +200,18 @@ int RunCsrBatch(const CsrOptions& options, std::ostream& out, std::ostream& err,
         platform.ClearRecords();
         CsrAnswer answer = platform.TranslateCsr(csr_offset, location);
         const auto& stops = platform.board().fatal_stops;
-        WriteCsrAnswer(json, MakeCsrReport(csr_offset, location, answer, cache, stops), fatal);
+        CsrReport report = MakeCsrReport(csr_offset, location, answer, cache, stops);
+        if (!answer.cache_hit) {
+          filled_by_stop = !stops.empty();
+        } else if (filled_by_stop) {
+          report.cache_from_stop = true;
+          if (!quiet) {
+            *warnings +=
+                "the cache answered with the page an earlier line's translation left after a "
+                "fatal stop: the address is no register's\n";
+          }
+        }
+        WriteCsrAnswer(json, report, fatal);
         return true;
       });
 }

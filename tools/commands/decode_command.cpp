@@ -13,8 +13,6 @@
 
 namespace earlyio {
 
-namespace {
-
 const DecodableRegister* FindRegister(const std::string& name) {
   for (size_t i = 0; i < kDecodableRegisterCount; ++i) {
     if (name == kDecodableRegisters[i].name) {
@@ -23,6 +21,9 @@ const DecodableRegister* FindRegister(const std::string& name) {
   }
   return nullptr;
 }
+
+namespace {
+
 
 std::string RegisterNames() {
   std::string names;
@@ -57,16 +58,12 @@ int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err
                      (most == 1 ? "one value" : "one or two values") + ": earlyio decode " +
                      Usage(*reg));
   }
-  Decoded decoded;
-  try {
-    decoded = reg->decode(options.values);
-  } catch (const InputError& e) {
-    // The refusal names the register.
-    throw InputError(reg->name + std::string(": ") + e.what());
-  }
+  // A refusal of the values is named by the register's subcommand (application.cpp).
+  Decoded decoded = reg->decode(options.values);
   Print(decoded, FormOf(options.json), out);
+  // Named as the command line names a refused value: "earlyio decode cf8: ...".
   for (const std::string& warning : decoded.warnings) {
-    Say(err, "decode", "warning: " + warning);
+    Say(err, "decode " + std::string(reg->name), "warning: " + warning);
   }
   return kExitOk;
 }

@@ -11,6 +11,8 @@
 
 namespace earlyio {
 
+struct DecodableRegister;
+
 struct DecodeOptions {
   static constexpr const char* kCommand = "decode";  // as messages name the subcommand
   std::string name{};              // a register of kDecodableRegisters; empty with --list
@@ -18,6 +20,9 @@ struct DecodeOptions {
   bool list = false;
   bool json = false;
 };
+
+// The register `decode` knows by that name, or nullptr.
+const DecodableRegister* FindRegister(const std::string& name);
 
 int RunDecode(const DecodeOptions& options, std::ostream& out, std::ostream& err);
 

@@ -179,17 +179,15 @@ int RunMap(const MapOptions& options, std::ostream& out, std::ostream& err) {
       entries.push_back(e);
     }
   }
-  // A socket that neither map marks present: say so, whatever the module translates on it.
+  // A socket that neither map marks present: a warning, whatever the module translates on it.
   const std::string absent = socket ? AbsentSocket(topology, *socket) : "";
-  const bool absent_socket = !absent.empty();
-  if (absent_socket && options.json && !options.quiet) {
-    Say(err, "map", "warning: " + std::string(absent));
+  if (!absent.empty() && !options.quiet) {
+    Say(err, "map", "warning: " + absent);
   }
-  MapReport report = MakeMapReport(entries, all);
-  report.absent_socket = absent;
-  Print(report, FormOf(options.json), out);
+  Print(MakeMapReport(entries, all), FormOf(options.json), out);
   if (entries.empty()) {
-    if (!absent_socket || !options.json) {
+    // The warning, when it is given, says why: one line on stderr either way.
+    if (absent.empty() || options.quiet) {
       Say(err, "map", "no box translates without a fatal stop in this selection");
     }
     return kExitNothingThere;

@@ -13,7 +13,7 @@
 
 #include "tools/input/batch_request.h"
 #include "tools/commands/batch_run.h"
-#include "tools/input/config_location.h"
+#include "tools/vocabulary/config_location.h"
 #include "tools/vocabulary/input_error.h"
 #include "tools/input/json_input.h"
 #include "tools/vocabulary/json_out.h"

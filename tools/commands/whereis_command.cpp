@@ -11,7 +11,7 @@
 #include "common/register_layouts.h"
 #include "tools/registers/box_names.h"
 #include "tools/vocabulary/hex_text.h"
-#include "tools/input/config_location.h"
+#include "tools/vocabulary/config_location.h"
 #include "tools/vocabulary/input_error.h"
 #include "tools/report/map_report.h"
 #include "tools/report/printer.h"

@@ -63,16 +63,24 @@ std::vector<FileKey> BoardKeys() {
 std::vector<FileKey> TopologyKeys() {
   return {
       {"cpu_type", "number", "The host block's CPUType.", false, {}, {}},
-      {"instance_group_size", "number", "The host block's InstanceGroupSize.", false, {}, {}},
+      {"instance_group_size",
+       "number",
+       "The host block's InstanceGroupSize, by which the device and function rules of box types "
+       "7, 8 and 11 divide the instance: 0 stops their requests, with a warning.",
+       false,
+       {},
+       {}},
       {"socket_present_map",
        "number, 0x for hex",
-       "Topology.SocketPresentMap: bit N marks socket N present.",
+       "Topology.SocketPresentMap: bit N marks socket N present. stack_bus has rows for sockets "
+       "0 to 2 only: a present socket past them stops every request, with a warning.",
        true,
        {},
        {}},
       {"fpga_present_map",
        "number, 0x for hex",
-       "Topology.FpgaPresentMap: bit N marks an FPGA in socket N.",
+       "Topology.FpgaPresentMap: bit N marks an FPGA in socket N (past socket 2, with a "
+       "warning, as in socket_present_map).",
        true,
        {},
        {}},
@@ -98,7 +106,7 @@ std::vector<FileKey> TopologyKeys() {
       {"segment_table",
        "null, or a list of [low, high] pairs, 0x for hex",
        "PCD token 10: the segment table, entry N for segment N; null is a table whose Length "
-       "is 0.",
+       "is 0, and so is [], with a warning.",
        true,
        {},
        {}},

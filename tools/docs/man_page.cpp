@@ -134,7 +134,8 @@ std::string Synopsis(const Command& command) {
     line += option->get_required() ? " " + words : " [" + words + "]";
   }
   for (const CLI::Option* positional : command.positionals) {
-    const std::string name = Italic(ValueName(*positional));
+    const std::string name =
+        Italic(ValueName(*positional)) + (positional->get_expected_max() > 1 ? " ..." : "");
     line += positional->get_required() ? " " + name : " [" + name + "]";
   }
   return line;

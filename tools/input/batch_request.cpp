@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/input/batch_fields.h"
-#include "tools/input/config_location.h"
+#include "tools/vocabulary/config_location.h"
 #include "tools/input/json_input.h"
 #include "tools/input/option_values.h"
 #include "tools/vocabulary/input_error.h"

@@ -12,7 +12,7 @@
 namespace earlyio {
 
 std::string InputName(const std::string& path) {
-  return path == "-" ? "standard input" : path;
+  return path == "-" ? "standard input" : Escaped(path);
 }
 
 std::string ReadFailure(const std::string& path, int error) {

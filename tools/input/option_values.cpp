@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tools/input/option_values.h"
 
-#include "tools/input/config_location.h"
+#include "tools/vocabulary/config_location.h"
 #include "tools/vocabulary/input_error.h"
 #include "tools/vocabulary/number.h"
 #include "tools/registers/box_names.h"

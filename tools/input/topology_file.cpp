@@ -196,6 +196,50 @@ std::vector<std::string> TopologyWarnings(const Topology& t) {
       BaseWarnings(Index("segment_table", i), (*t.segment_table)[i].low, (*t.segment_table)[i].high,
                    &warnings);
     }
+    if (t.segment_table->empty()) {
+      warnings.push_back(
+          "segment_table: [] is a table whose Length is 0, as null is: the module takes its "
+          "built-in segment table");
+    }
+  }
+  // The bus lookup has a StackBus row for sockets 0 to 2 alone: a present socket past them
+  // stops every request for it.
+  for (const auto& [key, map] : {std::pair{"socket_present_map", t.socket_present_map},
+                                 std::pair{"fpga_present_map", t.fpga_present_map}}) {
+    std::vector<uint32_t> rowless;
+    for (uint32_t s = static_cast<uint32_t>(t.stack_bus.size()); s < 32; ++s) {
+      if (((map >> s) & 1) != 0) {
+        rowless.push_back(s);
+      }
+    }
+    if (rowless.empty()) {
+      continue;
+    }
+    std::string text = key;
+    if (rowless.size() == 1) {
+      text.append(": socket ").append(std::to_string(rowless[0])).append(" is");
+    } else if (rowless.back() - rowless.front() + 1 == rowless.size()) {
+      text.append(": sockets ").append(std::to_string(rowless.front()));
+      text.append(" to ").append(std::to_string(rowless.back())).append(" are");
+    } else {
+      text.append(": sockets");
+      for (uint32_t s : rowless) {
+        text.append(s == rowless.front()  ? " "
+                    : s == rowless.back() ? " and "
+                                          : ", ")
+            .append(std::to_string(s));
+      }
+      text.append(" are");
+    }
+    warnings.push_back(
+        text.append(" present but stack_bus has rows for sockets 0 to 2 only: "
+                    "every request there ends in a fatal stop (Invalid Socket Id)"));
+  }
+  // The device and function rules of box types 7, 8 and 11 divide the instance by it.
+  if (t.instance_group_size == 0) {
+    warnings.push_back(
+        "instance_group_size: 0 stops every TYPE7, TYPE8 and TYPE11 request whose device or "
+        "function divides the instance by it (Invalid Instance Group Size 0.)");
   }
   return warnings;
 }

@@ -115,10 +115,42 @@ GenRangeText DecodeGenRange(uint32_t value) {
     range.warnings.push_back("base " + Hex(range.base, 4) + " is not aligned to mask " +
                              Hex(range.mask, 2) + ": its bits under the mask are ignored");
   }
-  if (uint32_t reserved = value & regfield::kGenRange.Unnamed()) {
-    range.warnings.push_back("reserved bits " + Hex(reserved, 8) + " set");
+  if (std::string unnamed = UnnamedBitsText("gen_range", value, regfield::kGenRange.Unnamed(), 8);
+      !unnamed.empty()) {
+    range.warnings.push_back(unnamed);
   }
   return range;
+}
+
+std::string UnnamedBitsText(const char* name, uint32_t value, uint32_t unnamed, int digits,
+                            bool reserved) {
+  const uint32_t set = value & unnamed;
+  if (set == 0) {
+    return "";
+  }
+  std::string text = std::string(name) + " bits " + Hex(set, digits) + " belong to no field";
+  if (!reserved) {
+    return text;
+  }
+  // The runs of unnamed bits, high to low: "bits 30:24 and 1:0", "bit 12".
+  std::vector<std::string> runs;
+  for (int bit = 31; bit >= 0; --bit) {
+    if (((unnamed >> bit) & 1) == 0) {
+      continue;
+    }
+    int low = bit;
+    while (low > 0 && ((unnamed >> (low - 1)) & 1) != 0) {
+      --low;
+    }
+    runs.push_back(low == bit ? std::to_string(bit)
+                              : std::to_string(bit) + ":" + std::to_string(low));
+    bit = low;
+  }
+  text += runs.size() == 1 && runs[0].find(':') == std::string::npos ? " (bit " : " (bits ";
+  for (size_t i = 0; i < runs.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == runs.size() ? " and " : ", ") + runs[i];
+  }
+  return text + " should be 0)";
 }
 
 std::vector<std::string> IoDecodeLines(const std::vector<DecodeFieldText>& fields) {
@@ -150,7 +182,7 @@ std::vector<std::string> IoEnableLines(const std::vector<EnableBitText>& bits, u
     lines.push_back("no window enabled");
   }
   if (unnamed != 0) {
-    lines.push_back("other bits " + Hex(unnamed, 4) + " set");
+    lines.push_back(UnnamedBitsText("io_enable", unnamed, unnamed, 4, false));
   }
   return lines;
 }

@@ -10,6 +10,13 @@
 
 namespace earlyio {
 
+// "cf8 bits 0x40000003 belong to no field (bits 30:24 and 1:0 should be 0)": the set bits of
+// `value` that no field of the register named `name` holds, `unnamed` its bits that no field
+// names, in one wording for every register; "" when none is set. Without `reserved` the
+// bits are only named (the bridge may give them a meaning the layout does not).
+std::string UnnamedBitsText(const char* name, uint32_t value, uint32_t unnamed, int digits,
+                            bool reserved = true);
+
 // Ports first..last.
 struct PortSpan {
   uint32_t first, last;

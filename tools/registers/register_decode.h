@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +18,12 @@ namespace earlyio {
 
 struct DecodedField {
   std::string name;
-  std::string bits;  // "23:16", "31"
-  uint32_t value;
-  int digits;           // hex digits the field's largest value needs
-  std::string meaning;  // "" when the value says it all
+  std::string bits;        // "23:16", "31"
+  uint32_t value;          // placed: a register offset in bits 7:2 reads 0x80, not 0x20
+  int digits;              // hex digits the field's largest value needs
+  std::string meaning;     // "" when the value says it all
+  uint32_t value_low = 0;  // the bit of `value` that the field's lowest bit holds
+  uint32_t width = 0;      // the field's bits
 };
 
 struct DecodedWord {
@@ -35,12 +38,19 @@ struct Decoded {
   std::vector<DecodedWord> words;
   std::vector<std::string> notes;  // what the fields mean together
   std::vector<std::string> warnings;
+  // A flat address's segment base, and its segment when the built-in topology gave it.
+  std::optional<uint32_t> base, segment;
 };
+
+struct ConfigLocation;
 
 struct DecodeArgument {
   const char* name;  // as the help shows it: WORD, CSR_OFFSET
   const char* help;
   uint64_t max;
+  // The value a location [SSSS:]BB:DD.F[+REG] stands for, for an argument that takes one too;
+  // throws InputError beginning with `at` ("WORD: '...'") for one it cannot hold.
+  uint32_t (*from_location)(const ConfigLocation& location, const std::string& at) = nullptr;
 };
 
 struct DecodableRegister {

@@ -72,8 +72,9 @@ void PrintText(const CsrReport& r, std::ostream& out) {
   if (a.cache_hit) {
     out << "location   not looked up: the cache held this page\n";
   } else {
-    out << "location   " << Location(a.bus, a.device, a.function) << " (bus " << Hex(a.bus, 2)
-        << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1) << ")\n";
+    out << "location   " << Location(a.segment, a.bus, a.device, a.function) << " (bus "
+        << Hex(a.bus, 2) << ", device " << Hex(a.device, 2) << ", function " << Hex(a.function, 1)
+        << ")\n";
     out << "segment    " << a.segment << ", base " << Hex(a.segment_base, 8)
         << (a.base_fallback ? " (a fallback: the PCI Express base, PCD token 9; the host "
                               "block's base for this segment is 0 or missing)"
@@ -88,7 +89,8 @@ void PrintText(const CsrReport& r, std::ostream& out) {
   out << "width      " << (r.width_code < 4 ? kWidths[r.width_code] : "?") << " (Attribute "
       << Hex(a.attribute, 8) << ")\n";
   out << "cache      " << (a.cache_hit ? "hit" : "miss") << " ("
-      << (r.cache_enabled ? "enabled" : "disabled") << ")\n";
+      << (r.cache_enabled ? "enabled" : "disabled") << ")"
+      << (r.cache_from_stop ? ": filled by a translation that ended in a fatal stop" : "") << "\n";
   // Several stops are numbered, so that two with one text read as two.
   for (size_t i = 0; i < stops.size(); ++i) {
     char label[16];

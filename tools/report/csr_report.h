@@ -26,6 +26,9 @@ struct CsrReport {
   uint32_t width_code;  // the Attribute's access width: 0 8-bit .. 3 64-bit
   bool cache_enabled;
   const std::vector<sim::FatalRecord>* stops;  // in the order the module raised them
+  // On a cache hit: the page came from a translation that ended in a fatal stop (in a batch,
+  // an earlier line's), so the address is no register's either.
+  bool cache_from_stop = false;
 };
 
 CsrReport MakeCsrReport(uint32_t csr_offset, uint32_t location, const CsrAnswer& answer,
@@ -54,6 +57,7 @@ void Fields(const CsrReport& r, To& to) {
   to.Number("width", 8u << r.width_code);
   to.Flag("cache_hit", r.answer.cache_hit);
   to.Flag("cache_enabled", r.cache_enabled);
+  to.When(r.answer.cache_hit, [&] { to.Flag("cache_from_stop", r.cache_from_stop); });
   to.When(!r.answer.cache_hit, [&] {
     to.Number("bus", r.answer.bus);
     to.Number("device", r.answer.device);
@@ -75,7 +79,8 @@ std::string CsrAnswerKeys();
 
 // The fixed-shape answer (without the line's end): the box type's name and number, the
 // request's fields, the address (null after a fatal stop), on a miss where the box landed with
-// the segment's base and whether that base was the fallback, and the stops. With `messages`,
+// the segment's base and whether that base was the fallback, on a hit whether a fatal stop's
+// translation filled the cache (cache_from_stop), and the stops. With `messages`,
 // each stop's message is appended there too, ending in "\n" (what a batch handler hands back
 // as the line's fatal stops).
 void WriteCsrAnswer(JsonOut& out, const CsrReport& report, std::string* messages = nullptr);

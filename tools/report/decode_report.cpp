@@ -46,7 +46,9 @@ void PrintJson(const RegisterList& list, std::ostream& out) {
       writer.Raw(i == 0 ? "{\"name\": " : ", {\"name\": ").String(reg.name);
       writer.Raw(", \"arguments\": [");
       for (size_t a = 0; a < 2 && reg.arguments[a].name != nullptr; ++a) {
-        writer.Raw(a == 0 ? "" : ", ").String(reg.arguments[a].name);
+        // Every argument after the first may be left out.
+        writer.Raw(a == 0 ? "{\"name\": " : ", {\"name\": ").String(reg.arguments[a].name);
+        writer.Raw(", \"optional\": ").Bool(a != 0).Char('}');
       }
       writer.Raw("], \"help\": ").String(RegisterHelp(reg)).Char('}');
     }
@@ -91,8 +93,15 @@ void PrintJson(const Decoded& decoded, std::ostream& out) {
       const DecodedField& field = word.fields[f];
       json.Raw(f == 0 ? "{\"name\": " : ", {\"name\": ").String(field.name);
       json.Raw(", \"bits\": ").String(field.bits);
-      json.Raw(", \"value\": ").Uint(field.value);
-      json.Raw(", \"value_hex\": ").String(Hex(field.value, field.digits));
+      // The number the bits hold; a field whose low bit is not the value's bit 0 (a register
+      // offset in bits 7:2) also gives the value placed, as the text shows it.
+      const uint32_t held = field.value >> field.value_low;
+      json.Raw(", \"value\": ").Uint(held);
+      json.Raw(", \"value_hex\": ").String(Hex(held, static_cast<int>(field.width + 3) / 4));
+      if (field.value_low != 0) {
+        json.Raw(", \"placed\": ").Uint(field.value);
+        json.Raw(", \"placed_hex\": ").String(Hex(field.value, field.digits));
+      }
       if (!field.meaning.empty()) {
         json.Raw(", \"meaning\": ").String(field.meaning);
       }
@@ -100,7 +109,20 @@ void PrintJson(const Decoded& decoded, std::ostream& out) {
     }
     json.Raw("]}");
   }
-  json.Raw("], \"notes\": [");
+  json.Raw("]");
+  if (decoded.base) {
+    json.Raw(", \"base\": ")
+        .Uint(*decoded.base)
+        .Raw(", \"base_hex\": ")
+        .String(Hex(*decoded.base, 8));
+    json.Raw(", \"segment\": ");
+    if (decoded.segment) {
+      json.Uint(*decoded.segment);
+    } else {
+      json.Null();
+    }
+  }
+  json.Raw(", \"notes\": [");
   for (size_t i = 0; i < decoded.notes.size(); ++i) {
     json.Raw(i == 0 ? "" : ", ").String(decoded.notes[i]);
   }

@@ -103,9 +103,9 @@ void Fields(const MapLine& line, To& to) {
   to.Number("device", e.device);
   to.Number("function", e.function);
   to.Number("segment", e.socket);
-  to.Number("address", e.page);
-  to.Hex("address_hex", e.page, 8);
-  to.Text("location", Location(e.bus, e.device, e.function));
+  to.Number("page", e.page);
+  to.Hex("page_hex", e.page, 8);
+  to.Text("location", Location(e.socket, e.bus, e.device, e.function));
   to.Flag("refused", e.refused);
   SharedWith(line.shared_with, to);
 }
@@ -156,9 +156,6 @@ void JsonList(const std::vector<MapLine>& lines, std::ostream& out, Entry entry)
 }  // namespace
 
 void PrintText(const MapReport& report, std::ostream& out) {
-  if (!report.absent_socket.empty()) {
-    out << "S" << report.absent_socket.substr(1) << ".\n";
-  }
   const std::vector<MapLine>& lines = report.lines;
   for (size_t i = 0; i < lines.size();) {
     uint8_t socket = lines[i].entry.socket;

@@ -36,9 +36,6 @@ struct MapLine {
 struct MapReport {
   // In order of socket, box type, instance and functional block.
   std::vector<MapLine> lines;
-  // "socket N is in neither present map (...)" for a socket asked for that no map marks; "".
-  // The text says it first; the JSON list has no place for it (the command says it on stderr).
-  std::string absent_socket;
 };
 
 // The readable listing: per socket and box type, instances and blocks that land on the same

@@ -21,4 +21,14 @@ inline std::string Location(uint32_t bus, uint32_t device, uint32_t function) {
   return text;
 }
 
+// The same with its segment as lspci -D writes it ("0001:90:08.3") outside segment 0, where
+// the bare form would name segment 0's function when fed back to whereis or pcie.
+inline std::string Location(uint32_t segment, uint32_t bus, uint32_t device, uint32_t function) {
+  char text[8] = "";
+  if (segment != 0) {
+    std::snprintf(text, sizeof text, "%04x:", segment & 0xFFFF);
+  }
+  return text + Location(bus, device, function);
+}
+
 }  // namespace earlyio

@@ -3,11 +3,10 @@
 
 namespace earlyio {
 
-std::string Excerpt(std::string_view text) {
-  constexpr size_t kShown = 40;
+std::string Escaped(std::string_view text) {
   std::string shown;
-  for (size_t i = 0; i < text.size() && i < kShown; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x20 || c == 0x7F) {
       // A control character (a NUL from "\u0000" above all) would cut or garble the line.
       static const char kDigits[] = "0123456789abcdef";
@@ -15,13 +14,15 @@ std::string Excerpt(std::string_view text) {
       shown += kDigits[c >> 4];
       shown += kDigits[c & 0xF];
     } else {
-      shown += static_cast<char>(c);
+      shown += ch;
     }
   }
-  if (text.size() > kShown) {
-    shown += "...";
-  }
   return shown;
+}
+
+std::string Excerpt(std::string_view text) {
+  constexpr size_t kShown = 40;
+  return text.size() > kShown ? Escaped(text.substr(0, kShown)) + "..." : Escaped(text);
 }
 
 }  // namespace earlyio

@@ -16,5 +16,7 @@ class InputError : public std::runtime_error {
 // At most 40 characters of `text`, then "..." when there was more, each control character as
 // \u00XX: how messages show keys and values.
 std::string Excerpt(std::string_view text);
+// All of `text`, each control character as \u00XX: how messages show file names.
+std::string Escaped(std::string_view text);
 
 }  // namespace earlyio

@@ -24,9 +24,8 @@ constexpr const char kTopologyHelp[] =
     "stack_bus, segment_base, cache_enable, pcie_base, segment_table (default: two sockets, "
     "configuration base 0x80000000, cache enabled)";
 
-constexpr const char kQuietHelp[] =
-    "No warnings: for an odd access (misaligned, crossing the 4 KB page, offset bits 31:28 "
-    "set), an absent socket or the topology file's values";
+// Each subcommand names its own warnings in place of this (application.cpp).
+constexpr const char kQuietHelp[] = "No warning lines on stderr";
 constexpr const char kSocketFilterHelp[] =
     "Only this socket, 0 to 255 (default: every socket of the CPU and FPGA present maps)";
 constexpr const char kBoxFilterHelp[] =

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-#include "tools/input/config_location.h"
+#include "tools/vocabulary/config_location.h"
 
 #include <string>
 
