@@ -92,6 +92,29 @@ TEST(ImageMarks, PaddingAfterAVolumeIsNotPartOfIt) {
   }
 }
 
+// The last volume's header says 0x800 and its block map 0x1000, where the image ends: the
+// blocks' length is read, whether the volume starts the image or follows another.
+TEST(ImageMarks, ALastVolumeTooShortIsReadToItsBlocks) {
+  Bytes last = test::Volume(G(kVolume), 0x1000, {test::Module(kFirst, 0x06, "First")});
+  Put(last, 0x20, 0x800, 8);
+  test::FixVolumeChecksum(last);
+  Bytes after = test::Volume(G("0A000000-0000-0000-0000-000000000002"), 0x1000, {});
+  after.insert(after.end(), last.begin(), last.end());
+  for (const Bytes& image : {last, after}) {
+    SCOPED_TRACE(image.size());
+    fwimage::ImageTree tree = fwimage::ReadImage(image, {});
+    const fwimage::VolumeNode& volume = tree.volumes.back();
+    EXPECT_EQ(volume.offset, image.size() - 0x1000);
+    EXPECT_EQ(volume.header.length, 0x1000u);
+    EXPECT_EQ(volume.faults,
+              std::vector<std::string>{"volume length 0x800 disagrees with its block map, which "
+                                       "covers 0x1000; read as 0x1000"});
+    EXPECT_EQ(tree.Faults(), 1);
+    EXPECT_TRUE(tree.padding.empty());
+    ASSERT_EQ(volume.files.size(), 1u);
+  }
+}
+
 // Debian's AArch64 variable images: the header says 0xC0000, the block map 0x100 blocks of
 // 0x40000, and the file is zeros to 64 MiB. UEFIExtract reads a 0xC0000 NVRAM volume (its store
 // at 0x48, its fault-tolerant write block at 0x40000) and 0x3F40000 bytes of empty padding.

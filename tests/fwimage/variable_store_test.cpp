@@ -146,6 +146,25 @@ TEST(VariableStore, MarksEachFaultWhereItIs) {
                                      "2E144EC37792 is neither variable layout"});
 }
 
+// A store that claims more than its volume holds is read to the volume's end only, even where
+// the image goes on with bytes that read as variables.
+TEST(VariableStore, AStoreLargerThanItsVolumeEndsWithIt) {
+  Bytes good = Variable({u"A", kGlobal, 7, {1}}, true);
+  Bytes image = NvramVolume(good, true, 0x3000);
+  Bytes beyond = Join({good, good});
+  image.insert(image.end(), beyond.begin(), beyond.end());
+  image.resize(0x3000, 0xFF);
+  fwimage::ImageTree tree = fwimage::ReadImage(image, {});
+  ASSERT_EQ(tree.volumes.size(), 1u);
+  const fwimage::VariableStore& store = StoreOf(tree);
+  EXPECT_EQ(store.size, 0x2000u - 0x48);
+  EXPECT_EQ(store.faults, std::vector<std::string>{"variable store: size 0x3000 does not fit the "
+                                                   "0x1fb8 bytes after the volume header"});
+  EXPECT_EQ(store.variables.size(), 1u);
+  EXPECT_TRUE(store.unread.empty());
+  EXPECT_EQ(store.FreeSpace(), 0x2000u - 0x48 - 0x1c - 0x44);
+}
+
 // As UEFIExtract reports Debian's OVMF32 variable image: one NVRAM volume, its store at 0x48
 // of 0x3ffb8 bytes, free space from 0x64 (0x3ff9c bytes), no variable.
 TEST(VariableStore, DebianOvmf32Variables) {

@@ -683,3 +683,70 @@ TEST(ImageCommand, InsertByIndexRaisesAlignmentAndOverridesTheMachine) {
             std::string::npos)
       << r.out;
 }
+
+// A volume's place bounds the alignment insert may give it: at the image's offset 0 that is the
+// image's size. A file asking what the volume already promises changes nothing. --volume OFFSET
+// names a volume of the image itself, never one inside a file at that offset of the file's data.
+TEST(ImageCommand, InsertHonoursTheVolumesPlace) {
+  // A RAW file whose data asks for 0x80 (alignment code 2).
+  std::string file = WriteBytes(
+      "place.ffs", test::File(G("0F000000-0000-0000-0000-000000000002"), 0x01, {1, 2, 3, 4}, 0x10));
+  auto with_alignment = [](Bytes volume, uint32_t attributes) {
+    test::Put(volume, 0x2C, attributes, 4);
+    test::FixVolumeChecksum(volume);
+    return volume;
+  };
+  // A volume at 0x1000 whose one file holds, at 0x8 of its data, a volume of its own.
+  Bytes nested = test::UnnamedVolume(0x800, {});
+  Bytes holder = test::Volume(
+      G("0BBBBBBB-0000-0000-0000-000000000000"), 0x1000,
+      {test::File(G("0E000000-0000-0000-0000-000000000004"), 0x0B,
+                  test::Stream({test::Section(0x19, {}), test::Section(0x17, nested)}))});
+  Bytes two = test::Volume(G(kVolume), 0x1000, {});
+  two.insert(two.end(), holder.begin(), holder.end());
+  Bytes padded = test::Volume(G(kVolume), 0x1000, {});
+  padded.resize(0x1040, 0xFF);
+  struct Case {
+    const char* what;
+    Bytes image;
+    std::string volume;
+    std::string said;     // on stdout (inserted) or stderr (refused)
+    uint32_t attributes;  // of the volume at 0 afterwards
+  } cases[] = {
+      {"an image of 0x1000: raised", test::Volume(G(kVolume), 0x1000, {}), "0x0",
+       "raised the alignment of volume 0x0 to 0x80\n", 0x0007FEFF},
+      {"already promised: nothing raised",
+       with_alignment(test::Volume(G(kVolume), 0x1000, {}), 0x0007FEFF), "0x0", "", 0x0007FEFF},
+      {"an image of 0x1040: refused", padded, "0x0",
+       "a file asks for alignment 0x80, more than volume " + std::string(kVolume) +
+           " promises (0x10), and where it lies it can promise only 0x40",
+       0},
+      {"the image's volume at 0x1000", two, "0x1000",
+       "raised the alignment of volume 0x1000 to 0x80\n", 0x0004FEFF},
+      {"no volume of the image at 0x8", two, "0x8",
+       "no volume starts at 0x8 of the image (a volume inside a file is reached by name or "
+       "index)",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = WriteBytes("place.fd", c.image);
+    std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_place_out.fd";
+    std::filesystem::remove(out);
+    test::ProgramRun r = test::RunInsert(
+        test::InsertArgs{.image = path, .volume = c.volume, .files = {file}, .output = out});
+    if (c.attributes == 0) {
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "earlyio image insert: " + path + ": " + c.said + "\n");
+      EXPECT_FALSE(std::filesystem::exists(out));
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.substr(0, c.said.size()), c.said);
+    EXPECT_EQ(r.out.find("raised", c.said.size()), std::string::npos) << r.out;
+    Bytes written = fwimage::ReadWholeFile(out);
+    EXPECT_EQ(fwimage::Le32(written, 0x2C), c.attributes);
+    r = test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = out});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  }
+}

@@ -45,9 +45,12 @@ TEST(ImageListMarks, ASpanNotReadStandsWhereItIs) {
       << text.out;
   test::ProgramRun json = test::ListImage(path, true);
   EXPECT_TRUE(Has(json.out,
-                  "\"free\":3848,\"erase_polarity\":1,\"not_read\":[{\"offset\":144,"
+                  "\"free\":3848,\"erase_polarity\":1,\"unread_spans\":[{\"offset\":144,"
                   "\"offset_hex\":\"0x00000090\",\"size\":56}],\"faults\":["))
       << json.out;
+  // The spans have their own key; "not_read" stays the count of sections left unread.
+  EXPECT_EQ(json.out.find("\"not_read\":["), std::string::npos) << json.out;
+  EXPECT_TRUE(Has(json.out, "\"not_read\":0}")) << json.out;
 }
 
 // A variable store's skipped bytes and Debian's OVMF32 store's fault-tolerant write block, as
@@ -64,7 +67,7 @@ TEST(ImageListMarks, StoreSpansAndTheFaultTolerantWriteBlock) {
   EXPECT_TRUE(Has(text.out, "    not read  at 0x000000a8  size 0x00000044\n")) << text.out;
   test::ProgramRun json = test::ListImage(path, true);
   EXPECT_TRUE(Has(json.out,
-                  "],\"not_read\":[{\"offset\":168,\"offset_hex\":\"0x000000a8\","
+                  "],\"unread_spans\":[{\"offset\":168,\"offset_hex\":\"0x000000a8\","
                   "\"size\":68}]}"))
       << json.out;
 

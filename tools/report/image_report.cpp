@@ -301,12 +301,12 @@ void JsonFile(JsonOut& j, const fwimage::FileNode& file, const fwimage::VolumeNo
   j.Char('}');
 }
 
-// "not_read": the spans the walk could not read, offsets from `base`; only where there are any.
-void JsonNotRead(JsonOut& j, const std::vector<fwimage::Span>& spans, uint64_t base) {
+// "unread_spans": the spans the walk could not read, offsets from `base`; only where there are any.
+void JsonUnreadSpans(JsonOut& j, const std::vector<fwimage::Span>& spans, uint64_t base) {
   if (spans.empty()) {
     return;
   }
-  j.Raw(",\"not_read\":[");
+  j.Raw(",\"unread_spans\":[");
   for (size_t i = 0; i < spans.size(); ++i) {
     j.Raw(i ? ",{\"offset\":" : "{\"offset\":").Uint(base + spans[i].offset);
     OffsetHex(j, base + spans[i].offset);
@@ -336,7 +336,7 @@ void JsonStore(JsonOut& j, const fwimage::VariableStore& store) {
     j.Char('}');
   }
   j.Char(']');
-  JsonNotRead(j, store.unread, store.offset);
+  JsonUnreadSpans(j, store.unread, store.offset);
   if (const auto& ftw = store.ftw) {
     j.Raw(",\"fault_tolerant_write\":{\"offset\":").Uint(ftw->offset);
     OffsetHex(j, ftw->offset);
@@ -367,7 +367,7 @@ void JsonVolume(JsonOut& j, const fwimage::VolumeNode& volume, const VolumeForms
     j.Raw(",\"ffs3\":").Bool(h.ffs3);
     j.Raw(",\"free\":").Uint(volume.layout.FreeSpace(h));
     j.Raw(",\"erase_polarity\":").Uint(h.ErasePolarity() ? 1 : 0);
-    JsonNotRead(j, volume.layout.unread, 0);
+    JsonUnreadSpans(j, volume.layout.unread, 0);
   }
   j.Char(',');
   JsonFaults(j, volume.faults);
