@@ -80,7 +80,10 @@ fuzz: fuzz-build
 bench: build
 	bench/count_instructions.sh $(BUILD)/bench/earlyio_count_instructions \
 	  $(BUILD)/bench/instructions.txt >/dev/null
-	./$(BUILD)/bench/earlyio_bench --instructions=$(BUILD)/bench/instructions.txt
+	bench/count_instructions.sh $(BUILD)/bench/earlyio_count_instructions_x64 \
+	  $(BUILD)/bench/instructions_x64.txt >/dev/null
+	./$(BUILD)/bench/earlyio_bench --instructions=$(BUILD)/bench/instructions.txt \
+	  --instructions-x64=$(BUILD)/bench/instructions_x64.txt
 	@for b in $$(find $(BUILD)/bench/batch -maxdepth 1 -type f -perm -u+x 2>/dev/null | sort); do \
 	  echo; echo "$$b"; "$$b" || exit 1; \
 	done

@@ -3,11 +3,12 @@
 // repetition with their spread, beside its baseline's, the ratio of the medians, and the
 // instruction counts measured under callgrind with their targets.
 //
-//   earlyio_bench [--smoke] [--instructions=FILE] [benchmark flags]
+//   earlyio_bench [--smoke] [--instructions=FILE] [--instructions-x64=FILE] [benchmark flags]
 //
 // --smoke runs every benchmark for a single round and prints nothing but errors. FILE holds
 // lines "name instructions" as bench/count_instructions.sh writes them; without it the targets
-// are not judged.
+// are not judged. --instructions-x64 gives the counts of the X64 build
+// (earlyio_count_instructions_x64), shown in a column of their own and not judged.
 //
 // Exit status: 0 every target met (or none judged), 1 a benchmark failed or the table could not
 // be written, 2 bad arguments or an unreadable FILE, 3 a target missed.
@@ -55,12 +56,15 @@ class TableReporter : public benchmark::BenchmarkReporter {
 int main(int argc, char** argv) {
   bool smoke = false;
   std::string instruction_file;
+  std::string x64_file;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
     } else if (std::strncmp(argv[i], "--instructions=", 15) == 0) {
       instruction_file = argv[i] + 15;
+    } else if (std::strncmp(argv[i], "--instructions-x64=", 19) == 0) {
+      x64_file = argv[i] + 19;
     } else {
       args.push_back(argv[i]);
     }
@@ -71,6 +75,11 @@ int main(int argc, char** argv) {
       !ReadInstructionCounts(instruction_file, &instructions, &error)) {
     std::fprintf(stderr, "earlyio_bench: cannot read %s: %s\n", instruction_file.c_str(),
                  error.c_str());
+    return 2;
+  }
+  InstructionCounts x64;
+  if (!x64_file.empty() && !ReadInstructionCounts(x64_file, &x64, &error)) {
+    std::fprintf(stderr, "earlyio_bench: cannot read %s: %s\n", x64_file.c_str(), error.c_str());
     return 2;
   }
   // A smoke run asks for one round of each benchmark. A full run repeats each eleven times,
@@ -106,7 +115,8 @@ int main(int argc, char** argv) {
   std::printf("%s\n", MachineLine(reporter.cpus).c_str());
   std::printf("load average (1 min): %s at the start, %s at the end\n", load_at_start.c_str(),
               LoadAverage().c_str());
-  int missed = PrintTable(reporter.times, instruction_file.empty() ? nullptr : &instructions);
+  int missed = PrintTable(reporter.times, instruction_file.empty() ? nullptr : &instructions,
+                          x64_file.empty() ? nullptr : &x64);
   if (!instruction_file.empty()) {
     std::printf(missed == 0 ? "every target met\n" : "%d target(s) missed\n", missed);
   }

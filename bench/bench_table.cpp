@@ -78,15 +78,34 @@ std::string CountText(long count) {
   return count < 0 ? "-" : std::to_string(count);
 }
 
+// `x64`, the X64 build's count and its difference from the host count, is printed only when
+// there are X64 counts (empty otherwise).
 void PrintLine(const std::string& operation, const TimeColumns& time, const TimeColumns& baseline,
                const std::string& ratio, const std::string& counted,
                const std::string& counted_baseline, const std::string& target,
-               const std::string& met) {
-  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s   %6s %6s   %-8s %s\n", operation.c_str(),
+               const std::string& met, const std::string& x64) {
+  std::printf("%-38s %8s %8s %6s   %8s %8s %6s   %6s   %6s %6s   %-8s %s", operation.c_str(),
               time.fastest.c_str(), time.median.c_str(), time.spread.c_str(),
               baseline.fastest.c_str(), baseline.median.c_str(), baseline.spread.c_str(),
               ratio.c_str(), counted.c_str(), counted_baseline.c_str(), target.c_str(),
               met.c_str());
+  if (!x64.empty()) {
+    std::printf("%*s%s", met.size() < 10 ? static_cast<int>(10 - met.size()) : 1, "", x64.c_str());
+  }
+  std::printf("\n");
+}
+
+// The X64 column of a row: its count and how far it is from the host count, in percent.
+std::string X64Text(long counted, long x64) {
+  if (x64 < 0) {
+    return "-";
+  }
+  std::string text = std::to_string(x64);
+  if (counted > 0) {
+    text += Format(" (%+.1f%%)",
+                   100.0 * static_cast<double>(x64 - counted) / static_cast<double>(counted));
+  }
+  return text;
 }
 
 }  // namespace
@@ -158,11 +177,13 @@ std::string LoadAverage() {
   return loadavg >> one_minute ? Format("%.2f", one_minute) : "unknown";
 }
 
-int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions) {
+int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions,
+               const InstructionCounts* x64) {
   int missed = 0;
-  PrintLine("", {"time", "", ""}, {"baseline", "", ""}, "ratio", "instructions", "", "", "");
+  PrintLine("", {"time", "", ""}, {"baseline", "", ""}, "ratio", "instructions", "", "", "",
+            x64 == nullptr ? "" : "X64 build");
   PrintLine("operation", {"fastest", "median", "spread"}, {"fastest", "median", "spread"}, "median",
-            "op", "base", "target", "met");
+            "op", "base", "target", "met", x64 == nullptr ? "" : "op (against op)");
   for (const Row& row : kRows) {
     TimeSummary time{};
     TimeSummary base{};
@@ -188,8 +209,12 @@ int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructio
         ++missed;
       }
     }
+    std::string x64_text;
+    if (x64 != nullptr) {
+      x64_text = X64Text(counted, Count(*x64, row.counted));
+    }
     PrintLine(row.operation, time_columns, base_columns, ratio, CountText(counted),
-              CountText(counted_baseline), target, met);
+              CountText(counted_baseline), target, met, x64_text);
   }
   std::printf(
       "times in ns of CPU time per call, shown as information; spread = (slowest - fastest) / "
@@ -198,6 +223,11 @@ int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructio
       "count\n"
       "targets: the counts measured when they were set (g++ 12.2.0 -O2, valgrind 3.19; "
       "bench/README.md)\n");
+  if (x64 != nullptr) {
+    std::printf(
+        "X64 build: the same operations with the whole module in the Microsoft x64 convention "
+        "(-mabi=ms), shown, not judged\n");
+  }
   if (instructions == nullptr) {
     std::printf("targets not judged: no instruction counts given (--instructions=FILE)\n");
   }

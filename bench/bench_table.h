@@ -33,5 +33,8 @@ std::string LoadAverage();
 
 // Prints the table to standard output; returns the number of targets missed. A row with a target
 // is met when its instruction count is at most the target; one without a count misses. With no
-// counts (`instructions` null) the targets are shown but not judged.
-int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions);
+// counts (`instructions` null) the targets are shown but not judged. `x64`, when not null, holds
+// the counts of the module built in the Microsoft x64 convention: a last column shows each
+// beside the row's count, not judged.
+int PrintTable(const RepetitionTimes& times, const InstructionCounts* instructions,
+               const InstructionCounts* x64);

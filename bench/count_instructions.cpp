@@ -16,6 +16,15 @@
 #include "regaccess/csr_translate.h"
 #include "startup/entry.h"
 
+#ifdef EARLYIO_BENCH_X64
+// The module in the Microsoft x64 convention (earlyio_count_instructions_x64): the operations
+// through their EFIAPI declarations, TranslateCsrAddress through a host-convention shim.
+#include "bench/count_shim_x64.h"
+#define COUNT_TRANSLATE(record, address) CountTranslateCsrAddress(record, address)
+#else
+#define COUNT_TRANSLATE(record, address) TranslateCsrAddress(0, 0, record, address)
+#endif
+
 // The baselines out of line under names of their own, so that callgrind can count them alone.
 extern "C" __attribute__((noinline)) void BaselineTranslateHit(CsrAddress* record,
                                                                uint32_t* address) {
@@ -37,14 +46,14 @@ bool Run(const char* operation, long calls) {
   PlainSceneStart(cached ? 1 : 0);
   CsrAddress record = SceneCsrRecord();
   uint32_t address = 0;
-  TranslateCsrAddress(0, 0, &record, &address);
+  COUNT_TRANSLATE(&record, &address);
   uint32_t value = 0;
   PcieAddress block = ScenePcieRecord(WIDTH_UINT32, BLOCK_COUNT);
   alignas(8) uint32_t buffer[BLOCK_COUNT] = {};
   uint32_t block_address = SCENE_SEGMENT0_BASE + SCENE_PCIE_OFFSET;
   for (long i = 0; i < calls; ++i) {
     if (std::strcmp(operation, "miss") == 0 || std::strcmp(operation, "hit") == 0) {
-      TranslateCsrAddress(0, 0, &record, &address);
+      COUNT_TRANSLATE(&record, &address);
     } else if (std::strcmp(operation, "hit_baseline") == 0) {
       BaselineTranslateHit(&record, &address);
     } else if (std::strcmp(operation, "read") == 0) {

@@ -9,6 +9,8 @@
 #             written to COM1 only after the line status register said the transmitter was
 #             ready for it
 #   socket0   the debug stop's report of socket 0, an argument of 0
+#   function  the debug stop's report of a missing function, the stop with the most arguments:
+#             all five, in the message and in the arguments line
 #   release   the release stop: it stays in its wait while its flag is set, and returns once a
 #             timer interrupt of the harness clears the flag, as a debugger would
 # The stop waits for ever, so once its report is complete (or after 60 s) the machine is
@@ -29,6 +31,7 @@ rm -f "$console" "$com1" "$harness" "$trace"
 case $mode in
   box25) append= ; done_pattern='^fatal stop host block: ' ; done_file=$console ;;
   socket0) append=socket0 ; done_pattern='^fatal stop host block: ' ; done_file=$console ;;
+  function) append=function ; done_pattern='^fatal stop host block: ' ; done_file=$console ;;
   release) append=clear ; done_pattern='^debug stop returned' ; done_file=$harness ;;
   *) echo "unknown mode '$mode'"; exit 2 ;;
 esac
@@ -107,6 +110,10 @@ fi
 
 if [ "$mode" = socket0 ]; then
   box=0 message='Invalid Socket Id 0' arguments=0 lookup='*RefuseSocket* | *LookupBoxBus*'
+elif [ "$mode" = function ]; then
+  box=8 lookup='*LookupBoxFunction*'
+  message='Invalid Functional Block 4 accessed for CPUType 0 CPUIndex 0 Box Type 8 and Box Instance 29'
+  arguments='4 0 0 8 29'
 else
   box=25 message='Invalid BoxType 25' arguments=25 lookup='*LookupBoxBus* | *StackBusOfBox*'
 fi

@@ -5,7 +5,8 @@
 #   EarlyIoInitDebug.efi      PE32 boot service driver, like EarlyIoInit.efi; its size is
 #                             reported, not budgeted
 #   EarlyIoInitDebugBoot.img  multiboot test image whose harness (qemu/debug_stop_main.cpp)
-#                             makes one request that stops: box type 25, or socket 0
+#                             makes one request that stops: box type 25, socket 0, or a
+#                             missing function (five arguments)
 #   EarlyIoInitStopBoot.img   the same harness over the release stop
 # Included by CMakeLists.txt.
 
@@ -28,6 +29,11 @@ earlyio_test(NAME firmware_qemu_debug_stop_zero NEEDS ${CLANG_TOOLS} EARLYIO_QEM
              COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_debug_stop.sh ${EARLYIO_QEMU}
                      ${FW_DEBUG_BOOT} ${FW_OUT}/EarlyIoInitDebugBoot.map
                      ${FW_OUT}/debug_stop_zero socket0)
+# The stop with the most arguments, five, prints all five.
+earlyio_test(NAME firmware_qemu_debug_stop_five NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_debug_stop.sh ${EARLYIO_QEMU}
+                     ${FW_DEBUG_BOOT} ${FW_OUT}/EarlyIoInitDebugBoot.map
+                     ${FW_OUT}/debug_stop_five function)
 # The release stop waits on its flag: it stays while the flag is set and returns once the
 # harness's timer interrupt clears it.
 earlyio_test(NAME firmware_qemu_release_stop NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
@@ -35,4 +41,4 @@ earlyio_test(NAME firmware_qemu_release_stop NEEDS ${CLANG_TOOLS} EARLYIO_QEMU
                      ${FW_STOP_BOOT} ${FW_OUT}/EarlyIoInitStopBoot.map ${FW_OUT}/release_stop
                      release)
 set_tests_properties(firmware_qemu_debug_stop firmware_qemu_debug_stop_zero
-                     firmware_qemu_release_stop PROPERTIES TIMEOUT 120)
+                     firmware_qemu_debug_stop_five firmware_qemu_release_stop PROPERTIES TIMEOUT 120)

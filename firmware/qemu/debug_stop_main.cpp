@@ -4,6 +4,9 @@
 // line (QEMU's -append) picks the request:
 //   (none)    box type 25 on a present socket 0: "Invalid BoxType 25."
 //   socket0   box type 0 on socket 0, which no present map holds: "Invalid Socket Id 0."
+//   function  box type 8, functional block 4, instance 29, in groups of 3: function 8, past the
+//             last, and the stop with the most arguments, five: "Invalid Functional Block 4
+//             accessed for CPUType 0 CPUIndex 0 Box Type 8 and Box Instance 29."
 //   clear     box type 25, with a timer interrupt that watches the stop wait and then clears
 //             its flag, as a debugger would (the release stop's test)
 // A stop that does not return leaves the machine to the CTest check, which ends it.
@@ -38,6 +41,12 @@ constexpr uint32_t EXCEPTION_STUB_BYTES = 16;
 constexpr uint32_t INTERRUPT_GATE_32 = 0x8E00;
 
 constexpr uint32_t INVALID_BOX_TYPE = 25;
+// Box type 8 in groups of three instances: instance 29 is the third of group 9 (device 31, the
+// last), whose function for block 4 is one past the last.
+constexpr uint32_t GROUPED_BOX_TYPE = 8;
+constexpr uint8_t GROUPED_BLOCK = 4;
+constexpr uint8_t GROUPED_INSTANCE = 29;
+constexpr uint8_t GROUP_SIZE = 3;
 constexpr uint32_t MULTIBOOT_INFO_CMDLINE = 0x4;  // flags bit 2: cmdline at offset 16
 
 // Ticks the stop is watched for before its flag is cleared, and the words of stack searched
@@ -185,17 +194,20 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
   }
   bool socket0 = HasWord(line, "socket0");
   bool clear = HasWord(line, "clear");
+  bool function = HasWord(line, "function");
 
   // Socket 0 present, so that the bus lookup passes the socket test and stops on the box type;
   // for socket0, no socket present, and box type 0, which the lookup takes.
   uint32_t topology = HARNESS_HOST_BLOCK + HOST_CSR_TOPOLOGY;
   machine::Poke32(topology + TOPOLOGY_SOCKET_PRESENT_MAP, socket0 ? 0 : 1);
   machine::Poke32(topology + TOPOLOGY_FPGA_PRESENT_MAP, 0);
+  machine::Poke8(topology + TOPOLOGY_CPU_TYPE, 0);
+  machine::Poke8(topology + TOPOLOGY_INSTANCE_GROUP_SIZE, GROUP_SIZE);
   machine::Poke8(HARNESS_HOST_BLOCK + HOST_XLAT_CACHE_ENABLE, 0);
   // Segment 0's base in the host block, so that a translation let go after its stops needs no
   // PCD (this harness installs no PEI services).
   machine::Poke32(HARNESS_HOST_BLOCK + HOST_SEGMENT_BASE_LOW, 0xB0000000);
-  uint32_t box_type = socket0 ? 0 : INVALID_BOX_TYPE;
+  uint32_t box_type = socket0 ? 0 : function ? GROUPED_BOX_TYPE : INVALID_BOX_TYPE;
 
   if (clear) {
     LoadIdt();
@@ -204,12 +216,14 @@ extern "C" void HarnessMain(uint32_t multiboot_magic, uint32_t multiboot_info) {
     machine::EnableInterrupts();
   }
   ReportDecimal("debug stop", "box type", box_type);
-  EarlyIoCsrAddress record = {EarlyIoMakeCsrOffset(static_cast<uint8_t>(box_type), 0, 2, 0),
-                              0,
-                              0,
-                              0,
-                              0,
-                              HARNESS_HOST_BLOCK};
+  EarlyIoCsrAddress record = {
+      EarlyIoMakeCsrOffset(static_cast<uint8_t>(box_type),
+                           static_cast<uint8_t>(function ? GROUPED_BLOCK : 0), 2, 0),
+      static_cast<uint8_t>(function ? GROUPED_INSTANCE : 0),
+      0,
+      0,
+      0,
+      HARNESS_HOST_BLOCK};
   uint32_t address = 0;
   RegisterAccessTable.GetAddress[EARLYIO_ADDR_CSR](0, 0, &record, &address);
   machine::DisableInterrupts();

@@ -70,7 +70,7 @@ std::vector<Command> Commands() {
   const std::string csr = "csr --box CHA0 --instance 3 --fb 1 --socket 0 --offset 0x104";
   const std::string insert = " --volume " + std::string(volume);
   const std::string ffs_args = " --guid 5AC4B368-CADB-4D6F-B5F3-418032A85FBB --name X";
-  return {
+  std::vector<Command> commands = {
       {"boot", "boot", {"--board", "--trace", "--json"}, {{"boot --board FILE", true}}, {}},
       {"csr",
        csr,
@@ -107,6 +107,19 @@ std::vector<Command> Commands() {
        {"image ffs --pe32 " + pe32 + ffs_args + " -o OUT"},
        false},
   };
+  // An ELF executable linked by the build (tests/fwimage/elf_fixtures), when it found GCC and
+  // GNU ld.
+  const std::string fixtures = EARLYIO_ELF_FIXTURES;
+  if (!fixtures.empty()) {
+    const std::string elf = fixtures + "/low.elf";
+    commands.push_back({"image pe32",
+                        "image pe32 --elf " + elf + " -o /dev/null",
+                        {"--elf", "--output"},
+                        {{"image pe32 --elf FILE -o /dev/null"}},
+                        {"image pe32 --elf " + elf + " -o OUT"},
+                        false});
+  }
+  return commands;
 }
 
 TEST(CliConventions, EverySubcommand) {
