@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
 # Size budgets, exact: the module's code and data (text, rodata, data and bss as linked into
-# EarlyIoInit.efi, which holds the module objects and nothing else) at most 4096 bytes, and
+# EarlyIoInit.efi, which holds the module objects and nothing else) at most 4112 bytes, and
 # the EarlyIoInit.efi file at most 5120 bytes. Lists each symbol's share from the link map,
 # largest first: the objects are LLVM bitcode, optimised whole at link time, so the linked
 # symbols are what there is to measure.
@@ -9,7 +9,9 @@
 #         [-DMODULE_BUDGET=bytes -DIMAGE_BUDGET=bytes] -P check_size_budget.cmake
 cmake_minimum_required(VERSION 3.22)
 if(NOT DEFINED MODULE_BUDGET)
-  set(MODULE_BUDGET 4096)
+  # 4096, and 16 bytes for the built-in segment table's Length stored only when it differs: a
+  # module that runs in place from flash must not store into its own data there.
+  set(MODULE_BUDGET 4112)
 endif()
 if(NOT DEFINED IMAGE_BUDGET)
   set(IMAGE_BUDGET 5120)

@@ -187,19 +187,19 @@ const Subcommand kImageSubcommands[] = {
 
 // The subcommand with every row that names it, in the table's order; when chosen, its options
 // are read into their values and it runs.
-void AddSubcommand(CLI::App& parent, const Subcommand& spec, int& status, const Streams& io) {
-  CLI::App* command = parent.add_subcommand(spec.name, spec.description);
+void AddSubcommand(CLI::App& parent, const Subcommand& sub, int& status, const Streams& io) {
+  CLI::App* command = parent.add_subcommand(sub.name, sub.description);
   auto binder = std::make_shared<OptionBinder>(command);
   for (const OptionRow& row : kOptionTable) {
-    if ((row.subcommands & spec.bit) != 0 && row.names != nullptr) {
+    if ((row.subcommands & sub.bit) != 0 && row.names != nullptr) {
       CLI::Option* option = binder->Bind(row);
-      if (row.id == Id::kQuiet && spec.quiet != nullptr) {
-        option->description(spec.quiet);
+      if (row.id == Id::kQuiet && sub.quiet != nullptr) {
+        option->description(sub.quiet);
       }
     }
   }
-  command->footer(FooterWithExitStatus(spec.notes));
-  command->callback([binder, io, &status, run = spec.run] {
+  command->footer(FooterWithExitStatus(sub.notes));
+  command->callback([binder, io, &status, run = sub.run] {
     OptionValues values;
     binder->Read(values);
     status = run(values, io);
@@ -213,8 +213,8 @@ void AddImageCommand(CLI::App& app, int& status, const Streams& io) {
       "volumes, build a PEIM's FFS file");
   image->require_subcommand(1);
   image->footer(FooterWithExitStatus(""));
-  for (const Subcommand& spec : kImageSubcommands) {
-    AddSubcommand(*image, spec, status, io);
+  for (const Subcommand& sub : kImageSubcommands) {
+    AddSubcommand(*image, sub, status, io);
   }
 }
 
@@ -362,8 +362,8 @@ void BuildApplication(CLI::App& app, int& status, const std::string& version, st
       "'earlyio help SUBCOMMAND' or 'earlyio SUBCOMMAND --help' tells more; '--' ends the "
       "options."));
   const Streams io{out, err, in, run};
-  for (const Subcommand& spec : kSubcommands) {
-    AddSubcommand(app, spec, status, io);
+  for (const Subcommand& sub : kSubcommands) {
+    AddSubcommand(app, sub, status, io);
   }
   AddImageCommand(app, status, io);
   AddDecodeCommand(app, status, io);

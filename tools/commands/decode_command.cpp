@@ -24,7 +24,6 @@ const DecodableRegister* FindRegister(const std::string& name) {
 
 namespace {
 
-
 std::string RegisterNames() {
   std::string names;
   for (size_t i = 0; i < kDecodableRegisterCount; ++i) {

@@ -33,8 +33,29 @@ using fwimage::Bytes;
 using fwimage::FormatError;
 using fwimage::Guid;
 
+// A file as messages name it: a control character in its name is shown escaped, as in any value.
 std::string InputName(const std::string& path) {
-  return path == "-" ? "standard input" : path;
+  return path == "-" ? "standard input" : Escaped(path);
+}
+
+// The file system's refusals name the file as it was given: they are named again escaped.
+template <typename Access>
+auto NamedEscaped(const std::string& path, Access access) -> decltype(access()) {
+  try {
+    return access();
+  } catch (const fwimage::WriteError& e) {
+    std::string_view what = e.what();
+    if (!what.starts_with(path)) {
+      throw;
+    }
+    throw fwimage::WriteError(Escaped(path) + std::string(what.substr(path.size())));
+  } catch (const FormatError& e) {
+    std::string_view what = e.what();
+    if (!what.starts_with(path)) {
+      throw;
+    }
+    throw FormatError(Escaped(path) + std::string(what.substr(path.size())));
+  }
 }
 
 // An input file, "-" for standard input; larger than any flash image is refused before it is
@@ -46,7 +67,7 @@ Bytes ReadInput(const std::string& option, const std::string& path, std::istream
   if (path == "-") {
     return fwimage::ReadWholeStream(in, InputName(path));
   }
-  return fwimage::ReadWholeFile(path);
+  return NamedEscaped(path, [&] { return fwimage::ReadWholeFile(path); });
 }
 
 // Checks -o before any work: "-" is standard output (refused on a terminal), anything else
@@ -61,7 +82,7 @@ void CheckOutput(const std::string& path, std::ostream& out) {
     }
     return;
   }
-  fwimage::CheckWritable(path);
+  NamedEscaped(path, [&] { fwimage::CheckWritable(path); });
 }
 
 void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) {
@@ -73,7 +94,7 @@ void WriteOutput(const std::string& path, const Bytes& data, std::ostream& out) 
     out.flush();
     return;
   }
-  fwimage::WriteWholeFile(path, data);
+  NamedEscaped(path, [&] { fwimage::WriteWholeFile(path, data); });
 }
 
 // A --file that is a PE32 image (MS-DOS header, PE signature where it points), not the FFS file

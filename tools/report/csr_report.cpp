@@ -48,7 +48,7 @@ std::string CsrAnswerKeys() {
   static const std::vector<sim::FatalRecord> kNoStops;
   CsrReport sample{};
   sample.stops = &kNoStops;
-  return KeyListText(KeysOf(sample), "on a miss");
+  return KeyListText(KeysOf(sample));
 }
 
 void PrintJson(const CsrReport& report, std::ostream& out) {

@@ -57,8 +57,8 @@ void Fields(const CsrReport& r, To& to) {
   to.Number("width", 8u << r.width_code);
   to.Flag("cache_hit", r.answer.cache_hit);
   to.Flag("cache_enabled", r.cache_enabled);
-  to.When(r.answer.cache_hit, [&] { to.Flag("cache_from_stop", r.cache_from_stop); });
-  to.When(!r.answer.cache_hit, [&] {
+  to.When(r.answer.cache_hit, "on a hit", [&] { to.Flag("cache_from_stop", r.cache_from_stop); });
+  to.When(!r.answer.cache_hit, "on a miss", [&] {
     to.Number("bus", r.answer.bus);
     to.Number("device", r.answer.device);
     to.Number("function", r.answer.function);

@@ -55,9 +55,10 @@ class JsonFields {
     }
     out_.EndArray();
   }
-  // Fields that only some answers have.
+  // Fields that only some answers have: those for which `present` holds, which `when` names
+  // for the key lists ("on a miss").
   template <typename Declare>
-  void When(bool present, Declare declare) {
+  void When(bool present, const char* /*when*/, Declare declare) {
     if (present) {
       declare();
     }
@@ -73,7 +74,7 @@ class FieldKeys {
  public:
   struct Key {
     std::string name;
-    bool sometimes;  // declared under When
+    const char* when;  // declared under When: which answers have it ("on a miss"); else nullptr
   };
   const std::vector<Key>& keys() const { return keys_; }
 
@@ -92,20 +93,21 @@ class FieldKeys {
     Add(key);
   }
   template <typename Declare>
-  void When(bool, Declare declare) {
-    ++sometimes_;
+  void When(bool, const char* when, Declare declare) {
+    const char* outer = when_;
+    when_ = when;
     declare();
-    --sometimes_;
+    when_ = outer;
   }
 
  private:
   void Add(std::string_view key) {
     if (nesting_ == 0) {
-      keys_.push_back({std::string(key), sometimes_ > 0});
+      keys_.push_back({std::string(key), when_});
     }
   }
   std::vector<Key> keys_;
-  int sometimes_ = 0;
+  const char* when_ = nullptr;
   int nesting_ = 0;
 };
 
@@ -117,9 +119,9 @@ std::vector<FieldKeys::Key> KeysOf(const Result& sample) {
   return keys.keys();
 }
 
-// {"a", "b" (sometimes), "c"}: a key list as the help gives it; `sometimes` names when the
-// keys under When are there ("on a miss").
-std::string KeyListText(const std::vector<FieldKeys::Key>& keys, std::string_view sometimes);
+// {"a", "b" (on a hit), "c", "d" (on a miss), "e"}: a key list as the help gives it, each run
+// of keys declared under one When followed by when they are there.
+std::string KeyListText(const std::vector<FieldKeys::Key>& keys);
 
 // The JSON object of the result's fields, without the line's end.
 template <typename Result>

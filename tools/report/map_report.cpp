@@ -177,12 +177,12 @@ void PrintJson(const MapReport& report, std::ostream& out) {
 }
 
 std::string MapEntryKeys() {
-  return KeyListText(KeysOf(MapLine{}), "");
+  return KeyListText(KeysOf(MapLine{}));
 }
 
 std::string WhereisEntryKeys() {
   const MapLine line{};
-  return KeyListText(KeysOf(WhereisLine{&line, 0}), "");
+  return KeyListText(KeysOf(WhereisLine{&line, 0}));
 }
 
 void PrintText(const WhereisReport& report, std::ostream& out) {

@@ -31,7 +31,7 @@ std::string PcieAnswerKeys() {
   static const std::string kNoSource;
   PcieReport sample{};
   sample.base_from = &kNoSource;
-  return KeyListText(KeysOf(sample), "");
+  return KeyListText(KeysOf(sample));
 }
 
 void PrintJson(const PcieReport& report, std::ostream& out) {
