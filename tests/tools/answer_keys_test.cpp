@@ -66,9 +66,15 @@ TEST(AnswerKeys, HelpAndDocsListTheKeysOfACsrAnswer) {
     EXPECT_TRUE(miss.contains(key)) << key;
     EXPECT_FALSE(hit.contains(key)) << key;
   }
+  // A hit says whether the page it came from was left by a fatal stop; a miss has no such page.
+  EXPECT_FALSE(miss.contains("cache_from_stop"));
+  EXPECT_EQ(hit.value("cache_from_stop", true), false);
   EXPECT_EQ(miss.size(), 24u);
-  EXPECT_EQ(hit.size(), 24u - on_a_miss.size());
-  const std::string list = ListOf(miss, on_a_miss);
+  EXPECT_EQ(hit.size(), 24u - on_a_miss.size() + 1);
+  std::string list = ListOf(miss, on_a_miss);
+  const std::string enabled = "\"cache_enabled\", ";
+  ASSERT_NE(list.find(enabled), std::string::npos) << list;
+  list.insert(list.find(enabled) + enabled.size(), "\"cache_from_stop\" (on a hit), ");
   EXPECT_EQ(HelpList("csr", "one JSON line out per line in, "), list);
   EXPECT_NE(Page().find("- csr: `" + list + "`"), std::string::npos) << list;
 }

@@ -81,6 +81,20 @@ TEST(BootCommand, JsonTraceFollowsTheDocumentedShape) {
   EXPECT_EQ(doc["cpu"], json::parse(R"({"interrupts_enabled": true, "cf8": 2147483648})"));
 }
 
+// A generic range's ports are given only while its enable bit (bit 0) is set: range 2 holds a
+// base and a mask but is off; range 3, the same with the bit set, gives 0xd00 to 0xd07.
+TEST(BootCommand, JsonGivesPortsOnlyForEnabledGenericRanges) {
+  std::string board = WriteFile("boot_disabled_range.json",
+                                R"({"lpc": {"gen_range": [0, 0, "0x00040c00", "0x00040d01"]}})");
+  BootResult r = Boot({.board_file = board, .json = true});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const json ranges = json::parse(r.out)["lpc_fields"]["gen_range"];
+  EXPECT_EQ(ranges[2]["enabled"], false);
+  EXPECT_EQ(ranges[2]["ports"], json::array());
+  EXPECT_EQ(ranges[3]["enabled"], true);
+  EXPECT_EQ(ranges[3]["ports"], json::parse("[[3328, 3335]]"));
+}
+
 TEST(BootCommand, JsonGivesBeforeValuesMirrorsAndSuperIoChanges) {
   std::string board = WriteFile("boot_before.json", R"({
     "lpc": {"io_decode": "0x0010", "io_enable": "0x0001", "gen_range": [0, "0x000c0b01", 0, 0]},

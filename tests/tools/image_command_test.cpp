@@ -3,6 +3,8 @@
 // a write that fails (a full disk) is a refusal too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -633,6 +635,37 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.err, "earlyio image list: " + damaged + ": 1 fault\n");
+}
+
+// --volume index:N takes an index of two digits: in twelve volumes, index:10 and index:12
+// name the tenth and the twelfth, and the file changes nothing outside the volume named.
+TEST(ImageCommand, InsertByATwoDigitIndex) {
+  Bytes image;
+  for (int i = 0; i < 12; ++i) {
+    Bytes volume = test::UnnamedVolume(0x1000, {});
+    image.insert(image.end(), volume.begin(), volume.end());
+  }
+  std::string path = WriteBytes("idx12_image.fd", image);
+  std::string pe = WriteBytes("idx12.efi", Pe32());
+  std::string ffs = ::testing::TempDir() + std::to_string(getpid()) + "_idx12.ffs";
+  ASSERT_EQ(test::RunFfs(FfsOptions(pe, ffs)).status, 0);
+  std::string out = ::testing::TempDir() + std::to_string(getpid()) + "_idx12_out.fd";
+  for (size_t index : {10u, 12u}) {
+    SCOPED_TRACE(index);
+    const std::string name = "index:" + std::to_string(index);
+    test::ProgramRun r = test::RunInsert(
+        test::InsertArgs{.image = path, .volume = name, .files = {ffs}, .output = out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("into volume " + name + " at "), std::string::npos) << r.out;
+    Bytes written = fwimage::ReadWholeFile(out);
+    ASSERT_EQ(written.size(), image.size());
+    const size_t first = 0x1000 * (index - 1);
+    for (size_t at = 0; at < image.size(); at += 0x1000) {
+      const bool changed =
+          !std::equal(image.begin() + at, image.begin() + at + 0x1000, written.begin() + at);
+      EXPECT_EQ(changed, at == first) << "volume at " << at;
+    }
+  }
 }
 
 // --volume by index reaches the unnamed volume; the file's 128-byte alignment raises the

@@ -58,6 +58,16 @@ TEST(JsonOut, EveryCharacterJsonMustEscapeIsEscaped) {
       {"\xed\xa0\xbd\xed\xb8\x80", fffd + fffd + fffd + fffd + fffd + fffd},
       {"\xed\x9f\xbf", "\xed\x9f\xbf"},
       {"\xee\x80\x80", "\xee\x80\x80"},
+      // A three-byte sequence whose third byte is no continuation: each of its first two bytes
+      // becomes U+FFFD, and the byte after them is kept as what it is.
+      {"\xe2\x82"
+       "A",
+       fffd + fffd + "A"},
+      {"\xe2\x82\xc3\xa9", fffd + fffd + "\xc3\xa9"},
+      {"\xe2\x82\xac"
+       "A",
+       "\xe2\x82\xac"
+       "A"},
   };
   for (const auto& c : cases) {
     const std::string written = Written(std::string("<") + c.text + ">");

@@ -168,9 +168,9 @@ TEST(MapCommand, JsonHelpListsTheKeysTheObjectsHave) {
       nlohmann::ordered_json::parse(test::RunProgram("map --socket 0 --box CHA0 --json").out)[0];
   std::string keys;
   for (const auto& [key, value] : first.items()) {
-    keys += (keys.empty() ? "" : ", ") + key;
+    keys += (keys.empty() ? "{\"" : ", \"") + key + "\"";
   }
-  EXPECT_EQ(listed, keys);
+  EXPECT_EQ(listed, keys + "}");
 }
 
 TEST(MapCommand, ProgramStatusesAndHelp) {

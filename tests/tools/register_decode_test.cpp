@@ -6,6 +6,8 @@
 // registers as the module's documentation gives them.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "common/register_layouts.h"
@@ -417,6 +419,88 @@ TEST(DecodeCommand, LpcBridgeRegisters) {
             "earlyio decode gen_range: warning: gen_range bits 0x01000000 belong to no field (bits "
             "31:24, "
             "17:16 and 1 should be 0)\n");
+}
+
+// Corners of the registers' decoding, with the values written out from the layouts: io_enable
+// given alone (serial B at code 0 of io_decode 0, 0x3f8), the game ports' two windows 0x200-0x207
+// and 0x208-0x20f (bits 8 and 9), the width read from the Attribute's bits 11:8 only, and an
+// address that is a segment's base itself: offset 0 of that segment.
+TEST(DecodeCommand, RegisterCorners) {
+  test::ProgramRun alone = Decode("io_enable", {"0x0302"});
+  EXPECT_EQ(alone.status, 0);
+  EXPECT_EQ(alone.out,
+            "io_enable 0x0302\n"
+            "  SERIAL_A   0     0\n"
+            "  SERIAL_B   1     1      ports 0x3f8-0x3ff\n"
+            "  PARALLEL   2     0\n"
+            "  FLOPPY     3     0\n"
+            "  GAME_200   8     1      ports 0x200-0x207\n"
+            "  GAME_208   9     1      ports 0x208-0x20f\n"
+            "  KBC        10    0\n"
+            "  EC_62      11    0\n"
+            "  SUPERIO_2E 12    0\n"
+            "  SUPERIO_4E 13    0\n"
+            "serial, parallel and floppy windows placed as io_decode 0x0000 places them\n");
+
+  // The width code is bits 11:8 whatever the bits around it hold.
+  for (const char* attribute : {"0xfffff3ff", "0x00001300", "0x000003ff"}) {
+    std::vector<std::string> lines = test::Lines(Decode("attribute", {attribute}).out);
+    ASSERT_GE(lines.size(), 2u) << attribute;
+    EXPECT_EQ(lines[1], "  width_code 11:8  0x3    64-bit") << attribute;
+  }
+  std::vector<std::string> low = test::Lines(Decode("attribute", {"0xfffff0ff"}).out);
+  ASSERT_GE(low.size(), 2u);
+  EXPECT_EQ(low[1], "  width_code 11:8  0x0    8-bit");
+
+  const struct {
+    const char* address;
+    const char* note;
+    const char* location;
+  } bases[] = {
+      {"0x80000000", "segment 0, base 0x80000000 (the built-in topology's host block)",
+       "location 00:00.0+0"},
+      {"0x90000000", "segment 1, base 0x90000000 (the built-in topology's host block)",
+       "location 0001:00:00.0+0"},
+  };
+  for (const auto& b : bases) {
+    test::ProgramRun run = Decode("pcie", {b.address});
+    EXPECT_EQ(run.status, 0) << b.address << run.err;
+    std::vector<std::string> lines = test::Lines(run.out);
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], b.note);
+    EXPECT_EQ(lines.back(), b.location);
+  }
+
+  // --list names every register: a register after it is refused, with or without its value.
+  for (const char* args : {"decode --list csr", "decode --list csr 0x00014104"}) {
+    test::ProgramRun run = test::RunProgram(args);
+    EXPECT_EQ(run.status, 2) << args;
+    EXPECT_EQ(run.out, "") << args;
+  }
+}
+
+// The game ports' second window as boot shows it, in text and JSON: bit 9 of io_enable given
+// on the board stays set, 0x208-0x20f.
+TEST(DecodeCommand, GamePortWindowInBoot) {
+  const std::string board = ::testing::TempDir() + "game_208_board.json";
+  {
+    std::ofstream file(board);
+    file << R"({"lpc": {"io_enable": "0x0200"}})";
+  }
+  test::ProgramRun text = test::RunWords({"boot", "--board", board});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_NE(text.out.find("GAME_208   bit  9    0x208-0x20f\n"), std::string::npos) << text.out;
+  test::ProgramRun json_run = test::RunWords({"boot", "--board", board, "--json"});
+  ASSERT_EQ(json_run.status, 0) << json_run.err;
+  const nlohmann::json doc = nlohmann::json::parse(json_run.out);
+  bool found = false;
+  for (const nlohmann::json& bit : doc["lpc_fields"]["io_enable"]) {
+    if (bit["name"] == "GAME_208") {
+      found = true;
+      EXPECT_EQ(bit["ports"], nlohmann::json::parse("[[520, 527]]"));
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 TEST(DecodeCommand, RefusalsNameTheRegisterAndTheValue) {
