@@ -637,6 +637,17 @@ TEST(ImageCommand, ListShowsVariableStoresAndTheFormThatReachesAVolume) {
   EXPECT_EQ(r.err, "earlyio image list: " + damaged + ": 1 fault\n");
 }
 
+// A file's name with a control character is named escaped in a message, as a value is: a
+// newline or an escape in it cannot cut the line or drive the terminal.
+TEST(ImageCommand, AFileNameIsEscapedInMessages) {
+  const std::string missing = ::testing::TempDir() + "no\nsuch\x1b[2J.fd";
+  test::ProgramRun r =
+      test::RunInProcess(earlyio::RunImageList, earlyio::ImageListOptions{.image = missing});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "earlyio image list: " + ::testing::TempDir() +
+                       "no\\u000asuch\\u001b[2J.fd: cannot be read: No such file or directory\n");
+}
+
 // --volume index:N takes an index of two digits: in twelve volumes, index:10 and index:12
 // name the tenth and the twelfth, and the file changes nothing outside the volume named.
 TEST(ImageCommand, InsertByATwoDigitIndex) {
