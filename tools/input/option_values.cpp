@@ -142,6 +142,10 @@ std::vector<fwimage::Guid> ReadDepexValue(const std::vector<std::string>& words,
 
 OptionValue ReadOptionWords(const OptionRow& row, const std::vector<std::string>& words,
                             const std::string& name) {
+  // A flag given has no words.
+  if (row.kind == ValueKind::kFlag) {
+    return true;
+  }
   const std::string& word = words.front();
   switch (row.kind) {
     case ValueKind::kFlag:
