@@ -30,7 +30,6 @@ const char* kInner = "0B000000-0000-0000-0000-000000000000";
 const char* kFirst = "0E000000-0000-0000-0000-000000000001";
 const char* kSecond = "0E000000-0000-0000-0000-000000000002";
 const char* kThird = "0E000000-0000-0000-0000-000000000003";
-constexpr const char* kGlobal = "8BE4DF61-93CA-11D2-AA0D-00E098032B8C";
 
 Bytes Join(const std::vector<Bytes>& parts) {
   Bytes all;
