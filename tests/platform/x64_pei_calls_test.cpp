@@ -15,9 +15,11 @@ namespace {
 
 // The X64 layouts, written out: the services table's 24-byte header and its first three
 // services; the PCD PPI's first six.
-using LocatePpiFn = uint64_t(__attribute__((ms_abi)) *)(const void* services, const void* guid,
-                                                        uint64_t instance, void** descriptor,
-                                                        void** ppi);
+// The services' LocatePpi as the module's call types it (a call through any other type is one
+// the sanitizer refuses); its place in the table is the published one.
+using LocatePpiFn = EfiStatus(__attribute__((ms_abi)) *)(const void* services, const EfiGuid* guid,
+                                                         uint64_t instance, void** descriptor,
+                                                         void** ppi);
 using Get64Fn = uint64_t(__attribute__((ms_abi)) *)(uint64_t token);
 using GetPtrFn = void*(__attribute__((ms_abi)) *)(uint64_t token);
 struct ServicesTable {
@@ -48,8 +50,8 @@ struct Seen {
   void* ppi = nullptr;
 } seen;
 
-__attribute__((ms_abi)) uint64_t FakeLocatePpi(const void* services, const void* guid,
-                                               uint64_t instance, void** descriptor, void** ppi) {
+__attribute__((ms_abi)) EfiStatus FakeLocatePpi(const void* services, const EfiGuid* guid,
+                                                uint64_t instance, void** descriptor, void** ppi) {
   seen.services = services;
   seen.guid = guid;
   seen.instance = instance;
@@ -57,8 +59,8 @@ __attribute__((ms_abi)) uint64_t FakeLocatePpi(const void* services, const void*
   *ppi = seen.ppi;
   return 0x8000000E;
 }
-__attribute__((ms_abi)) uint64_t FakeLocateNothing(const void*, const void*, uint64_t, void**,
-                                                   void**) {
+__attribute__((ms_abi)) EfiStatus FakeLocateNothing(const void*, const EfiGuid*, uint64_t, void**,
+                                                    void**) {
   return 0x8000000E;
 }
 __attribute__((ms_abi)) uint64_t FakeGet64(uint64_t token) {
