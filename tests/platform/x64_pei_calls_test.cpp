@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The x86-64 backend's calls into the PEI services and the PCD PPI, run on the host (itself
-// x86-64) against tables laid out as the PI specification publishes them for X64 (8-byte
+// x86-64) against tables laid out as the PI rules publish them for X64 (8-byte
 // pointers) and functions of the Microsoft x64 convention, placed below 4 GiB. Its fatal stop is
 // the simulated board's, which records the stop and comes back.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The public header's statuses are EFI_STATUS values as the UEFI specification numbers them
+// The public header's statuses are EFI_STATUS values as UEFI publishes their numbers
 // (its status codes appendix: an error is the code with the top bit set, bit 31 of a 32-bit
 // status), written out here, and the header defines no status this list does not hold.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 struct Published {
   const char* name;
-  uint32_t value;  // the specification's number
+  uint32_t value;  // the number UEFI publishes for it
   EarlyIoStatus defined;
 };
 const Published kPublished[] = {
